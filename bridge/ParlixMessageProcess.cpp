@@ -1,0 +1,69 @@
+#include "bridge/ParlixMessageProcess.h"
+
+#include "bridge/BaseEvent.h"
+#include "bridge/PluginIds.h"
+#include "core/CLogManger.h"
+
+#include <QCoreApplication>
+
+ParlixMessageProcess::ParlixMessageProcess()
+    : QObject(nullptr)
+{
+}
+
+ParlixMessageProcess *ParlixMessageProcess::instance()
+{
+    static ParlixMessageProcess *endpoint = new ParlixMessageProcess; // never destroyed
+    return endpoint;
+}
+
+void ParlixMessageProcess::setReceiver(QObject *receiver)
+{
+    m_receiver = receiver;
+}
+
+QObject *ParlixMessageProcess::receiver() const
+{
+    return m_receiver.data();
+}
+
+void ParlixMessageProcess::sendEvent(BaseEvent *event)
+{
+    if (!event)
+        return;
+    QObject *target = m_receiver.data();
+    if (event->isAsync()) {
+        if (target)
+            QCoreApplication::postEvent(target, event, Qt::NormalEventPriority);
+        else
+            delete event;
+        return;
+    }
+    if (target)
+        QCoreApplication::sendEvent(target, event);
+}
+
+void *ParlixMessageProcess::objectHook(void *)
+{
+    return nullptr;
+}
+
+bool ParlixMessageProcess::acceptsReceiver(const QString &receiverId)
+{
+    return receiverId == PluginIds::kParlix || receiverId.isEmpty();
+}
+
+void ParlixMessageProcess::customEvent(QEvent *event)
+{
+    if (!event || event->type() != static_cast<QEvent::Type>(BaseEvent::kEventType))
+        return;
+    BaseEvent *baseEvent = dynamic_cast<BaseEvent *>(event);
+    if (!baseEvent || !acceptsReceiver(baseEvent->getReceiverId()))
+        return;
+    dispatch(baseEvent);
+}
+
+void ParlixMessageProcess::dispatch(BaseEvent *event)
+{
+    LOG_DEBUG << "ParlixMessageProcess::customEvent(),msgId=" << event->getMsgId() << "\n";
+}

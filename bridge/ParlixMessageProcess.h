@@ -1,0 +1,37 @@
+#ifndef PARLIX_PARLIXMESSAGEPROCESS_H
+#define PARLIX_PARLIXMESSAGEPROCESS_H
+
+#include <QObject>
+#include <QPointer>
+
+class BaseEvent;
+
+// The event endpoint: the host delivers every event for this plug-in to its
+// customEvent, and every outgoing event leaves through sendEvent.
+class ParlixMessageProcess : public QObject
+{
+    Q_OBJECT
+public:
+    static ParlixMessageProcess *instance();
+
+    void setReceiver(QObject *receiver);
+    QObject *receiver() const;
+    // Posts (async) or sends the event to the receiver. A posted event with no
+    // receiver is destroyed at once; a sent one returns to its sender unanswered.
+    void sendEvent(BaseEvent *event);
+    void *objectHook(void *argument);
+
+    // True when an event addressed to receiverId is this plug-in's.
+    static bool acceptsReceiver(const QString &receiverId);
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    ParlixMessageProcess();
+    void dispatch(BaseEvent *event);
+
+    QPointer<QObject> m_receiver;
+};
+
+#endif

@@ -1,0 +1,128 @@
+#include "host/DemoHost.h"
+
+#include "bridge/BaseEvent.h"
+#include "bridge/PluginInterface.h"
+#include "common/CServerSettings.h"
+#include "common/CommonData.h"
+#include "common/LoginUserInfo.h"
+#include "core/CLogThread.h"
+#include "core/CLogWriter.h"
+#include "host/HostReceiver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace {
+const QString kDefaultAccount = QStringLiteral("demo");
+const QString kDefaultDomain = QStringLiteral("im.example.invalid");
+const QString kHostId = QStringLiteral("{00000000-0000-0000-0000-00000000D0E0}");
+} // namespace
+
+DemoHost::DemoHost(const DemoHostOptions &options, QTextStream &out, QTextStream &err)
+    : m_options(options)
+    , m_out(out)
+    , m_err(err)
+{
+}
+
+DemoHost::~DemoHost()
+{
+    // The plug-in keeps the context pointer; take it back before it goes.
+    if (m_plugin)
+        m_plugin->setCommonData(nullptr);
+    if (m_logThread) {
+        m_logThread->stop();
+        m_logThread->wait();
+    }
+}
+
+bool DemoHost::start()
+{
+    if (!m_scenario.load(m_options.scenarioPath)) {
+        m_err << "scenario: " << m_scenario.lastError() << '\n';
+        return false;
+    }
+    if (m_options.account.isEmpty())
+        m_options.account = m_scenario.account().isEmpty() ? kDefaultAccount : m_scenario.account();
+    if (m_options.domain.isEmpty())
+        m_options.domain = m_scenario.domain().isEmpty() ? kDefaultDomain : m_scenario.domain();
+    return loadPlugin() && buildContext();
+}
+
+bool DemoHost::loadPlugin()
+{
+    m_loader.setFileName(m_options.pluginPath);
+    const QJsonObject meta = m_loader.metaData();
+    if (meta.isEmpty()) {
+        m_err << "plugin: no metadata in " << m_options.pluginPath << ": " << m_loader.errorString() << '\n';
+        return false;
+    }
+    m_out << "load className=" << meta.value(QStringLiteral("className")).toString()
+          << " IID=" << meta.value(QStringLiteral("IID")).toString() << '\n';
+    QObject *instance = m_loader.instance();
+    m_plugin = qobject_cast<PluginInterface *>(instance);
+    if (!m_plugin) {
+        m_err << "plugin: " << m_loader.errorString() << '\n';
+        return false;
+    }
+    m_out << "plugin name=" << m_plugin->pluginName() << " id=" << m_plugin->pluginId() << '\n';
+    return true;
+}
+
+bool DemoHost::buildContext()
+{
+    QDir data(m_options.dataDir);
+    if (!data.mkpath(QStringLiteral("logs"))) {
+        m_err << "data: cannot create " << data.absolutePath() << '\n';
+        return false;
+    }
+    m_context = std::make_unique<CommonData>();
+    m_loginUser = std::make_unique<LoginUserInfo>();
+    m_loginUser->setUserId(m_options.account);
+    m_loginUser->setDomain(m_options.domain);
+    m_serverSettings = std::make_unique<CServerSettings>();
+    m_logWriter = std::make_unique<CLogWriter>(data.filePath(QStringLiteral("logs/parlix.log")));
+    m_logThread = std::make_unique<CLogThread>();
+    m_logThread->setWriter(m_logWriter.get());
+    m_logThread->start();
+    m_context->setLoginUserInfo(m_loginUser.get());
+    m_context->setServerSettings(m_serverSettings.get());
+    m_context->setLogWriter(m_logWriter.get());
+    m_context->setLogThread(m_logThread.get());
+    m_out << "context account=" << m_options.account << " domain=" << m_options.domain
+          << " data=" << data.absolutePath() << '\n';
+
+    m_plugin->setCommonData(m_context.get());
+    m_endpoint = m_plugin->eventEndpoint();
+    m_receiver = std::make_unique<HostReceiver>(m_out, m_endpoint, m_plugin->pluginId());
+    m_receiver->setAnswers(m_scenario.answers());
+    m_plugin->setEventReceiver(m_receiver.get());
+    return true;
+}
+
+int DemoHost::run()
+{
+    for (const ScenarioEvent &event : m_scenario.events()) {
+        m_out << "in   msgId=" << event.msgId << ' ' << (event.async ? "posted" : "sent") << '\n';
+        auto *baseEvent = new BaseEvent(event.msgId, event.payload, event.receiverId,
+                                        event.senderId.isEmpty() ? kHostId : event.senderId,
+                                        QList<qint64>(), true, event.async);
+        if (event.async) {
+            QCoreApplication::postEvent(m_endpoint, baseEvent);
+            QCoreApplication::sendPostedEvents(m_endpoint);
+        } else {
+            QCoreApplication::sendEvent(m_endpoint, baseEvent);
+            delete baseEvent;
+        }
+    }
+    QEventLoop settle;
+    QTimer::singleShot(m_options.settleMs, &settle, &QEventLoop::quit);
+    settle.exec();
+    m_logWriter->flush();
+    m_out << "done events=" << m_scenario.events().size() << " received=" << m_receiver->receivedCount() << '\n';
+    m_out.flush();
+    return 0;
+}

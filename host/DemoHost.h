@@ -1,0 +1,61 @@
+#ifndef PARLIX_HOST_DEMOHOST_H
+#define PARLIX_HOST_DEMOHOST_H
+
+#include "host/Scenario.h"
+
+#include <QPluginLoader>
+#include <QString>
+#include <QTextStream>
+
+#include <memory>
+
+class CLogThread;
+class CLogWriter;
+class CommonData;
+class CServerSettings;
+class HostReceiver;
+class LoginUserInfo;
+class PluginInterface;
+
+struct DemoHostOptions
+{
+    QString pluginPath;
+    QString scenarioPath;
+    QString dataDir = QStringLiteral("demo-data");
+    QString account;
+    QString domain;
+    int settleMs = 200; // how long events may settle after the last one
+};
+
+// Loads the plug-in the way the client does and plays a scenario to it.
+class DemoHost
+{
+public:
+    DemoHost(const DemoHostOptions &options, QTextStream &out, QTextStream &err);
+    ~DemoHost();
+
+    // Loads, hands over the context and the receiver; false with a message on err.
+    bool start();
+    // Delivers the scenario's events in order, then lets the event loop settle.
+    int run();
+
+private:
+    bool loadPlugin();
+    bool buildContext();
+
+    DemoHostOptions m_options;
+    QTextStream &m_out;
+    QTextStream &m_err;
+    Scenario m_scenario;
+    QPluginLoader m_loader;
+    PluginInterface *m_plugin = nullptr;
+    QObject *m_endpoint = nullptr;
+    std::unique_ptr<CommonData> m_context;
+    std::unique_ptr<LoginUserInfo> m_loginUser;
+    std::unique_ptr<CServerSettings> m_serverSettings;
+    std::unique_ptr<CLogWriter> m_logWriter;
+    std::unique_ptr<CLogThread> m_logThread;
+    std::unique_ptr<HostReceiver> m_receiver;
+};
+
+#endif

@@ -1,0 +1,56 @@
+#include "host/Scenario.h"
+
+#include "host/PayloadCodec.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+bool Scenario::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot open %1").arg(path);
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!document.isObject()) {
+        m_error = QStringLiteral("%1: %2").arg(path, parseError.errorString());
+        return false;
+    }
+    const QJsonObject root = document.object();
+    m_account = root.value(QStringLiteral("account")).toString();
+    m_domain = root.value(QStringLiteral("domain")).toString();
+
+    const QJsonObject answers = root.value(QStringLiteral("answers")).toObject();
+    for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
+        QString error;
+        const QByteArray payload = PayloadCodec::encodeFields(it.value().toArray(), &error);
+        if (!error.isEmpty()) {
+            m_error = QStringLiteral("answer %1: %2").arg(it.key(), error);
+            return false;
+        }
+        m_answers.insert(it.key().toInt(), payload);
+    }
+
+    int index = 0;
+    for (const QJsonValue &value : root.value(QStringLiteral("events")).toArray()) {
+        const QJsonObject object = value.toObject();
+        ScenarioEvent event;
+        event.msgId = object.value(QStringLiteral("msgId")).toInt();
+        event.receiverId = object.value(QStringLiteral("receiver")).toString();
+        event.senderId = object.value(QStringLiteral("sender")).toString();
+        event.async = object.value(QStringLiteral("async")).toBool(true);
+        QString error;
+        event.payload = PayloadCodec::encodeFields(object.value(QStringLiteral("fields")).toArray(), &error);
+        if (!error.isEmpty() || event.msgId == 0) {
+            m_error = QStringLiteral("event %1: %2").arg(index).arg(error.isEmpty() ? QStringLiteral("no msgId") : error);
+            return false;
+        }
+        m_events.append(event);
+        ++index;
+    }
+    return true;
+}

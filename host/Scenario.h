@@ -1,0 +1,41 @@
+#ifndef PARLIX_HOST_SCENARIO_H
+#define PARLIX_HOST_SCENARIO_H
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// One incoming event of a scenario.
+struct ScenarioEvent
+{
+    int msgId = 0;
+    QString receiverId;
+    QString senderId;
+    bool async = true;
+    QByteArray payload;
+};
+
+// A scenario file: the account defaults, the answers to the plug-in's
+// queries and the events to deliver, in order.
+class Scenario
+{
+public:
+    bool load(const QString &path);
+    QString lastError() const { return m_error; }
+
+    QString account() const { return m_account; }
+    QString domain() const { return m_domain; }
+    QList<ScenarioEvent> events() const { return m_events; }
+    // Payloads that answer the plug-in's synchronous queries, by message id.
+    QMap<int, QByteArray> answers() const { return m_answers; }
+
+private:
+    QString m_error;
+    QString m_account;
+    QString m_domain;
+    QList<ScenarioEvent> m_events;
+    QMap<int, QByteArray> m_answers;
+};
+
+#endif

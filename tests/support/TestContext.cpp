@@ -1,0 +1,46 @@
+#include "tests/support/TestContext.h"
+
+#include "common/CServerSettings.h"
+#include "common/CommonData.h"
+#include "common/CommonFun.h"
+#include "common/LoginUserInfo.h"
+#include "core/CLogThread.h"
+#include "core/CLogWriter.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+TestContext::TestContext(const QString &logPath, const QString &userId, const QString &domain)
+    : m_data(std::make_unique<CommonData>())
+    , m_loginUser(std::make_unique<LoginUserInfo>())
+    , m_serverSettings(std::make_unique<CServerSettings>())
+    , m_writer(std::make_unique<CLogWriter>(logPath))
+    , m_thread(std::make_unique<CLogThread>())
+{
+    m_loginUser->setUserId(userId);
+    m_loginUser->setDomain(domain);
+    m_data->setLoginUserInfo(m_loginUser.get());
+    m_data->setServerSettings(m_serverSettings.get());
+    m_data->setLogWriter(m_writer.get());
+    m_data->setLogThread(m_thread.get());
+    m_thread->setWriter(m_writer.get());
+    m_thread->start();
+    CommonFun::setCommonData(m_data.get());
+}
+
+TestContext::~TestContext()
+{
+    if (CommonFun::getCommonData() == m_data.get())
+        CommonFun::setCommonData(nullptr);
+    m_thread->stop();
+    m_thread->wait();
+}
+
+void TestContext::drainLog()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (m_thread->takenCount() < m_thread->addedCount() && timer.elapsed() < 5000)
+        QThread::msleep(1);
+    m_writer->flush();
+}
