@@ -1,4 +1,7 @@
+#include "tests/support/TestStore.h"
+
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,6 +12,8 @@ class TestDemoHost : public QObject
 private slots:
     void sampleScenario();
     void badScenarioFails();
+    void databasesInAccountFolder();
+    void unsafeAccountFails();
 };
 
 void TestDemoHost::sampleScenario()
@@ -41,6 +46,44 @@ void TestDemoHost::badScenarioFails()
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 1);
     QVERIFY(QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("scenario:")));
+}
+
+// The host opens the account's two database files before the first event.
+void TestDemoHost::databasesInAccountFolder()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data, QStringLiteral("--account"), QStringLiteral("bob")});
+    QVERIFY(host.waitForFinished(60000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QCOMPARE(host.exitCode(), 0);
+    const QString folder = QDir(data).absoluteFilePath(QStringLiteral("bob"));
+    QVERIFY2(out.indexOf(QStringLiteral("store folder=") + folder) < out.indexOf(QStringLiteral("in   msgId=")), qPrintable(out));
+    QVERIFY(!QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("QSqlDatabasePrivate")));
+    {
+        QSqlDatabase local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        local.setDatabaseName(folder + QStringLiteral("/localData.db"));
+        QVERIFY(local.open());
+        QCOMPARE(TestStore::schemaNames(local, QStringLiteral("table")).size(), 45);
+        local.setDatabaseName(folder + QStringLiteral("/agentData.db"));
+        QVERIFY(local.open());
+        QCOMPARE(TestStore::schemaNames(local, QStringLiteral("table")).size(), 7);
+        local.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void TestDemoHost::unsafeAccountFails()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data, QStringLiteral("--account"), QStringLiteral("../evil")});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("cannot open the databases")));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("evil"))));
 }
 
 QTEST_GUILESS_MAIN(TestDemoHost)
