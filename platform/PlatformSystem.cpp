@@ -98,10 +98,11 @@ bool PlatformSystem::processTimes100ns(qint64 processId, qint64 *total)
 quint64 PlatformSystem::processResidentBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Files of /proc report a size of 0: read them whole, never by atEnd().
+    if (!status.open(QIODevice::ReadOnly))
         return 0;
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
         if (!line.startsWith("VmRSS:"))
             continue;
         // "VmRSS:    12345 kB"
