@@ -1,16 +1,20 @@
 #ifndef PARLIX_COMMONFUN_H
 #define PARLIX_COMMONFUN_H
 
+#include <QList>
+#include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class CommonData;
 class CServiceNumData;
 class FriendData;
 class MucRoomData;
 class PresenceData;
+class QDir;
 class UserSettings;
 
 // The static utility collection. No instance is ever created; its
@@ -50,6 +54,26 @@ public:
     // --- Identity, JID and session-id helpers ---
 
     // --- Client files, folders and ini helpers ---
+    // The user's Documents folder with "/" separators.
+    static QString documentsFolder();
+    // Documents + "/TavrinImFiles": default home of messages and databases.
+    static QString getImFilesFolder();
+    // Documents + "/TavrinIm" and its files "newIMInfo.ini", "Version.ini".
+    static QString getImInfoFolder();
+    static QString getImInfoIniPath();
+    static QString getVersionIniPath();
+    // Single values of any INI file, in UTF-8.
+    static void writeIniValue(const QString &path, const QString &key, const QVariant &value);
+    static QVariant readIniValue(const QString &path, const QString &key,
+                                 const QVariant &defaultValue = QVariant());
+    static QString getLanguageSetting();
+    static QString languageCodeForLocale(QLocale::Language language, QLocale::Country country);
+    static QString getClientVersion();
+    static QString getProductTitle();
+    // Writes the version to "Version.ini" and to the registered value.
+    static void setThisVersion(const QString &version);
+    static QString getAccountUid(const QString &accountsFile, const QString &account);
+    static void migrateSettingsFile(const QString &source, const QString &destination);
 
     // --- User settings ---
 
@@ -68,6 +92,41 @@ public:
     // --- Time labels and number formatting ---
 
     // --- Files, shell and system information ---
+    static bool copyDirectory(const QDir &from, const QDir &to, bool overwrite);
+    // Digests as upper-case hexadecimal; the file ones are empty when the
+    // file cannot be read.
+    static QString getFileMd5(const QString &path);
+    static QString getFileSha1(const QString &path);
+    static QString getMd5Hex(const QString &text);
+    static QString getSha1Hex(const QString &text);
+    // A "file:" URL of a local path, percent-encoded.
+    static QString toFileUrl(const QString &path);
+    static QString getFileSizeText(const QString &path);
+    static QString getFileName(const QString &path);
+    static quint64 getDiskFreeBytes(const QString &path);
+    static quint64 getDiskFreeMB(const QString &folder);
+    static bool showInExplorer(const QString &path);
+    static bool openWith(const QString &path);
+    // 0: no such file, 1: refused by the desktop, 2: opened.
+    static int openLocalFile(const QString &path);
+    static void sendMail(const QStringList &addresses);
+    static QStringList getProvinceNames();
+    static QList<QMap<QString, QString>> readXmlRecords(const QString &path);
+    static QStringList readGbkTextFiles(const QStringList &paths);
+    static QString getLocalIpAddress();
+    static QString createShortUuid();
+    // One CPU reading of a process in percent since the previous reading of
+    // any process; -1 when there is none to compare with.
+    static int getCpuUsage(qint64 processId);
+    static int getProcessCpuUsage();
+    static quint64 getProcessMemoryKB();
+    static quint64 getTotalPhysicalMemoryKB();
+    static int getProcessorCount();
+    static int screenDpi();
+    // The text of a crash frame; context is the ucontext_t of a signal
+    // handler (null gives zero addresses).
+    static QString crashFrameText(const void *context);
+    static QString crashFrameText(quint64 instructionAddress, quint64 frameAddress);
 
     // --- Context record maps ---
     // Forwarders to the context object's maps; without a context the getters
