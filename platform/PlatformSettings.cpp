@@ -19,7 +19,7 @@ const char kDefaultModuleList[] =
     "libParlix.so,libParlixContacts.so,libParlixLogin.so,libParlixChatWindow.so,"
     "libParlixMainWindow.so,libParlixGroupChat.so,libParlixSettings.so,"
     "libParlixScreenshot.so,libParlixUpgrade.so";
-const char kDefaultOldConferenceHost[] = "conference.tavrin.invalid";
+const char kDefaultOldConferenceHost[] = "tavrin.invalid";
 
 QString defaultFilePath()
 {
