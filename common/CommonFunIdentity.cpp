@@ -201,22 +201,18 @@ bool CommonFun::isCustomerServiceId(const QString &text)
 
 bool CommonFun::isCustomerServiceSession(const QString &sessionId)
 {
-    if (isRoomId(sessionId))
-        return false;
     QString first;
     QString second;
-    if (!splitSessionId(sessionId, first, second))
+    if (isRoomId(sessionId) || !splitSessionId(sessionId, first, second))
         return false;
     return startsWithCustomerService(first) || startsWithCustomerService(second);
 }
 
 bool CommonFun::isAgentSession(const QString &sessionId)
 {
-    if (isRoomId(sessionId))
-        return false;
     QString first;
     QString second;
-    if (!splitSessionId(sessionId, first, second))
+    if (isRoomId(sessionId) || !splitSessionId(sessionId, first, second))
         return false;
     const QString own = getMyUserId();
     if (startsWithCustomerService(first))
