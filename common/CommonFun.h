@@ -1,13 +1,20 @@
 #ifndef PARLIX_COMMONFUN_H
 #define PARLIX_COMMONFUN_H
 
+#include "common/ImageAttributes.h"
+
 #include <QList>
 #include <QLocale>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <string>
 
 class CommonData;
 class CServiceNumData;
@@ -16,6 +23,12 @@ class MucRoomData;
 class PresenceData;
 class QDir;
 class UserSettings;
+class ThemeInfo;
+class QColor;
+class QFont;
+class QFontMetrics;
+class QPixmap;
+class QWidget;
 
 // The static utility collection. No instance is ever created; its
 // process-wide values are statics. The definitions are split by topic over
@@ -52,6 +65,37 @@ public:
     static bool isAccountUidMapEnabled();
 
     // --- Identity, JID and session-id helpers ---
+    // The logged-in user, read from the context's login record at every call.
+    static QString getMyDomain();
+    static QString getMyUserId();
+    static QString getMyJid();
+    static QString getMyCompanyCode();
+    static QString getMyUid();
+    static void setMyUid(const QString &uid);
+    // JIDs and session ids. A room id starts with "of" or "room"; a two-party
+    // session id is the two user ids joined by "_", the smaller one first.
+    static QString getUserIdFromJid(const QString &jid);
+    static QString toFullJid(const QString &id);
+    static QString getSessionId(const QString &jid);
+    static QString getSessionIdWith(const QString &userId);
+    static QString getSessionIdOf(const QString &userIdA, const QString &userIdB);
+    static QString getPeerJid(const QString &sessionId);
+    static QString getCustomerFromSessionId(const QString &sessionId);
+    static QString getChannelFromSessionId(const QString &sessionId);
+    static bool isRoomJid(const QString &text);
+    static bool isRoomId(const QString &text);
+    static bool isVroomJid(const QString &text);
+    static bool isCustomerServiceJid(const QString &text);
+    static bool isCustomerServiceId(const QString &text);
+    static bool isCustomerServiceSession(const QString &sessionId);
+    static bool isAgentSession(const QString &sessionId);
+    // The process-wide sequence counter, starting at 0; each call takes one.
+    static QString nextSequenceNumber();
+    static QString nextImpcId();
+    static bool isAllDigits(const QString &text);
+    static bool listTextContains(const QString &listText, const QString &separator,
+                                 const QString &item);
+    static int charIndexForWidth(const QString &text, int width);
 
     // --- Client files, folders and ini helpers ---
     // The user's Documents folder with "/" separators.
@@ -78,18 +122,79 @@ public:
     // --- User settings ---
 
     // --- HTML and text helpers ---
+    static QString formatMessageHtml(QString html, bool plainText);
+    static void linkifyUrls(QString &text, QString linkStyle);
+    static void replaceDoubleSpaces(QString &text);
+    static void newlineToBr(QString &text);
+    static void htmlToPlainText(QString &html);
+    static void textToParagraphs(QString &text);
+    static QString escapeLessThan(QString text);
+    static QString unescapeHtml(QString text);
+    static QString encodeQueryText(QString &text);
+    static QString elideNameText(const QString &text);
+    static QString wrapByWidthUnits(const QString &text, int unitsPerLine);
+    static QString wrapTextToWidth(int maxWidth, const QString &text, const QFontMetrics &metrics,
+                                   int maxLines);
+    static bool fitTextToLabel(QString text, QWidget *label, QString *out, int maxLines);
+    static QMap<QString, ImageAttributes> collectImageAttributes(const QString &html);
+    static QStringList collectReceivedPicturePaths(const QString &html);
+    static bool isNewerVersion(const QString &current, const QString &candidate);
+    static QString removeNumberSeparators(QString text);
+    static QString removeNumberSeparatorsAndPrefix(QString text);
+    static QString hexColorToRgbText(QString color);
+    static std::wstring localToWide(const std::string &text);
+    static std::string wideToLocal(const std::wstring &text);
 
     // --- Theme and style sheets ---
+    static ThemeInfo *getThemeInfo();
+    static void setThemeInfo(const ThemeInfo &theme);
+    static QFont getIconFont();
 
     // --- Screen DPI scaling ---
+    static void scaleWidgetFont(QWidget *widget);
+    static QPoint clampToScreen(QPoint position, QRect windowRect);
+    static QWidget *topLevelWidget(QWidget *widget);
 
     // --- Search initials ---
+    static QString getSearchInitials(QString name);
 
     // --- Images and icons ---
+    static QPixmap drawNinePatch(QSize targetSize, const QPixmap &source);
+    static bool createWaterMarkImage(const QString &suffixText, const QString &mainText,
+                                     QString &path);
+    static QPixmap getIconFontPixmap(const QString &text, const QColor &colour, const QSize &size,
+                                     int pixelSize);
+    static QString getStateGlyph(int kind, int variant);
+    static QPixmap getTopicMaskPixmap(const QString &picturePath, int size);
+    static QPixmap getCircularPixmap(const QString &picturePath, int size);
+    static QPixmap cropPixmapToSize(const QString &picturePath, const QSize &target);
 
     // --- Head-image files ---
 
     // --- Time labels and number formatting ---
+    static QString formatFileSize(qint64 bytes);
+    static QString formatTransferSpeed(const quint32 &bytes, const quint32 &seconds);
+    static qint64 calcTransferRate(qint64 startMsecs, qint64 endMsecs, qint64 bytes);
+    static QString formatTransferRate(qint64 startMsecs, qint64 endMsecs, qint64 bytes);
+    static QString formatDuration(qint64 seconds);
+    static QString formatDurationText(qint64 seconds);
+    static QString padNumber4(int number);
+    static QString getFileModifiedText(const QString &path);
+    // Day labels of message times against the local clock; the forms with
+    // a now argument take that time as the current one.
+    static QString formatMsecTimeLabel(const QString &msecsSinceEpoch);
+    static QString formatMsecTimeLabel(const QString &msecsSinceEpoch, const QDateTime &now);
+    static QString formatRelativeAge(const QString &msecsSinceEpoch);
+    static QString formatRelativeAge(const QString &msecsSinceEpoch, const QDateTime &now);
+    static QString formatDateLabel(const QString &timeText);
+    static QString formatDateLabel(const QString &timeText, const QDateTime &now);
+    static QString formatDateTimeLabel(const QString &timeText);
+    static QString formatDateTimeLabel(const QString &timeText, const QDateTime &now);
+    // Widths in character cells: a CJK unified ideograph counts 2.
+    static int getDisplayWidth(const QString &text);
+    static int getCharDisplayWidth(QChar c);
+    static QString cutToDisplayWidth(const QString &text, int maxWidth);
+    static QString toSortKey(const QString &text);
 
     // --- Files, shell and system information ---
     static bool copyDirectory(const QDir &from, const QDir &to, bool overwrite);
@@ -151,6 +256,18 @@ public:
     static PresenceData getPresenceData(const QString &jid);
 
     // --- File-type icons and image formats ---
+    static QStringList getImageSuffixList();
+    static QPixmap getSystemFileIcon(QString path, bool large);
+    static QPixmap getFileTypeIcon(const QString &path);
+    static QString getFileTypeIconPath(const QString &path, int size);
+    static QPixmap getCloudIcon(QString name, bool large, bool isFolder);
+    static QString getImageSuffix(const QString &path);
+    static bool repairImageSuffix(QString &path);
+    static QString getRepairedImagePath(const QString &path, const QString &fallback);
+    static QString getSaveImageFilter(QString name);
+    // The last component of a file name that came from outside (a peer or a
+    // server): cut after the last "/" or "\"; empty for "", "." and "..".
+    static QString safeFileName(const QString &name);
 };
 
 #endif
