@@ -124,6 +124,13 @@ qint64 DBAccess::int64(const QString &column) const
     return value(column).toLongLong();
 }
 
+QSqlRecord DBAccess::record() const
+{
+    if (!m_last || !m_last->isValid())
+        return QSqlRecord();
+    return m_last->record();
+}
+
 int DBAccess::numRowsAffected() const
 {
     return m_last ? m_last->numRowsAffected() : -1;
