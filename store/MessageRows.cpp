@@ -58,6 +58,18 @@ bool isServiceType(int type)
     return type == kServiceMessageType || type == kServiceLinkCardType;
 }
 
+// Calls copy(recordField, rowField) for each of the 19 common columns.
+template <typename Copy>
+void forEachCommonColumn(Copy copy)
+{
+    for (const Column &column : kColumns) {
+        if (column.recordText)
+            copy(column.recordText, column.rowText);
+        else if (column.recordNumber)
+            copy(column.recordNumber, column.rowNumber);
+    }
+}
+
 QString rowValueText(const MessageDAO &row, const Column &column)
 {
     return column.rowText ? row.*column.rowText : QString::number(row.*column.rowNumber);
@@ -136,12 +148,7 @@ DBMessageSave messageSaveFromRecord(const QSqlRecord &record)
 MessageDAO messageRowFromMessage(const DBMessageSave &record, ExtensionRule rule)
 {
     MessageDAO row;
-    for (const Column &column : kColumns) {
-        if (column.recordText)
-            row.*column.rowText = record.*column.recordText;
-        else if (column.recordNumber)
-            row.*column.rowNumber = record.*column.recordNumber;
-    }
+    forEachCommonColumn([&](auto recordField, auto rowField) { row.*rowField = record.*recordField; });
     const StoredTypedColumns typed = StoredColumnMap::columnsForWrite(record);
     row.videoRotate = typed.videoRotate;
     if (rule == ExtensionRule::Reduced && isUnmappedType(record.message_type))
@@ -162,12 +169,7 @@ MessageDAO messageDaoFromMessage(const DBMessageSave &record)
 DBMessageSave messageSaveFromDao(const MessageDAO &row)
 {
     DBMessageSave record;
-    for (const Column &column : kColumns) {
-        if (column.recordText)
-            record.*column.recordText = row.*column.rowText;
-        else if (column.recordNumber)
-            record.*column.recordNumber = row.*column.rowNumber;
-    }
+    forEachCommonColumn([&](auto recordField, auto rowField) { record.*recordField = row.*rowField; });
     const int type = record.message_type;
     if (!isUnmappedType(type) && type != kRedPacketType) {
         StoredTypedColumns typed {row.extension1, row.extension2, row.extension3, row.videoRotate};

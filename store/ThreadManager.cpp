@@ -1,6 +1,6 @@
 #include "store/ThreadManager.h"
 
-#include "core/CLogManger.h"
+#include "store/CallLog.h"
 #include "store/DBManager.h"
 #include "store/MessageTable.h"
 #include "store/ThreadObject.h"
@@ -72,43 +72,30 @@ QThread *ThreadManager::mainThread()
 
 void ThreadManager::messagesSaved(const QString &myjid, const DBMessageSave &msgdata)
 {
-    LOG_INFO << "entry ThreadManager::messagesSaved( const QString &myjid,const DBMessageSave &msgdata )" << "\n";
-    auto *object = new ThreadObject;
-    object->setDatabasePath(openLocalFile());
-    handOver(object);
+    CALL_LOG("ThreadManager::messagesSaved( const QString &myjid,const DBMessageSave &msgdata )");
+    ThreadObject *object = handOver(openLocalFile());
     emit object->signal_msgsSaved(myjid, msgdata); // queued: the object lives on the worker thread now
-    LOG_INFO << "exit ThreadManager::messagesSaved( const QString &myjid,const DBMessageSave &msgdata )" << "\n";
 }
 
 void ThreadManager::messageboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata)
 {
-    LOG_INFO << "entry ThreadManager::messageboxSaved( const QString &myjid,const QString &roomjid,"
-                "const MessageData &savedata )"
-             << "\n";
-    auto *object = new ThreadObject;
-    handOver(object);
-    emit object->signal_boxmsgSaved(myjid, roomjid, savedata);
-    LOG_INFO << "exit ThreadManager::messageboxSaved( const QString &myjid,const QString &roomjid,"
-                "const MessageData &savedata )"
-             << "\n";
+    CALL_LOG("ThreadManager::messageboxSaved( const QString &myjid,const QString &roomjid,"
+             "const MessageData &savedata )");
+    emit handOver(QString())->signal_boxmsgSaved(myjid, roomjid, savedata);
 }
 
 void ThreadManager::latestMsgsSaved(const QString &myjid, const QString &frdjid, const MessageData &_data,
                                     const QString &msgcontent)
 {
-    LOG_INFO << "entry ThreadManager::latestMsgsSaved( const QString &myjid,const QString &frdjid,"
-                "const MessageData &_data,const QString &msgcontent )"
-             << "\n";
-    auto *object = new ThreadObject;
-    handOver(object);
-    emit object->signal_latestMsgsSaved(myjid, frdjid, _data, msgcontent);
-    LOG_INFO << "exit ThreadManager::latestMsgsSaved( const QString &myjid,const QString &frdjid,"
-                "const MessageData &_data,const QString &msgcontent )"
-             << "\n";
+    CALL_LOG("ThreadManager::latestMsgsSaved( const QString &myjid,const QString &frdjid,"
+             "const MessageData &_data,const QString &msgcontent )");
+    emit handOver(QString())->signal_latestMsgsSaved(myjid, frdjid, _data, msgcontent);
 }
 
-void ThreadManager::handOver(ThreadObject *object)
+ThreadObject *ThreadManager::handOver(const QString &databasePath)
 {
+    auto *object = new ThreadObject;
+    object->setDatabasePath(databasePath);
     {
         QMutexLocker lock(&m_mutex);
         m_objects.insert(object);
@@ -123,6 +110,7 @@ void ThreadManager::handOver(ThreadObject *object)
     object->moveToThread(m_thread);
     if (!m_thread->isRunning())
         startThread();
+    return object;
 }
 
 void ThreadManager::startThread()

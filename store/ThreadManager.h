@@ -45,6 +45,7 @@ public:
     // Saves what was handed over, then ends the thread and waits for it.
     void stop();
     bool isRunning() const;
+    QThread *workerThread() const { return m_thread; }
     // The hand-over objects that exist (on any thread).
     int pendingObjects() const;
 
@@ -62,7 +63,9 @@ public:
 
 private:
     ThreadManager();
-    void handOver(ThreadObject *object);
+    // A new hand-over object for a record of the given file, on the worker
+    // thread (started when it is not running).
+    ThreadObject *handOver(const QString &databasePath);
     void startThread();
     // Worker thread only: sends the waiting objects home and ends the loop.
     void finishOnWorkerThread(QList<ThreadObject *> *returned);

@@ -1,6 +1,6 @@
 #include "store/ThreadObject.h"
 
-#include "core/CLogManger.h"
+#include "store/CallLog.h"
 #include "store/ThreadManager.h"
 
 #include <QTimer>
@@ -20,33 +20,24 @@ ThreadObject::~ThreadObject() = default;
 
 void ThreadObject::slot_msgsSaved(const QString &myjid, const DBMessageSave &msgdata)
 {
-    LOG_INFO << "entry ThreadObject::slot_msgsSaved( const QString &myjid,const DBMessageSave &msgdata )" << "\n";
+    CALL_LOG("ThreadObject::slot_msgsSaved( const QString &myjid,const DBMessageSave &msgdata )");
     ThreadManager::instance()->saveOnWorkerThread(m_databasePath, msgdata);
     m_timer->start(kReturnDelayMs);
-    LOG_INFO << "exit ThreadObject::slot_msgsSaved( const QString &myjid,const DBMessageSave &msgdata )" << "\n";
 }
 
 void ThreadObject::slot_msgboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata)
 {
-    LOG_INFO << "entry ThreadObject::slot_msgboxSaved( const QString &myjid,const QString &roomjid,"
-                "const MessageData &savedata )"
-             << "\n";
+    CALL_LOG("ThreadObject::slot_msgboxSaved( const QString &myjid,const QString &roomjid,"
+             "const MessageData &savedata )");
     m_timer->start(kReturnDelayMs);
-    LOG_INFO << "exit ThreadObject::slot_msgboxSaved( const QString &myjid,const QString &roomjid,"
-                "const MessageData &savedata )"
-             << "\n";
 }
 
 void ThreadObject::slot_latestMsgsSaved(const QString &myjid, const QString &frdjid, const MessageData &_data,
                                         const QString &msgcontent)
 {
-    LOG_INFO << "entry ThreadObject::slot_latestMsgsSaved( const QString &myjid,const QString &frdjid,"
-                "const MessageData &_data,const QString &msgcontent )"
-             << "\n";
+    CALL_LOG("ThreadObject::slot_latestMsgsSaved( const QString &myjid,const QString &frdjid,"
+             "const MessageData &_data,const QString &msgcontent )");
     m_timer->start(kReturnDelayMs);
-    LOG_INFO << "exit ThreadObject::slot_latestMsgsSaved( const QString &myjid,const QString &frdjid,"
-                "const MessageData &_data,const QString &msgcontent )"
-             << "\n";
 }
 
 void ThreadObject::slot_timeout()
