@@ -69,6 +69,7 @@ private slots:
     void storedMeanwhileIsNotStoredTwice();
     void stopSavesPendingAndRestarts();
     void followsAccountSwitch();
+    void stopsWhenApplicationQuits();
     void closedDatabaseStoresNothing();
 };
 
@@ -253,6 +254,20 @@ void TestMessageSaveWorker::followsAccountSwitch()
     worker()->messagesSaved(kOwn, common("alice-again", 0, 3));
     QTRY_COMPARE_WITH_TIMEOUT(idsInFile(store.localPath()), (QStringList {"for-alice", "alice-again"}), kWaitMs);
     QCOMPARE(idsInFile(bobPath), QStringList {"for-bob"});
+}
+
+void TestMessageSaveWorker::stopsWhenApplicationQuits()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    for (int i = 0; i < 10; ++i)
+        worker()->messagesSaved(kOwn, common(QStringLiteral("q%1").arg(i), 0, i));
+    QVERIFY(worker()->isRunning());
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(!worker()->isRunning());
+    QCOMPARE(storedIds().size(), 10);
+    QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
 }
 
 void TestMessageSaveWorker::closedDatabaseStoresNothing()
