@@ -263,7 +263,7 @@ void TestMessageSaveWorker::stopsWhenApplicationQuits()
     for (int i = 0; i < 10; ++i)
         worker()->messagesSaved(kOwn, common(QStringLiteral("q%1").arg(i), 0, i));
     QVERIFY(worker()->isRunning());
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
     QVERIFY(!worker()->isRunning());
     QCOMPARE(storedIds().size(), 10);
