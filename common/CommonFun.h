@@ -52,6 +52,37 @@ public:
     static bool isAccountUidMapEnabled();
 
     // --- Identity, JID and session-id helpers ---
+    // The logged-in user, read from the context's login record at every call.
+    static QString getMyDomain();
+    static QString getMyUserId();
+    static QString getMyJid();
+    static QString getMyCompanyCode();
+    static QString getMyUid();
+    static void setMyUid(const QString &uid);
+    // JIDs and session ids. A room id starts with "of" or "room"; a two-party
+    // session id is the two user ids joined by "_", the smaller one first.
+    static QString getUserIdFromJid(const QString &jid);
+    static QString toFullJid(const QString &id);
+    static QString getSessionId(const QString &jid);
+    static QString getSessionIdWith(const QString &userId);
+    static QString getSessionIdOf(const QString &userIdA, const QString &userIdB);
+    static QString getPeerJid(const QString &sessionId);
+    static QString getCustomerFromSessionId(const QString &sessionId);
+    static QString getChannelFromSessionId(const QString &sessionId);
+    static bool isRoomJid(const QString &text);
+    static bool isRoomId(const QString &text);
+    static bool isVroomJid(const QString &text);
+    static bool isCustomerServiceJid(const QString &text);
+    static bool isCustomerServiceId(const QString &text);
+    static bool isCustomerServiceSession(const QString &sessionId);
+    static bool isAgentSession(const QString &sessionId);
+    // The process-wide sequence counter, starting at 0; each call takes one.
+    static QString nextSequenceNumber();
+    static QString nextImpcId();
+    static bool isAllDigits(const QString &text);
+    static bool listTextContains(const QString &listText, const QString &separator,
+                                 const QString &item);
+    static int charIndexForWidth(const QString &text, int width);
 
     // --- Client files, folders and ini helpers ---
     // The user's Documents folder with "/" separators.
@@ -90,6 +121,29 @@ public:
     // --- Head-image files ---
 
     // --- Time labels and number formatting ---
+    static QString formatFileSize(qint64 bytes);
+    static QString formatTransferSpeed(const quint32 &bytes, const quint32 &seconds);
+    static qint64 calcTransferRate(qint64 startMsecs, qint64 endMsecs, qint64 bytes);
+    static QString formatTransferRate(qint64 startMsecs, qint64 endMsecs, qint64 bytes);
+    static QString formatDuration(qint64 seconds);
+    static QString formatDurationText(qint64 seconds);
+    static QString padNumber4(int number);
+    static QString getFileModifiedText(const QString &path);
+    // Day labels of message times against the local clock; the forms with
+    // a now argument take that time as the current one.
+    static QString formatMsecTimeLabel(const QString &msecsSinceEpoch);
+    static QString formatMsecTimeLabel(const QString &msecsSinceEpoch, const QDateTime &now);
+    static QString formatRelativeAge(const QString &msecsSinceEpoch);
+    static QString formatRelativeAge(const QString &msecsSinceEpoch, const QDateTime &now);
+    static QString formatDateLabel(const QString &timeText);
+    static QString formatDateLabel(const QString &timeText, const QDateTime &now);
+    static QString formatDateTimeLabel(const QString &timeText);
+    static QString formatDateTimeLabel(const QString &timeText, const QDateTime &now);
+    // Widths in character cells: a CJK unified ideograph counts 2.
+    static int getDisplayWidth(const QString &text);
+    static int getCharDisplayWidth(QChar c);
+    static QString cutToDisplayWidth(const QString &text, int maxWidth);
+    static QString toSortKey(const QString &text);
 
     // --- Files, shell and system information ---
     static bool copyDirectory(const QDir &from, const QDir &to, bool overwrite);

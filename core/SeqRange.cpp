@@ -93,14 +93,23 @@ QList<SeqRange> mergeSeqRegionsByStart(const QList<SeqRange> &a, const QList<Seq
 
 QList<SeqRange> mergeSeqRegions(const QList<SeqRange> &a, const QList<SeqRange> &b)
 {
-    const QList<SeqRange> combined = mergeSeqRegionsByStart(a, b);
-    if (combined.size() <= 1)
-        return combined;
+    // The joining walk over the two-way merge by start, taken range by range
+    // without building the combined list.
+    int i = 0;
+    int j = 0;
+    auto takeNext = [&]() -> const SeqRange & {
+        if (j >= b.size() || (i < a.size() && a.at(i).start() <= b.at(j).start()))
+            return a.at(i++);
+        return b.at(j++);
+    };
 
     QList<SeqRange> result;
-    SeqRange current = combined.first();
-    for (int i = 1; i < combined.size(); ++i) {
-        const SeqRange &next = combined.at(i);
+    const int total = a.size() + b.size();
+    if (total == 0)
+        return result;
+    SeqRange current = takeNext();
+    for (int taken = 1; taken < total; ++taken) {
+        const SeqRange &next = takeNext();
         if (joins(current, next)) {
             current.setEnd(qMax(current.end(), next.end()));
         } else {

@@ -58,6 +58,8 @@ private slots:
     void readRange();
     void readList_data();
     void readList();
+    void mergeByStart_data();
+    void mergeByStart();
     void merge_data();
     void merge();
     void subtract_data();
@@ -195,6 +197,28 @@ void TestSeqRange::readList()
 }
 
 // The list columns below are region texts; "x" reads as the invalid {0, 0}.
+void TestSeqRange::mergeByStart_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("combined");
+    QTest::newRow("interleaved") << "1-2,7" << "3,9-10" << "1-2,3,7,9-10";
+    QTest::newRow("equal starts, a first") << "4-5" << "4-9" << "4-5,4-9";
+    QTest::newRow("equal starts, b taken later") << "4-9" << "4-5" << "4-9,4-5";
+    QTest::newRow("rest of a, then rest of b") << "5,6" << "1,2" << "1,2,5,6";
+    QTest::newRow("own order kept") << "9,1" << "5" << "5,9,1";
+    QTest::newRow("empty") << "" << "" << "";
+}
+
+void TestSeqRange::mergeByStart()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, combined);
+    QCOMPARE(seqRegionsToString(mergeSeqRegionsByStart(parseSeqRegions(a), parseSeqRegions(b))),
+             combined);
+}
+
 void TestSeqRange::merge_data()
 {
     QTest::addColumn<QString>("a");
