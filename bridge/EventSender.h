@@ -14,8 +14,9 @@
 #include <vector>
 
 // A record or container that travels by address: every event of the call
-// gets a heap copy of its own, owned and released by that event.
-template <typename T>
+// gets a heap copy of its own, owned and released by that event. Its address
+// is written Times times in a row (the same copy each time).
+template <typename T, int Times = 1>
 struct HeapField
 {
     const T &value;
@@ -25,17 +26,10 @@ HeapField<T> heapField(const T &value)
 {
     return HeapField<T>{value};
 }
-
-// One heap copy whose address is written into two consecutive fields.
 template <typename T>
-struct HeapFieldTwice
+HeapField<T, 2> heapFieldTwice(const T &value)
 {
-    const T &value;
-};
-template <typename T>
-HeapFieldTwice<T> heapFieldTwice(const T &value)
-{
-    return HeapFieldTwice<T>{value};
+    return HeapField<T, 2>{value};
 }
 
 // Builds the events of one sender call and hands them to the endpoint: one
@@ -130,16 +124,12 @@ private:
         {
             out << value;
         }
-        template <typename T>
-        void write(const HeapField<T> &field)
-        {
-            out << keep<T>(new T(field.value));
-        }
-        template <typename T>
-        void write(const HeapFieldTwice<T> &field)
+        template <typename T, int Times>
+        void write(const HeapField<T, Times> &field)
         {
             const qint64 address = keep<T>(new T(field.value));
-            out << address << address;
+            for (int i = 0; i < Times; ++i)
+                out << address;
         }
         template <typename T>
         qint64 keep(T *copy)

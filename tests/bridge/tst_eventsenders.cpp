@@ -11,6 +11,7 @@
 #include "core/MucRoomData.h"
 #include "core/OfflineFileData.h"
 #include "core/SeqRange.h"
+#include "tests/support/PeerIds.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 
@@ -23,81 +24,35 @@
 using Call = std::function<void()>;
 Q_DECLARE_METATYPE(Call)
 
+using namespace PeerIds;
+
 namespace {
 
-const QString kOwn = QStringLiteral("{2172813C-E314-727B-CD3B-E3A469DA945C}");
-const QString kFE98 = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
-const QString k5EE3 = QStringLiteral("{5EE3221F-AC38-4b54-9DDF-83773A91981B}");
-const QString k8F0D = QStringLiteral("{8F0DFF95-8FEB-4CFF-BA5C-A28CA0850EDD}");
-const QString k77CC = QStringLiteral("{77CCE3F9-79F5-C5E8-17E7-F6B7389AAA6E}");
-const QString kD242 = QStringLiteral("{D2421E81-FC91-45ce-BA71-7116B45D04B1}");
-const QString k7123 = QStringLiteral("{7123C2B9-E89C-0CC5-5B1E-9496BB7427C8}");
-const QString k74B4 = QStringLiteral("{74B4B541-256C-4EC9-9B14-BC9336EF8E5A}");
-const QString kB488 = QStringLiteral("{B488FA93-917F-4D48-8356-56CE1AC78EFD}");
 const QString kNone;
 
 // Records the senders are given; each shows one id in the payload text.
-MessageData message()
+template <typename T, typename V>
+T made(void (T::*set)(const V &), const V &value)
 {
-    MessageData m;
-    m.setMsgId(QStringLiteral("m1"));
-    return m;
+    T record;
+    (record.*set)(value);
+    return record;
 }
-FileTransferData transfer()
-{
-    FileTransferData t;
-    t.setId(QStringLiteral("t1"));
-    return t;
-}
-OfflineFileData offlineFile()
-{
-    OfflineFileData o;
-    o.setId(QStringLiteral("o1"));
-    return o;
-}
-MucRoomData room()
-{
-    MucRoomData r;
-    r.setRoomJid(QStringLiteral("room1@c.x"));
-    return r;
-}
-MucMemberData member()
-{
-    MucMemberData m;
-    m.setMemberJid(QStringLiteral("bob@x"));
-    return m;
-}
+MessageData message() { return made(&MessageData::setMsgId, QStringLiteral("m1")); }
+FileTransferData transfer() { return made(&FileTransferData::setId, QStringLiteral("t1")); }
+OfflineFileData offlineFile() { return made(&OfflineFileData::setId, QStringLiteral("o1")); }
+MucRoomData room() { return made(&MucRoomData::setRoomJid, QStringLiteral("room1@c.x")); }
+MucMemberData member() { return made(&MucMemberData::setMemberJid, QStringLiteral("bob@x")); }
+DingMsgData dingMsg() { return made(&DingMsgData::setSessionId, QStringLiteral("d1")); }
 MessageReceiptData receipt()
 {
-    MessageReceiptData r;
-    r.setSessionId(QStringLiteral("s1"));
+    MessageReceiptData r = made(&MessageReceiptData::setSessionId, QStringLiteral("s1"));
     r.setReceiptType(QStringLiteral("read"));
     return r;
 }
-DingMsgData dingMsg()
-{
-    DingMsgData d;
-    d.setSessionId(QStringLiteral("d1"));
-    return d;
-}
-QList<DBMessageSave> rows()
-{
-    DBMessageSave row;
-    row.setJid(QStringLiteral("r1"));
-    return {row};
-}
-QVector<LatestFriendData> latest()
-{
-    LatestFriendData l;
-    l.setJid(QStringLiteral("l1"));
-    return {l};
-}
-QVector<AgentLatestFriendData> agentLatest()
-{
-    AgentLatestFriendData a;
-    a.setUid(QStringLiteral("a1"));
-    return {a};
-}
+QList<DBMessageSave> rows() { return {made(&DBMessageSave::setJid, QStringLiteral("r1"))}; }
+QVector<LatestFriendData> latest() { return {made(&LatestFriendData::setJid, QStringLiteral("l1"))}; }
+QVector<AgentLatestFriendData> agentLatest() { return {made(&AgentLatestFriendData::setUid, QStringLiteral("a1"))}; }
 const QMap<QString, QString> kPictures {{QStringLiteral("p1"), QStringLiteral("v1")}};
 const QStringList kTexts {QStringLiteral("x"), QStringLiteral("y")};
 

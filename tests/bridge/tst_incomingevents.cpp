@@ -18,6 +18,7 @@
 #include "core/ServerMessageData.h"
 #include "core/SessionNoticeData.h"
 #include "core/VcardInfo.h"
+#include "tests/support/PeerIds.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 #include "transfer/CMediaMsgMgr.h"
@@ -33,10 +34,10 @@
 using PayloadBuilder = std::function<QByteArray()>;
 Q_DECLARE_METATYPE(PayloadBuilder)
 
+using namespace PeerIds;
+
 namespace {
 
-const QString kOwn = QStringLiteral("{2172813C-E314-727B-CD3B-E3A469DA945C}");
-const QString kFE98 = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
 
 // --- What the recorders write for each argument ---
 QString show(const QString &v) { return QLatin1Char('"') + v + QLatin1Char('"'); }

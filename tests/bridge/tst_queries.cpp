@@ -4,6 +4,7 @@
 #include "core/FileTransferData.h"
 #include "core/FriendData.h"
 #include "core/SelfContactData.h"
+#include "tests/support/PeerIds.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 
@@ -19,13 +20,10 @@ using Answer = std::function<void(BaseEvent &)>;
 Q_DECLARE_METATYPE(Ask)
 Q_DECLARE_METATYPE(Answer)
 
+using namespace PeerIds;
+
 namespace {
 
-const QString kOwn = QStringLiteral("{2172813C-E314-727B-CD3B-E3A469DA945C}");
-const QString kFE98 = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
-const QString k5EE3 = QStringLiteral("{5EE3221F-AC38-4b54-9DDF-83773A91981B}");
-const QString kD242 = QStringLiteral("{D2421E81-FC91-45ce-BA71-7116B45D04B1}");
-const QString k7123 = QStringLiteral("{7123C2B9-E89C-0CC5-5B1E-9496BB7427C8}");
 
 template <typename... Values>
 Answer plain(const Values &...values)
