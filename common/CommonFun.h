@@ -3,6 +3,8 @@
 
 #include "common/ImageAttributes.h"
 
+#include <QList>
+#include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QPoint>
@@ -10,10 +12,12 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <string>
 
 class CommonData;
+class QDir;
 class UserSettings;
 class ThemeInfo;
 class QColor;
@@ -57,8 +61,59 @@ public:
     static bool isAccountUidMapEnabled();
 
     // --- Identity, JID and session-id helpers ---
+    // The logged-in user, read from the context's login record at every call.
+    static QString getMyDomain();
+    static QString getMyUserId();
+    static QString getMyJid();
+    static QString getMyCompanyCode();
+    static QString getMyUid();
+    static void setMyUid(const QString &uid);
+    // JIDs and session ids. A room id starts with "of" or "room"; a two-party
+    // session id is the two user ids joined by "_", the smaller one first.
+    static QString getUserIdFromJid(const QString &jid);
+    static QString toFullJid(const QString &id);
+    static QString getSessionId(const QString &jid);
+    static QString getSessionIdWith(const QString &userId);
+    static QString getSessionIdOf(const QString &userIdA, const QString &userIdB);
+    static QString getPeerJid(const QString &sessionId);
+    static QString getCustomerFromSessionId(const QString &sessionId);
+    static QString getChannelFromSessionId(const QString &sessionId);
+    static bool isRoomJid(const QString &text);
+    static bool isRoomId(const QString &text);
+    static bool isVroomJid(const QString &text);
+    static bool isCustomerServiceJid(const QString &text);
+    static bool isCustomerServiceId(const QString &text);
+    static bool isCustomerServiceSession(const QString &sessionId);
+    static bool isAgentSession(const QString &sessionId);
+    // The process-wide sequence counter, starting at 0; each call takes one.
+    static QString nextSequenceNumber();
+    static QString nextImpcId();
+    static bool isAllDigits(const QString &text);
+    static bool listTextContains(const QString &listText, const QString &separator,
+                                 const QString &item);
+    static int charIndexForWidth(const QString &text, int width);
 
     // --- Client files, folders and ini helpers ---
+    // The user's Documents folder with "/" separators.
+    static QString documentsFolder();
+    // Documents + "/TavrinImFiles": default home of messages and databases.
+    static QString getImFilesFolder();
+    // Documents + "/TavrinIm" and its files "newIMInfo.ini", "Version.ini".
+    static QString getImInfoFolder();
+    static QString getImInfoIniPath();
+    static QString getVersionIniPath();
+    // Single values of any INI file, in UTF-8.
+    static void writeIniValue(const QString &path, const QString &key, const QVariant &value);
+    static QVariant readIniValue(const QString &path, const QString &key,
+                                 const QVariant &defaultValue = QVariant());
+    static QString getLanguageSetting();
+    static QString languageCodeForLocale(QLocale::Language language, QLocale::Country country);
+    static QString getClientVersion();
+    static QString getProductTitle();
+    // Writes the version to "Version.ini" and to the registered value.
+    static void setThisVersion(const QString &version);
+    static QString getAccountUid(const QString &accountsFile, const QString &account);
+    static void migrateSettingsFile(const QString &source, const QString &destination);
 
     // --- User settings ---
 
@@ -113,8 +168,66 @@ public:
     // --- Head-image files ---
 
     // --- Time labels and number formatting ---
+    static QString formatFileSize(qint64 bytes);
+    static QString formatTransferSpeed(const quint32 &bytes, const quint32 &seconds);
+    static qint64 calcTransferRate(qint64 startMsecs, qint64 endMsecs, qint64 bytes);
+    static QString formatTransferRate(qint64 startMsecs, qint64 endMsecs, qint64 bytes);
+    static QString formatDuration(qint64 seconds);
+    static QString formatDurationText(qint64 seconds);
+    static QString padNumber4(int number);
+    static QString getFileModifiedText(const QString &path);
+    // Day labels of message times against the local clock; the forms with
+    // a now argument take that time as the current one.
+    static QString formatMsecTimeLabel(const QString &msecsSinceEpoch);
+    static QString formatMsecTimeLabel(const QString &msecsSinceEpoch, const QDateTime &now);
+    static QString formatRelativeAge(const QString &msecsSinceEpoch);
+    static QString formatRelativeAge(const QString &msecsSinceEpoch, const QDateTime &now);
+    static QString formatDateLabel(const QString &timeText);
+    static QString formatDateLabel(const QString &timeText, const QDateTime &now);
+    static QString formatDateTimeLabel(const QString &timeText);
+    static QString formatDateTimeLabel(const QString &timeText, const QDateTime &now);
+    // Widths in character cells: a CJK unified ideograph counts 2.
+    static int getDisplayWidth(const QString &text);
+    static int getCharDisplayWidth(QChar c);
+    static QString cutToDisplayWidth(const QString &text, int maxWidth);
+    static QString toSortKey(const QString &text);
 
     // --- Files, shell and system information ---
+    static bool copyDirectory(const QDir &from, const QDir &to, bool overwrite);
+    // Digests as upper-case hexadecimal; the file ones are empty when the
+    // file cannot be read.
+    static QString getFileMd5(const QString &path);
+    static QString getFileSha1(const QString &path);
+    static QString getMd5Hex(const QString &text);
+    static QString getSha1Hex(const QString &text);
+    // A "file:" URL of a local path, percent-encoded.
+    static QString toFileUrl(const QString &path);
+    static QString getFileSizeText(const QString &path);
+    static QString getFileName(const QString &path);
+    static quint64 getDiskFreeBytes(const QString &path);
+    static quint64 getDiskFreeMB(const QString &folder);
+    static bool showInExplorer(const QString &path);
+    static bool openWith(const QString &path);
+    // 0: no such file, 1: refused by the desktop, 2: opened.
+    static int openLocalFile(const QString &path);
+    static void sendMail(const QStringList &addresses);
+    static QStringList getProvinceNames();
+    static QList<QMap<QString, QString>> readXmlRecords(const QString &path);
+    static QStringList readGbkTextFiles(const QStringList &paths);
+    static QString getLocalIpAddress();
+    static QString createShortUuid();
+    // One CPU reading of a process in percent since the previous reading of
+    // any process; -1 when there is none to compare with.
+    static int getCpuUsage(qint64 processId);
+    static int getProcessCpuUsage();
+    static quint64 getProcessMemoryKB();
+    static quint64 getTotalPhysicalMemoryKB();
+    static int getProcessorCount();
+    static int screenDpi();
+    // The text of a crash frame; context is the ucontext_t of a signal
+    // handler (null gives zero addresses).
+    static QString crashFrameText(const void *context);
+    static QString crashFrameText(quint64 instructionAddress, quint64 frameAddress);
 
     // --- Context record maps ---
 
