@@ -170,6 +170,12 @@ public:
     static QPixmap cropPixmapToSize(const QString &picturePath, const QSize &target);
 
     // --- Head-image files ---
+    // Saves the own user's head image as user id + "." + suffix and removes
+    // the user's pictures of the other formats; the path written to.
+    static QString saveHeadImage(const QString &jid, const QPixmap &picture, const QSize &size,
+                                 const QString &suffix);
+    // SHA-1 of the path and its modification time, 40 lower-case hex digits.
+    static QString getFileStampHash(const QString &path);
 
     // --- Time labels and number formatting ---
     static QString formatFileSize(qint64 bytes);

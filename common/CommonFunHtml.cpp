@@ -2,11 +2,13 @@
 
 #include "common/StyleConstants.h"
 #include "common/ThemeInfo.h"
+#include "common/UserSettings.h"
 #include "core/CLogManger.h"
 #include "platform/GbkCodec.h"
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QRegExp>
 #include <QTextDocument>
@@ -403,6 +405,30 @@ QMap<QString, ImageAttributes> CommonFun::collectImageAttributes(const QString &
             return;
         name.remove(QLatin1String("file:///"));
         result.insert(name, attributes);
+    });
+    return result;
+}
+
+QStringList CommonFun::collectReceivedPicturePaths(const QString &html)
+{
+    QStringList result;
+    const UserSettings *settings = getUserSettings();
+    if (!settings) {
+        LOG_WARN << "CommonFun::collectReceivedPicturePaths(),ERROR,no user settings\n";
+        return result;
+    }
+    const QString folder =
+        QFileInfo(settings->getMsgFileFolder()).absoluteFilePath() + QLatin1String("/picRec/");
+    forEachPictureTag(html, kPictureBySourcePattern, [&](const QDomElement &img) {
+        const QString source = img.attribute(QStringLiteral("src"));
+        if (source.isEmpty() || source.contains(QLatin1String("Emotion"))
+            || source.contains(QLatin1String("failed.png"))
+            || source.contains(QLatin1String("downagain.png")))
+            return;
+        // Only the file name of a received source names a local file.
+        const QString name = safeFileName(source);
+        if (!name.isEmpty())
+            result.append(folder + name);
     });
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "common/DpiScaling.h"
 #include "common/ThemeInfo.h"
+#include "common/UserSettings.h"
 #include "core/CLogManger.h"
 
 #include <QBitmap>
@@ -89,6 +90,85 @@ QPixmap CommonFun::drawNinePatch(QSize targetSize, const QPixmap &source)
     }
     painter.end();
     return frame;
+}
+
+bool CommonFun::createWaterMarkImage(const QString &suffixText, const QString &mainText, QString &path)
+{
+    const UserSettings *settings = getUserSettings();
+    if (!settings) {
+        path.clear();
+        LOG_WARN << "CommonFun::createWaterMarkImage(),ERROR,no user settings\n";
+        return false;
+    }
+    QString colour = getThemeInfo()->getWatermarkColor();
+    if (colour.isEmpty())
+        colour = QLatin1String(kDefaultWaterMarkColor);
+    path = QFileInfo(settings->getMsgFileFolder() + QStringLiteral("/waterMark/") + getMyUserId()
+                     + QLatin1Char('_') + colour + QStringLiteral(".png"))
+               .absoluteFilePath();
+    if (QFileInfo::exists(path))
+        return true;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+
+    const QString logo = QObject::tr("pelmo");
+    const QString name =
+        suffixText.isEmpty() ? mainText : mainText + QLatin1Char('(') + suffixText + QLatin1Char(')');
+    QFont font{QLatin1String(kWaterMarkFont)};
+    font.setPixelSize(dpiScaleInt(kWaterMarkPixelSize));
+    const QFontMetrics metrics(font);
+    const int logoWidth = metrics.horizontalAdvance(logo);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    const int step = nameWidth + logoWidth + kWaterMarkGap;
+    const int rowHeight = metrics.height() + kWaterMarkLineGap;
+
+    const double c = std::cos(kWaterMarkRadians);
+    const double s = std::sin(kWaterMarkRadians);
+    const double t = std::tan(kWaterMarkRadians);
+    const QRect available = screen->availableGeometry();
+    const int screenWidth = available.width();
+    const int screenHeight = available.height();
+    const int pixWidth = int(screenWidth / c);
+    const int pixHeight = int(t * screenWidth + screenHeight);
+    QPixmap canvas(pixWidth, pixHeight);
+    if (canvas.isNull())
+        return false;
+    canvas.fill(Qt::transparent);
+
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(QColor(colour));
+    QTransform transform;
+    transform.rotate(-kWaterMarkAngle);
+    painter.setWorldTransform(transform);
+    const int rows = pixHeight / rowHeight;
+    const int cols = pixWidth / (step - kWaterMarkColumnOverlap);
+    for (int r = 0; r < rows; ++r) {
+        const int y = r * rowHeight;
+        const double shift = t * y;
+        const int baseline = int(t * pixHeight + y);
+        for (int k = 0; k < cols; ++k) {
+            const int x = k * step;
+            if (r % 2 == 1) {
+                const int shifted = x + kWaterMarkOddRowShift;
+                painter.drawText(int(shifted - shift), baseline, logo);
+                painter.drawText(int(logoWidth + kWaterMarkTextGap + shifted - shift), baseline, name);
+            } else {
+                painter.drawText(int(x - shift), baseline, name);
+                painter.drawText(int(nameWidth + kWaterMarkTextGap + x - shift), baseline, logo);
+            }
+        }
+    }
+    transform.rotate(kWaterMarkAngle);
+    painter.setWorldTransform(transform);
+    painter.end();
+
+    const QRect tile(int(pixHeight * t * s) - 3, int(pixWidth * s), int(3 * step * c), screenHeight);
+    const bool saved = canvas.copy(tile).save(path, "PNG");
+    if (!saved)
+        LOG_WARN << "CommonFun::createWaterMarkImage(),ERROR,cannot save " << path << "\n";
+    return saved;
 }
 
 QPixmap CommonFun::getIconFontPixmap(const QString &text, const QColor &colour, const QSize &size,

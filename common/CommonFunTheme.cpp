@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -20,8 +19,9 @@ const char kLeftBubbleImage[] = "images/Bubbles/bg_chat_bubble_default_left_22_3
 const char kRightBubbleImage[] = "images/Bubbles/bg_chat_bubble_default_right_22_9_3_3.png";
 
 // Theme records this module made for contexts that had none. They are handed
-// to the host and stay for the life of the process.
-std::vector<std::unique_ptr<ThemeInfo>> g_ownThemes;
+// to the host, which may keep them longer than this module stays loaded, so
+// they are never freed (the list keeps them reachable).
+std::vector<ThemeInfo *> *const g_ownThemes = new std::vector<ThemeInfo *>();
 // The record handed out while no context object is set.
 ThemeInfo *g_themeWithoutContext = nullptr;
 
@@ -152,8 +152,8 @@ ThemeInfo *CommonFun::getThemeInfo()
     if (!data && g_themeWithoutContext)
         return g_themeWithoutContext;
 
-    g_ownThemes.push_back(std::make_unique<ThemeInfo>());
-    ThemeInfo *theme = g_ownThemes.back().get();
+    auto *theme = new ThemeInfo();
+    g_ownThemes->push_back(theme);
     fillGreenTheme(*theme);
     if (data)
         data->setThemeInfo(theme);

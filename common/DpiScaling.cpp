@@ -1,8 +1,9 @@
 #include "common/DpiScaling.h"
 
-#include <QGuiApplication>
+#include "common/CommonFun.h"
+#include "platform/PlatformSystem.h"
+
 #include <QLayout>
-#include <QScreen>
 #include <QSizeF>
 #include <QWidget>
 
@@ -26,18 +27,6 @@ constexpr double kDpiLargestFactor = 4.0;
 // GUI thread only, like every caller.
 double g_factor = 1.0;
 bool g_factorComputed = false;
-int g_screenDpiOverride = 0;
-
-int currentScreenDpi()
-{
-    if (g_screenDpiOverride > 0)
-        return g_screenDpiOverride;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            return qRound(screen->logicalDotsPerInchX());
-    }
-    return kBaseDpi;
-}
 
 double factor()
 {
@@ -67,14 +56,14 @@ double dpiFactorForDpi(int dpi)
 
 void dpiSetScreenDpiOverride(int dpi)
 {
-    g_screenDpiOverride = dpi > 0 ? dpi : 0;
+    PlatformSystem::setScreenDpiOverride(dpi > 0 ? dpi : 0);
     g_factor = 1.0;
     g_factorComputed = false;
 }
 
 double dpiScale()
 {
-    g_factor = dpiFactorForDpi(currentScreenDpi());
+    g_factor = dpiFactorForDpi(CommonFun::screenDpi());
     return g_factor;
 }
 

@@ -35,9 +35,8 @@ void dpiScaleWidget(QWidget *widget);
 
 // The factor for a screen of the given DPI.
 double dpiFactorForDpi(int dpi);
-// Test seam: the DPI the next computation reads instead of the screen's
-// (0 reads the screen again); the stored factor is dropped, so the next
-// scaling operation computes it anew.
+// Test seam: sets the screen DPI override (0 reads the screen again) and
+// drops the stored factor, so the next scaling operation computes it anew.
 void dpiSetScreenDpiOverride(int dpi);
 
 #endif

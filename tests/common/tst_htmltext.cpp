@@ -1,6 +1,7 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "common/ThemeInfo.h"
+#include "common/UserSettings.h"
 #include "tests/support/TestContext.h"
 
 #include <QFontMetrics>
@@ -50,6 +51,7 @@ private slots:
     void fitTextToNarrowLabel();
     void collectImageAttributes();
     void imageAttributesOfBrokenHtml();
+    void receivedPicturePaths();
     void isNewerVersion_data();
     void isNewerVersion();
     void gbk();
@@ -414,6 +416,30 @@ void TestHtmlText::imageAttributesOfBrokenHtml()
     const QMap<QString, ImageAttributes> map = CommonFun::collectImageAttributes(html);
     QCOMPARE(map.size(), 1);
     QVERIFY(CommonFun::collectImageAttributes(QString()).isEmpty());
+}
+
+void TestHtmlText::receivedPicturePaths()
+{
+    const QString html = QStringLiteral(
+        "<html><body><p>"
+        "<img src=\"file:///C:/x/one.png\" type=\"0\" style=\"a\"/>"
+        "<img src=\"Resources/Emotion/smile.gif\" type=\"0\" style=\"a\"/>"
+        "<img src=\"images/failed.png\" type=\"0\" style=\"a\"/>"
+        "<img src=\"downagain.png\" type=\"0\" style=\"a\"/>"
+        "<img src=\"..\\..\\two.jpg\" type=\"1\" style=\"b\"/>"
+        "<img src=\"x/..\" type=\"1\" style=\"b\"/>"
+        "<img src=\"one.png\" style=\"a\" type=\"0\"/>"
+        "</p></body></html>");
+    QVERIFY(CommonFun::collectReceivedPicturePaths(html).isEmpty()); // no user settings yet
+
+    UserSettings settings;
+    settings.setMsgfilepath(m_dir.filePath(QStringLiteral("msg")));
+    settings.readUserSettings(QStringLiteral("alice"));
+    m_context->data()->setUserSettings(&settings);
+    const QString folder = m_dir.filePath(QStringLiteral("msg/alice/picRec/"));
+    QCOMPARE(CommonFun::collectReceivedPicturePaths(html),
+             QStringList({folder + "one.png", folder + "two.jpg", folder + "one.png"}));
+    m_context->data()->setUserSettings(nullptr);
 }
 
 void TestHtmlText::isNewerVersion_data()

@@ -1,4 +1,8 @@
+#include "common/CommonData.h"
 #include "common/CommonFun.h"
+#include "common/ThemeInfo.h"
+#include "common/UserSettings.h"
+#include "tests/support/TestContext.h"
 
 #include <QBitmap>
 #include <QDir>
@@ -47,8 +51,17 @@ private slots:
     void circular();
     void topicMask();
     void iconFontPixmap();
+    void waterMark();
+    void waterMarkWithoutFolder();
 
 private:
+    // The host's settings record of a user whose folder is msg/<user>.
+    void useUserFolder(TestContext &context, UserSettings &settings, const QString &user)
+    {
+        settings.setMsgfilepath(m_dir.filePath(QStringLiteral("msg")));
+        settings.readUserSettings(user);
+        context.data()->setUserSettings(&settings);
+    }
     QTemporaryDir m_dir;
     QString m_oldCurrent;
 };
@@ -231,6 +244,55 @@ void TestImages::iconFontPixmap()
             painted = qAlpha(glyph.pixel(x, y)) > 0 && qRed(glyph.pixel(x, y)) > qGreen(glyph.pixel(x, y));
     QVERIFY(painted);
     QVERIFY(CommonFun::getIconFontPixmap(QStringLiteral("W"), Qt::red, QSize(0, 0), 16).isNull());
+}
+
+void TestImages::waterMark()
+{
+    TestContext context(m_dir.filePath(QStringLiteral("images.log")), QStringLiteral("alice"));
+    UserSettings settings;
+    useUserFolder(context, settings, QStringLiteral("alice"));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("msg/alice/waterMark"))));
+
+    QString path;
+    QVERIFY(CommonFun::createWaterMarkImage(QStringLiteral("Sales"), QStringLiteral("Alice"), path));
+    QCOMPARE(path, m_dir.filePath(QStringLiteral("msg/alice/waterMark/alice_#e8e9eb.png")));
+    const QImage tile(path);
+    QVERIFY(!tile.isNull());
+    QCOMPARE(tile.height(), 600); // the offscreen screen's available height
+    QVERIFY(tile.width() > 3 * 200 * 0.96);
+    QCOMPARE(qAlpha(tile.pixel(0, 0)), 0);
+    bool painted = false;
+    for (int y = 0; y < tile.height() && !painted; y += 2)
+        for (int x = 0; x < tile.width() && !painted; ++x)
+            painted = qAlpha(tile.pixel(x, y)) > 0;
+    QVERIFY(painted);
+
+    // Reused whatever text is asked for the second time.
+    const QDateTime written = QFileInfo(path).lastModified();
+    QString again;
+    QVERIFY(CommonFun::createWaterMarkImage(QString(), QStringLiteral("Someone else"), again));
+    QCOMPARE(again, path);
+    QCOMPARE(QFileInfo(path).lastModified(), written);
+    QCOMPARE(QImage(path).size(), tile.size());
+
+    // Another colour is another file.
+    ThemeInfo grey = *CommonFun::getThemeInfo();
+    grey.setWatermarkColor(QStringLiteral("#cccccc"));
+    CommonFun::setThemeInfo(grey);
+    QVERIFY(CommonFun::createWaterMarkImage(QString(), QStringLiteral("Alice"), again));
+    QVERIFY(again.endsWith(QLatin1String("/alice_#cccccc.png")));
+}
+
+void TestImages::waterMarkWithoutFolder()
+{
+    TestContext context(m_dir.filePath(QStringLiteral("images.log")), QStringLiteral("bob"));
+    UserSettings settings;
+    useUserFolder(context, settings, QStringLiteral("bob"));
+    QString path;
+    QVERIFY(!CommonFun::createWaterMarkImage(QString(), QStringLiteral("Bob"), path));
+    QCOMPARE(path, m_dir.filePath(QStringLiteral("msg/bob/waterMark/bob_#e8e9eb.png")));
+    context.data()->setUserSettings(nullptr);
+    QVERIFY(!CommonFun::createWaterMarkImage(QString(), QStringLiteral("Bob"), path));
 }
 
 QTEST_MAIN(TestImages)
