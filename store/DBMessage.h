@@ -1,179 +1,182 @@
 #ifndef PARLIX_STORE_DBMESSAGE_H
 #define PARLIX_STORE_DBMESSAGE_H
 
-#include "store/MessageTable.h"
+#include "store/MessageStoreOperations.h"
+#include "store/MessageTimeRange.h"
 
-// The data-access class of the message table msgrecord of "localData.db"
-// and its side tables. Every operation takes the connection that the
-// context holds at the start of the call and runs on the calling thread
-// (the host's event thread); nothing is kept between calls. The work is
-// MessageTable's; see there for the arguments.
-class DBMessage
+// The data-access class of the message table msgrecord of "localData.db" and
+// its side tables: the operations both stores share, and those of the main
+// client alone (lists and pages, keyword search, burns, recalls, delete
+// marks, deletes by flag and time range, cloud and shared file paths).
+class DBMessage : public MessageStoreOperations<DBMessage>
 {
 public:
     DBMessage() = default;
+    static MessageTable table() { return MessageTable::local(); }
 
-    // --- Inserts and the whole conversation ---
-    // myjid is not used: the record carries its own jid and key.
-    static bool saveMessage(const QString &myjid, const DBMessageSave &saveData)
-    {
-        return MessageTable::local().saveMessage(saveData);
-    }
-    // A page of roamed history: one transaction, the insert prepared once.
-    static bool saveMessage(const QString &myjid, const QList<DBMessageSave> &saveList)
-    {
-        return MessageTable::local().saveMessages(saveList);
-    }
+    using MessageStoreOperations<DBMessage>::saveMessage;
     static bool saveMessage(const QString &strMyJid, const MessageDAO &messageData)
     {
-        return MessageTable::local().saveMessage(messageData);
+        return table().saveMessage(messageData);
     }
+    // --- Shared file path and the whole conversation ---
     static bool saveShareFileLocalPath(const QString &shareFileId, const QString &localPath)
     {
-        return MessageTable::local().saveShareFileLocalPath(shareFileId, localPath);
+        return table().saveShareFileLocalPath(shareFileId, localPath);
     }
     static QVector<DBMessageSave> getSessionMessages(const QString &myJid, const QString &peerJid)
     {
-        return MessageTable::local().getSessionMessages(myJid, peerJid);
+        return table().getSessionMessages(myJid, peerJid);
     }
-
     // --- Updates ---
-    static void updateMessageReceived(const QString &key, const QString &messageId, const QString &seq,
-                                      const QString &ztime)
-    {
-        MessageTable::local().updateMessageReceived(key, messageId, seq, ztime);
-    }
-    static bool updateMessageTime(const QString &key, const QString &messageId, const QString &ztime)
-    {
-        return MessageTable::local().updateMessageTime(key, messageId, ztime);
-    }
     static void updateMessageSequenceId(const QString &key, const QString &messageId, const QString &seq)
     {
-        MessageTable::local().updateMessageSequenceId(key, messageId, seq);
-    }
-    static void updateMessageReadedBySequence(const QString &key, const QString &seq)
-    {
-        MessageTable::local().updateMessageReadedBySequence(key, seq);
-    }
-    static void updateMessagesReaded(const QString &key, qint64 firstSeq, qint64 lastSeq)
-    {
-        MessageTable::local().updateMessagesReaded(key, firstSeq, lastSeq);
-    }
-    static void updateMessageStatus(const QString &key, const QString &seq, const QString &status)
-    {
-        MessageTable::local().updateMessageStatus(key, seq, status);
-    }
-    static void updateMessagesStatus(const QString &key, qint64 firstSeq, qint64 lastSeq, const QString &status)
-    {
-        MessageTable::local().updateMessagesStatus(key, firstSeq, lastSeq, status);
+        table().updateMessageSequenceId(key, messageId, seq);
     }
     static bool updateMessageExtension1(const QString &key, qint64 seq, const QString &text)
     {
-        return MessageTable::local().updateMessageExtension1(key, seq, text);
+        return table().updateMessageExtension1(key, seq, text);
     }
     static void updateMessageExtension2(const QString &key, qint64 seq, int value)
     {
-        MessageTable::local().updateMessageExtension2(key, seq, value);
+        table().updateMessageExtension2(key, seq, value);
     }
     static void updateMessageExtension3(const QString &key, qint64 seq, const QString &text)
     {
-        MessageTable::local().updateMessageExtension3(key, seq, text);
+        table().updateMessageExtension3(key, seq, text);
     }
     static bool updateMessageExtension1ByExtension2(const QString &key, const QString &extension2,
                                                     const QString &extension1)
     {
-        return MessageTable::local().updateMessageExtension1ByExtension2(key, extension2, extension1);
+        return table().updateMessageExtension1ByExtension2(key, extension2, extension1);
     }
-    static bool updateMessageAtList(const QString &atList, const QString &key, qint64 seq)
-    {
-        return MessageTable::local().updateMessageAtList(atList, key, seq);
-    }
-    static void updateMessageContent(const QString &key, const QString &messageId, const QString &content)
-    {
-        MessageTable::local().updateMessageContent(key, messageId, content);
-    }
-    static bool updateMessageExtensions(const DBMessageSave &saveData)
-    {
-        return MessageTable::local().updateMessageExtensions(saveData);
-    }
-    static bool updateMessageFileState(const QString &messageId, bool stateFlag, const QString &extension1,
-                                       bool extension1Only)
-    {
-        return MessageTable::local().updateMessageFileState(messageId, stateFlag, extension1, extension1Only);
-    }
-    static void updateMessagesStatusByRecords(const QList<DBMessageSave> &records)
-    {
-        MessageTable::local().updateMessagesStatusByRecords(records);
-    }
-    static void updateMessagesStatusBySequence(const QString &key, const QMap<QString, QString> &statusBySeq)
-    {
-        MessageTable::local().updateMessagesStatusBySequence(key, statusBySeq);
-    }
-    static void updateMsgIsReaded(const QString &key, const QStringList &messageIds)
-    {
-        MessageTable::local().updateMsgIsReaded(key, messageIds);
-    }
-
     // --- Lookups ---
-    // The intake's already-stored test.
-    static bool getReadedMessageTime(const QString &key, const QString &messageId, const QString &messageFlag,
-                                     bool readOrDeletedOnly = false)
-    {
-        return MessageTable::local().getReadedMessageTime(key, messageId, messageFlag, readOrDeletedOnly);
-    }
-    static int getMessageReaded(const QString &key, const QString &seq)
-    {
-        return MessageTable::local().getMessageReaded(key, seq);
-    }
-    static int getMessageReadedByMessageId(const QString &key, const QString &messageId)
-    {
-        return MessageTable::local().getMessageReadedByMessageId(key, messageId);
-    }
     static QString getMessageIdBySequence(const QString &key, const QString &seq)
     {
-        return MessageTable::local().getMessageIdBySequence(key, seq);
-    }
-    static QString getMessageStatus(const QString &key, const QString &seq)
-    {
-        return MessageTable::local().getMessageStatus(key, seq);
+        return table().getMessageIdBySequence(key, seq);
     }
     static QString getMessageAtList(const QString &key, const QString &seq)
     {
-        return MessageTable::local().getMessageAtList(key, seq);
+        return table().getMessageAtList(key, seq);
     }
     static bool getMessageBurnFlag(const QString &key, const QString &seq)
     {
-        return MessageTable::local().getMessageBurnFlag(key, seq);
-    }
-    static QStringList getMessageSender(const QString &key, qint64 seq)
-    {
-        return MessageTable::local().getMessageSender(key, seq);
+        return table().getMessageBurnFlag(key, seq);
     }
     static QStringList getMessageSenderJidAndAtList(const QString &key, const QString &seq)
     {
-        return MessageTable::local().getMessageSenderJidAndAtList(key, seq);
+        return table().getMessageSenderJidAndAtList(key, seq);
     }
     static QString getMessageExtension3(const QString &key, qint64 seq)
     {
-        return MessageTable::local().getMessageExtension3(key, seq);
+        return table().getMessageExtension3(key, seq);
     }
     static QString getMessageContent(const QString &key, qint64 seq)
     {
-        return MessageTable::local().getMessageContent(key, seq);
+        return table().getMessageContent(key, seq);
     }
-    static MessageDAO getLatestMessage(const QString &key) { return MessageTable::local().getLatestMessage(key); }
-    static DBMessageSave getMessageById(const QString &id) { return MessageTable::local().getMessageById(id); }
-    static DBMessageSave getMessageByMessageId(const QString &messageId)
+    // --- Lists, pages and counts ---
+    static QVector<DBMessageSave> getMessagesByJid(const QString &jid, int offset, bool all = false)
     {
-        return MessageTable::local().getMessageByMessageId(messageId);
+        return table().getMessagesByJid(jid, offset, all);
     }
-    static DBMessageSave getMessageBySequence(const QString &key, qint64 seq)
+    static qint64 getMessageCountByJid(const QString &jid) { return table().getMessageCountByJid(jid); }
+    static QVector<DBMessageSave> getContactsMessages(const QString &myjid, const QStringList &contacts)
     {
-        return MessageTable::local().getMessageBySequence(key, seq);
+        return table().getContactsMessages(myjid, contacts);
     }
-    static DBMessageSave getMessageByVideoRotate(const QString &videoRotate)
+    static QMap<QString, DBMessageSave> getSessionMessagesByZtime(const QString &myjid, const QString &frdjid,
+                                                                 bool onlyRead)
     {
-        return MessageTable::local().getMessageByVideoRotate(videoRotate);
+        return table().getSessionMessagesByZtime(myjid, frdjid, onlyRead);
+    }
+    // --- Keyword search; rangeCode is a MessageTimeRange code ---
+    static QString getTimeRangeStart(int rangeCode) { return MessageTimeRange::start(rangeCode); }
+    static QVector<DBMessageSave> searchMessages(const QString &jid, const QString &keyword, int rangeCode)
+    {
+        return table().searchMessages(jid, keyword, rangeCode);
+    }
+    static QVector<DBMessageSave> searchMessagesByFlag(const QString &jid, const QString &flag, const QString &keyword,
+                                                       int rangeCode)
+    {
+        return table().searchMessagesByFlag(jid, flag, keyword, rangeCode);
+    }
+    static QVector<DBMessageSave> searchSessionMessages(const QString &myjid, const QString &frdjid,
+                                                        const QString &keyword, int rangeCode)
+    {
+        return table().searchSessionMessages(myjid, frdjid, keyword, rangeCode);
+    }
+    static QVector<DBMessageSave> searchContactsMessages(const QString &myjid, const QStringList &contacts,
+                                                         const QString &keyword, int rangeCode)
+    {
+        return table().searchContactsMessages(myjid, contacts, keyword, rangeCode);
+    }
+    // --- Burns, recalls, delete marks and deletes ---
+    static void updateMessagesBurned(const QString &key, qint64 firstSeq, qint64 lastSeq)
+    {
+        table().updateMessagesBurned(key, firstSeq, lastSeq);
+    }
+    static void updateMessageBurnedBySequence(const QString &key, const QString &seq)
+    {
+        table().updateMessageBurnedBySequence(key, seq);
+    }
+    static void updateMessageBurnedByMessageId(const QString &key, const QString &messageId)
+    {
+        table().updateMessageBurnedByMessageId(key, messageId);
+    }
+    static void updateMessageRecalled(const QString &key, qint64 seq, const QString &notice)
+    {
+        table().updateMessageRecalled(key, seq, notice);
+    }
+    static void updateMessagesDeletedByIds(const QStringList &ids)
+    {
+        table().updateMessagesDeletedByIds(ids);
+    }
+    static void updateSessionMessagesDeletedByIds(const QString &myjid, const QString &frdjid, const QStringList &ids)
+    {
+        table().updateSessionMessagesDeletedByIds(myjid, frdjid, ids);
+    }
+    static bool updateSessionMessagesDeleted(const QString &myjid, const QString &frdjid, int rangeCode,
+                                             const QString &intervalStart = QString(),
+                                             const QString &intervalEnd = QString())
+    {
+        return table().updateSessionMessagesDeleted(myjid, frdjid, rangeCode, intervalStart,
+                                                                  intervalEnd);
+    }
+    static bool updateContactsMessagesDeleted(const QString &myjid, const QStringList &contacts)
+    {
+        return table().updateContactsMessagesDeleted(myjid, contacts);
+    }
+    static bool deleteMessagesByFlag(const QString &flag, int rangeCode)
+    {
+        return table().deleteMessagesByFlag(flag, rangeCode);
+    }
+    static bool deleteMessagesFlaggedG(int rangeCode) { return deleteMessagesByFlag(QStringLiteral("G"), rangeCode); }
+    static bool deleteMessagesFlaggedS(int rangeCode) { return deleteMessagesByFlag(QStringLiteral("S"), rangeCode); }
+    static bool deleteRoomMessagesFlaggedG(const QString &roomJid, int rangeCode)
+    {
+        return table().deleteRoomMessagesFlaggedG(roomJid, rangeCode);
+    }
+    // --- Cloud and shared file paths ---
+    static QString getCloudFileLocalPath(const QString &cloudFileId)
+    {
+        return table().getCloudFileLocalPath(cloudFileId);
+    }
+    static bool saveCloudFileLocalPath(const QString &cloudFileId, const QString &localPath)
+    {
+        return table().saveCloudFileLocalPath(cloudFileId, localPath);
+    }
+    static bool deleteCloudFileLocalPath(const QString &cloudFileId)
+    {
+        return table().deleteCloudFileLocalPath(cloudFileId);
+    }
+    static QString getShareFileLocalPath(const QString &shareFileId)
+    {
+        return table().getShareFileLocalPath(shareFileId);
+    }
+    static bool deleteShareFileLocalPath(const QString &shareFileId)
+    {
+        return table().deleteShareFileLocalPath(shareFileId);
     }
 };
 

@@ -61,7 +61,7 @@ MessageTable MessageTable::agent()
 
 QString MessageTable::sql(const char *text) const
 {
-    return QString::fromLatin1(text).arg(m_table);
+    return QString::fromLatin1(text).replace(QLatin1String("%1"), m_table);
 }
 
 bool MessageTable::run(const char *text, const QVariantList &values) const
@@ -92,21 +92,25 @@ QString MessageTable::firstText(const char *text, const QVariantList &values, co
 
 DBMessageSave MessageTable::wholeRow(const char *condition, const QVariantList &values) const
 {
-    const QVector<DBMessageSave> rows = wholeRows(condition, values);
+    const QVector<DBMessageSave> rows = wholeRows(QString::fromLatin1(condition), values);
     return rows.isEmpty() ? DBMessageSave() : rows.first();
 }
 
-QVector<DBMessageSave> MessageTable::wholeRows(const char *conditionAndOrder, const QVariantList &values) const
+QVector<DBMessageSave> MessageTable::wholeRows(const QString &conditionAndOrder, const QVariantList &values) const
 {
     QVector<DBMessageSave> rows;
     DBAccess db(m_database);
-    const QString text = ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ")
-        + QString::fromLatin1(conditionAndOrder);
-    if (!db.exec(text, values))
-        return rows;
+    appendWholeRows(db, conditionAndOrder, values, rows);
+    return rows;
+}
+
+void MessageTable::appendWholeRows(DBAccess &db, const QString &conditionAndOrder, const QVariantList &values,
+                                   QVector<DBMessageSave> &rows) const
+{
+    if (!db.exec(ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ") + conditionAndOrder, values))
+        return;
     while (db.next())
         rows.append(messageSaveFromRecord(db.record()));
-    return rows;
 }
 
 int MessageTable::readStateCode(const QVariantList &row)

@@ -22,11 +22,21 @@
 // "key" is a conversation key (unique_jid: own JID followed by the peer's),
 // "seq" a sequence number (decimal text or qint64). Every value is bound.
 // Log lines keep the texts of DBMessage whichever table is used.
+class DBAccess;
+
 class MessageTable
 {
 public:
     // Read-state codes of getMessageReaded and getMessageReadedByMessageId.
     enum ReadState { NotStored = 0, Unread = 1, Read = 2, DeleteMarked = 3 };
+
+    // Value columns of filestatuslocalinfo.
+    enum FileStatusField { DownloadStatus = 0, SaveToCloud = 1, Transmit = 2 };
+
+    // Rows of one page of getMessagesByJid.
+    static constexpr int kPageSize = 1000;
+    // The delete marks of a long list let the event loop run this often.
+    static constexpr int kEventLoopEvery = 10;
 
     // Values of the readed column.
     static constexpr int kReadedRead = 1;
@@ -99,6 +109,68 @@ public:
     DBMessageSave getMessageBySequence(const QString &key, qint64 seq) const;
     DBMessageSave getMessageByVideoRotate(const QString &videoRotate) const;
 
+    // --- Lists, pages and counts ---
+    // Pages in the table's row order, so that they are disjoint and stable.
+    QVector<DBMessageSave> getMessagesByJid(const QString &jid, int offset, bool all) const;
+    qint64 getMessageCountByJid(const QString &jid) const;
+    QStringList getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    // Ascending by sequence number, delete marks included.
+    QVector<DBMessageSave> getMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    QVector<DBMessageSave> getContactsMessages(const QString &myjid, const QStringList &contacts) const;
+    QMap<QString, DBMessageSave> getSessionMessagesByZtime(const QString &myjid, const QString &frdjid,
+                                                          bool onlyRead) const;
+
+    // --- Keyword search (time-range codes of MessageTimeRange) ---
+    // The keyword is found literally: "%", "_" and the escape character
+    // match only themselves.
+    QVector<DBMessageSave> searchMessages(const QString &jid, const QString &keyword, int rangeCode) const;
+    QVector<DBMessageSave> searchMessagesByFlag(const QString &jid, const QString &flag, const QString &keyword,
+                                                int rangeCode) const;
+    QVector<DBMessageSave> searchSessionMessages(const QString &myjid, const QString &frdjid, const QString &keyword,
+                                                 int rangeCode) const;
+    QVector<DBMessageSave> searchContactsMessages(const QString &myjid, const QStringList &contacts,
+                                                  const QString &keyword, int rangeCode) const;
+    // The LIKE pattern of a keyword, with "!" as the escape character.
+    static QString keywordPattern(const QString &keyword);
+
+    // --- Burns, recalls, delete marks and deletes ---
+    void updateMessagesBurned(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    void updateMessageBurnedBySequence(const QString &key, const QString &seq) const;
+    void updateMessageBurnedByMessageId(const QString &key, const QString &messageId) const;
+    void updateMessageRecalled(const QString &key, qint64 seq, const QString &notice) const;
+    void updateMessagesDeletedByIds(const QStringList &ids) const;
+    void updateSessionMessagesDeletedByIds(const QString &myjid, const QString &frdjid, const QStringList &ids) const;
+    bool updateSessionMessagesDeleted(const QString &myjid, const QString &frdjid, int rangeCode,
+                                      const QString &intervalStart, const QString &intervalEnd) const;
+    bool updateContactsMessagesDeleted(const QString &myjid, const QStringList &contacts) const;
+    void deleteMessageBySequence(const QString &key, const QString &seq) const;
+    void deleteMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    void deleteMessagesByIds(const QString &key, const QStringList &ids) const;
+    bool deleteMessagesByFlag(const QString &flag, int rangeCode) const;
+    // The room's rows of flag "G": those of the conversation own JID + room JID.
+    bool deleteRoomMessagesFlaggedG(const QString &roomJid, int rangeCode) const;
+
+    // --- File and video side tables ---
+    QString getFileDisplayStatus(const QString &messageId) const;
+    bool isFileDisplayInfoExist(const QString &messageId) const;
+    bool saveFileDisplayStatus(const QString &messageId, const QString &status) const;
+    bool updateFileDisplayStatus(const QString &messageId, const QString &status) const;
+    int getFileStatusLocalInfo(const QString &fileId, int field) const;
+    bool isFileStatusLocalInfoExist(const QString &fileId) const;
+    bool saveFileStatusLocalInfo(const QString &fileId, int field, int value) const;
+    bool updateFileStatusLocalInfo(const QString &fileId, int field, int value) const;
+    bool getVideoUrl(const QString &messageId, QString &videoUrl, QString &picUrl) const;
+    bool getVideoName(const QString &messageId, QString &videoName, QString &videoPicName) const;
+    bool saveVideoInfo(const QString &messageId, const QString &videoUrl, const QString &picUrl,
+                       const QString &videoName, const QString &videoPicName) const;
+    QString getCloudFileLocalPath(const QString &cloudFileId) const;
+    bool saveCloudFileLocalPath(const QString &cloudFileId, const QString &localPath) const;
+    bool deleteCloudFileLocalPath(const QString &cloudFileId) const;
+    QString getShareFileLocalPath(const QString &shareFileId) const;
+    bool deleteShareFileLocalPath(const QString &shareFileId) const;
+    bool isFileReceiveStatusExist(const QString &fileId, const QString &status) const;
+    bool saveFileReceiveStatus(const QString &fileId, const QString &status) const;
+
 private:
     QString sql(const char *text) const;
     bool run(const char *text, const QVariantList &values) const;
@@ -106,7 +178,16 @@ private:
     QVariantList firstRow(const char *text, const QVariantList &values, const QStringList &columns) const;
     QString firstText(const char *text, const QVariantList &values, const QString &column) const;
     DBMessageSave wholeRow(const char *condition, const QVariantList &values) const;
-    QVector<DBMessageSave> wholeRows(const char *conditionAndOrder, const QVariantList &values) const;
+    QVector<DBMessageSave> wholeRows(const QString &conditionAndOrder, const QVariantList &values) const;
+    // Runs a whole-row select on db (prepared once per db) and appends its rows.
+    void appendWholeRows(DBAccess &db, const QString &conditionAndOrder, const QVariantList &values,
+                         QVector<DBMessageSave> &rows) const;
+    // Appends the rows of the scope that match keyword and range.
+    void search(DBAccess &db, const QString &scope, const QVariantList &scopeValues, const QString &keyword,
+                int rangeCode, QVector<DBMessageSave> &rows) const;
+    QVector<DBMessageSave> search(const QString &scope, const QVariantList &scopeValues, const QString &keyword,
+                                  int rangeCode) const;
+    void markDeletedByIds(const char *text, const QVariantList &leadingValues, const QStringList &ids) const;
     static int readStateCode(const QVariantList &row);
 
     QSqlDatabase m_database;
