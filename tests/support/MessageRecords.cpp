@@ -143,4 +143,18 @@ QString kindField(const DBMessageSave &record, const QString &name)
     return field ? valueOf(record, *field) : QString();
 }
 
+QStringList idsOf(const QVector<DBMessageSave> &records)
+{
+    QStringList ids;
+    for (const DBMessageSave &record : records)
+        ids.append(record.id);
+    return ids;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
 } // namespace MessageRecords

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Stored-message records for the store tests.
 namespace MessageRecords {
@@ -34,6 +35,10 @@ DBMessageSave keepKindFields(const DBMessageSave &source, const QStringList &nam
 // Sets one per-kind field by name (texts; numbers from decimal text).
 void setKindField(DBMessageSave &record, const QString &name, const QString &value);
 QString kindField(const DBMessageSave &record, const QString &name);
+
+// The row ids of records, in their order.
+QStringList idsOf(const QVector<DBMessageSave> &records);
+QStringList sorted(QStringList list);
 
 } // namespace MessageRecords
 
