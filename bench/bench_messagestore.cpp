@@ -1,7 +1,9 @@
 // Message store figures on a file of 100,000 messages in 100 conversations:
 // the batch insert of a roamed page through DBMessage beside a plain sqlite3
 // loop inserting the same rows into a copy of the same file, and the pushed
-// message path (already-stored test, then the one-record insert).
+// message path (already-stored test, then the one-record insert); then the
+// reads: all pages of the user's messages, one conversation, the count and
+// each keyword search.
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "store/DBManager.h"
@@ -157,6 +159,15 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+template <typename Read>
+void timeRead(const char *what, Read read)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 rows = read();
+    std::printf("%-52s %9.2f ms %7lld rows\n", what, double(clock.nsecsElapsed()) / 1e6, rows);
+}
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -218,5 +229,39 @@ int main(int argc, char **argv)
     DBManager::closeLocalDatabase();
     std::printf("pushed message (test + insert), %d messages: p50 %.1f us, p99 %.1f us\n", kPushedMessages,
                 percentile(micros, 0.50), percentile(micros, 0.99));
+
+    // Reads on the base file.
+    if (!DBManager::openLocalDatabase(QLatin1String(kBaseAccount), dataFolder, false))
+        return 1;
+    const QString peer = QStringLiteral("peer7@im.example.invalid");
+    QStringList contacts;
+    for (int i = 0; i < 10; ++i)
+        contacts.append(QStringLiteral("peer%1@im.example.invalid").arg(i));
+    std::printf("reads on %d rows\n", kStoredRows);
+    timeRead("all pages of the user's messages (getMessagesByJid)", [] {
+        qint64 rows = 0;
+        for (int offset = 0;; offset += MessageTable::kPageSize) {
+            const int page = DBMessage::getMessagesByJid(kOwn, offset).size();
+            rows += page;
+            if (page < MessageTable::kPageSize)
+                return rows;
+        }
+    });
+    timeRead("one conversation (getSessionMessages)", [&] { return qint64(DBMessage::getSessionMessages(kOwn, peer).size()); });
+    timeRead("count (getMessageCountByJid)", [] { return DBMessage::getMessageCountByJid(kOwn); });
+    const QString keyword = QStringLiteral("message 4242");
+    timeRead("searchMessages, whole history", [&] { return qint64(DBMessage::searchMessages(kOwn, keyword, 0).size()); });
+    timeRead("searchMessages, three months", [&] { return qint64(DBMessage::searchMessages(kOwn, keyword, 3).size()); });
+    timeRead("searchMessagesByFlag", [&] {
+        return qint64(DBMessage::searchMessagesByFlag(kOwn, QStringLiteral("F"), keyword, 0).size());
+    });
+    timeRead("searchSessionMessages", [&] {
+        return qint64(DBMessage::searchSessionMessages(kOwn, QStringLiteral("peer42@im.example.invalid"), keyword, 0)
+                          .size());
+    });
+    timeRead("searchContactsMessages, 10 contacts", [&] {
+        return qint64(DBMessage::searchContactsMessages(kOwn, contacts, QStringLiteral("conversation"), 0).size());
+    });
+    DBManager::closeLocalDatabase();
     return 0;
 }

@@ -131,6 +131,13 @@ QSqlRecord DBAccess::record() const
     return m_last->record();
 }
 
+QVariant DBAccess::value(int position) const
+{
+    if (!m_last || !m_last->isValid())
+        return QVariant();
+    return m_last->value(position);
+}
+
 int DBAccess::numRowsAffected() const
 {
     return m_last ? m_last->numRowsAffected() : -1;

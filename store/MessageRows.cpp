@@ -26,11 +26,12 @@ struct Column
     int MessageDAO::*rowNumber;
     QString DBMessageSave::*recordText;
     int DBMessageSave::*recordNumber;
+    QString StoredTypedColumns::*typedText; // the type-dependent columns
 };
 
-#define TEXT_COLUMN(name) {#name, &MessageDAO::name, nullptr, &DBMessageSave::name, nullptr}
-#define NUMBER_COLUMN(name) {#name, nullptr, &MessageDAO::name, nullptr, &DBMessageSave::name}
-#define TYPED_COLUMN(name) {#name, &MessageDAO::name, nullptr, nullptr, nullptr}
+#define TEXT_COLUMN(name) {#name, &MessageDAO::name, nullptr, &DBMessageSave::name, nullptr, nullptr}
+#define NUMBER_COLUMN(name) {#name, nullptr, &MessageDAO::name, nullptr, &DBMessageSave::name, nullptr}
+#define TYPED_COLUMN(name) {#name, &MessageDAO::name, nullptr, nullptr, nullptr, &StoredTypedColumns::name}
 
 // Insert order.
 const Column kColumns[] = {
@@ -75,24 +76,24 @@ QString rowValueText(const MessageDAO &row, const Column &column)
     return column.rowText ? row.*column.rowText : QString::number(row.*column.rowNumber);
 }
 
-// Reads a row through a column getter; by name, so the select list's order
-// does not matter.
-template <typename ValueOf>
-DBMessageSave messageSaveFromColumns(ValueOf valueOf)
+constexpr int kColumnCount = int(std::size(kColumns));
+
+// Reads a row through a getter of the value of kColumns[i].
+template <typename ValueAt>
+DBMessageSave messageSaveFromColumns(ValueAt valueAt)
 {
     DBMessageSave record;
-    for (const Column &column : kColumns) {
-        const QVariant value = valueOf(QLatin1String(column.name));
+    StoredTypedColumns typed;
+    for (int i = 0; i < kColumnCount; ++i) {
+        const Column &column = kColumns[i];
+        const QVariant value = valueAt(i);
         if (column.recordText)
             record.*column.recordText = value.isNull() ? QString() : value.toString();
         else if (column.recordNumber)
             record.*column.recordNumber = value.toInt();
+        else
+            typed.*column.typedText = value.toString();
     }
-    StoredTypedColumns typed;
-    typed.extension1 = valueOf(QLatin1String("extension1")).toString();
-    typed.extension2 = valueOf(QLatin1String("extension2")).toString();
-    typed.extension3 = valueOf(QLatin1String("extension3")).toString();
-    typed.videoRotate = valueOf(QLatin1String("videoRotate")).toString();
     StoredColumnMap::applyRead(record, typed);
     if (record.ztime.isEmpty())
         record.ztime = StoredColumnMap::ztimeFromTime(record.time);
@@ -142,7 +143,24 @@ DBMessageSave messageSaveFromQuery(const QSqlQuery &query)
 
 DBMessageSave messageSaveFromRecord(const QSqlRecord &record)
 {
-    return messageSaveFromColumns([&record](const QString &name) { return record.value(name); });
+    return messageSaveFromColumns([&record](int i) { return record.value(QLatin1String(kColumns[i].name)); });
+}
+
+QVector<int> messageColumnPositions(const QSqlRecord &record)
+{
+    QVector<int> positions;
+    positions.reserve(kColumnCount);
+    for (const Column &column : kColumns)
+        positions.append(record.indexOf(QLatin1String(column.name)));
+    return positions;
+}
+
+DBMessageSave messageSaveFromPositions(const QVector<int> &positions, const std::function<QVariant(int)> &valueAt)
+{
+    return messageSaveFromColumns([&](int i) {
+        const int position = positions.value(i, -1);
+        return position < 0 ? QVariant() : valueAt(position);
+    });
 }
 
 MessageDAO messageRowFromMessage(const DBMessageSave &record, ExtensionRule rule)

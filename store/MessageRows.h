@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVector>
+
+#include <functional>
 
 class QSqlQuery;
 class QSqlRecord;
@@ -44,6 +47,11 @@ QVariantList messageInsertValues(const MessageDAO &row);
 // taken by name. An empty ztime becomes the row's time with ".000".
 DBMessageSave messageSaveFromQuery(const QSqlQuery &query);
 DBMessageSave messageSaveFromRecord(const QSqlRecord &record);
+// The same for many rows of one statement: the columns' positions are looked
+// up by name once (messageColumnPositions of the statement's record), and
+// each row's values are then taken by those positions.
+QVector<int> messageColumnPositions(const QSqlRecord &record);
+DBMessageSave messageSaveFromPositions(const QVector<int> &positions, const std::function<QVariant(int)> &valueAt);
 
 // The record as one flat row by the given rule; videoRotate is the file id
 // for types 1, 14 and 17 and the video rotation for every other type.

@@ -109,8 +109,13 @@ void MessageTable::appendWholeRows(DBAccess &db, const QString &conditionAndOrde
 {
     if (!db.exec(ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ") + conditionAndOrder, values))
         return;
-    while (db.next())
-        rows.append(messageSaveFromRecord(db.record()));
+    QVector<int> positions;
+    const auto valueAt = [&db](int position) { return db.value(position); };
+    while (db.next()) {
+        if (positions.isEmpty())
+            positions = messageColumnPositions(db.record());
+        rows.append(messageSaveFromPositions(positions, valueAt));
+    }
 }
 
 int MessageTable::readStateCode(const QVariantList &row)
