@@ -8,6 +8,7 @@
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
 #include "host/HostReceiver.h"
+#include "store/DBManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,8 +32,11 @@ DemoHost::DemoHost(const DemoHostOptions &options, QTextStream &out, QTextStream
 DemoHost::~DemoHost()
 {
     // The plug-in keeps the context pointer; take it back before it goes.
-    if (m_plugin)
+    if (m_plugin) {
+        DBManager::closeLocalDatabase();
+        DBManager::closeAgentDatabase();
         m_plugin->setCommonData(nullptr);
+    }
     if (m_logThread) {
         m_logThread->stop();
         m_logThread->wait();
@@ -96,6 +100,14 @@ bool DemoHost::buildContext()
           << " data=" << data.absolutePath() << '\n';
 
     m_plugin->setCommonData(m_context.get());
+    // The host opens the account's two database files; the context holds them.
+    if (!DBManager::openLocalDatabase(m_options.account, data.absolutePath(), true)
+        || !DBManager::openAgentDatabase(m_options.account, data.absolutePath())) {
+        m_err << "data: cannot open the databases of account " << m_options.account << " in "
+              << data.absolutePath() << '\n';
+        return false;
+    }
+    m_out << "store folder=" << data.absoluteFilePath(m_options.account) << '\n';
     m_endpoint = m_plugin->eventEndpoint();
     m_receiver = std::make_unique<HostReceiver>(m_out, m_endpoint, m_plugin->pluginId());
     m_receiver->setAnswers(m_scenario.answers());

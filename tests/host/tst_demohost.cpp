@@ -1,4 +1,7 @@
+#include "tests/support/TestStore.h"
+
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,6 +12,8 @@ class TestDemoHost : public QObject
 private slots:
     void sampleScenario();
     void badScenarioFails();
+    void databasesInAccountFolder();
+    void unsafeAccountFails();
 };
 
 void TestDemoHost::sampleScenario()
@@ -41,6 +46,55 @@ void TestDemoHost::badScenarioFails()
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 1);
     QVERIFY(QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("scenario:")));
+}
+
+namespace {
+// Runs the demo host with data folder and account; its exit code, output and errors.
+int runHost(const QString &data, const QString &account, QString *out, QString *err)
+{
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data, QStringLiteral("--account"), account});
+    if (!host.waitForFinished(60000))
+        return -1;
+    *out = QString::fromUtf8(host.readAllStandardOutput());
+    *err = QString::fromUtf8(host.readAllStandardError());
+    return host.exitCode();
+}
+} // namespace
+
+// The host opens the account's two database files before the first event.
+void TestDemoHost::databasesInAccountFolder()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QString out;
+    QString err;
+    QCOMPARE(runHost(data, QStringLiteral("bob"), &out, &err), 0);
+    const QString folder = QDir(data).absoluteFilePath(QStringLiteral("bob"));
+    QVERIFY2(out.indexOf(QStringLiteral("store folder=") + folder) < out.indexOf(QStringLiteral("in   msgId=")), qPrintable(out));
+    QVERIFY(!err.contains(QStringLiteral("QSqlDatabasePrivate")));
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        file.setDatabaseName(folder + QStringLiteral("/localData.db"));
+        QVERIFY(file.open());
+        QCOMPARE(TestStore::schemaNames(file, QStringLiteral("table")).size(), 45);
+        file.close();
+        file.setDatabaseName(folder + QStringLiteral("/agentData.db"));
+        QVERIFY(file.open());
+        QCOMPARE(TestStore::schemaNames(file, QStringLiteral("table")).size(), 7);
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void TestDemoHost::unsafeAccountFails()
+{
+    QTemporaryDir dir;
+    QString out;
+    QString err;
+    QCOMPARE(runHost(dir.filePath(QStringLiteral("data")), QStringLiteral("../evil"), &out, &err), 1);
+    QVERIFY(err.contains(QStringLiteral("cannot open the databases")));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("evil"))));
 }
 
 QTEST_GUILESS_MAIN(TestDemoHost)

@@ -1,0 +1,238 @@
+#include "store/DBAccess.h"
+
+#include "store/DBManager.h"
+
+#include <QSqlDriver>
+
+namespace {
+
+constexpr int kLogLevelError = 5;
+
+// SQLite primary result codes (the low byte of an extended code).
+constexpr int kSqliteConstraint = 19;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+// What an invalid or unopened connection reports, as QSqlQuery would.
+QSqlError notOpenError()
+{
+    return QSqlError(QStringLiteral("Driver not loaded"), QStringLiteral("Driver not loaded"),
+                     QSqlError::ConnectionError);
+}
+
+QVariant boundValue(const QVariant &value)
+{
+    // A null QString would be bound as NULL; store the empty text instead.
+    if (value.userType() == QMetaType::QString && value.isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
+
+} // namespace
+
+const QString DBAccess::kErrorSeparator = QStringLiteral("，数据库错误:");
+const QString DBAccess::kAsciiErrorSeparator = QStringLiteral(",数据库错误:");
+
+DBAccess::DBAccess(Connection which)
+    : m_database(which == Agent ? DBManager::agentDatabase() : DBManager::localDatabase())
+{
+}
+
+DBAccess::DBAccess(const QSqlDatabase &database)
+    : m_database(database)
+{
+}
+
+DBAccess::~DBAccess()
+{
+    if (m_inTransaction)
+        m_database.rollback();
+    qDeleteAll(m_statements);
+}
+
+QSqlQuery *DBAccess::prepared(const QString &sql)
+{
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd()) {
+        it.value()->finish();
+        return it.value();
+    }
+    auto *query = new QSqlQuery(m_database);
+    if (!query->prepare(sql)) {
+        m_error = query->lastError();
+        delete query;
+        return nullptr;
+    }
+    m_statements.insert(sql, query);
+    return query;
+}
+
+bool DBAccess::exec(const QString &sql, const QVariantList &values)
+{
+    m_last = nullptr;
+    m_error = QSqlError();
+    if (!m_database.isOpen()) {
+        m_error = notOpenError();
+        return false;
+    }
+    QSqlQuery *query = prepared(sql);
+    if (!query)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, boundValue(values.at(i)));
+    if (!query->exec()) {
+        m_error = query->lastError();
+        return false;
+    }
+    m_last = query;
+    return true;
+}
+
+bool DBAccess::exec(const QString &sql, const QVariantList &values, const ErrorLog &log)
+{
+    if (exec(sql, values))
+        return true;
+    writeError(log, m_error.text());
+    return false;
+}
+
+bool DBAccess::next()
+{
+    return m_last && m_last->next();
+}
+
+QVariant DBAccess::value(const QString &column) const
+{
+    if (!m_last || !m_last->isValid())
+        return QVariant();
+    return m_last->value(column);
+}
+
+QString DBAccess::text(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int DBAccess::integer(const QString &column) const
+{
+    return value(column).toInt();
+}
+
+qint64 DBAccess::int64(const QString &column) const
+{
+    return value(column).toLongLong();
+}
+
+int DBAccess::numRowsAffected() const
+{
+    return m_last ? m_last->numRowsAffected() : -1;
+}
+
+QVariant DBAccess::lastInsertId() const
+{
+    return m_last ? m_last->lastInsertId() : QVariant();
+}
+
+QSqlError DBAccess::lastError() const
+{
+    return m_error;
+}
+
+void DBAccess::finish()
+{
+    for (QSqlQuery *statement : qAsConst(m_statements))
+        statement->finish();
+    m_last = nullptr;
+}
+
+bool DBAccess::beginBatch()
+{
+    if (!m_database.isOpen())
+        return false;
+    if (m_database.driver()->hasFeature(QSqlDriver::Transactions))
+        m_inTransaction = m_database.transaction();
+    return true;
+}
+
+DBAccess::ItemResult DBAccess::execItem(const QString &sql, const QVariantList &values)
+{
+    if (exec(sql, values))
+        return ItemDone;
+    return isConstraintError(m_error) ? ItemRefused : ItemFailed;
+}
+
+DBAccess::ItemResult DBAccess::execItem(const QString &sql, const QVariantList &values, const ErrorLog &log)
+{
+    const ItemResult result = execItem(sql, values);
+    if (result != ItemDone)
+        writeError(log, m_error.text());
+    return result;
+}
+
+void DBAccess::abortBatch(const ErrorLog &log)
+{
+    const QString reason = m_error.text();
+    if (m_inTransaction) {
+        m_database.rollback();
+        m_inTransaction = false;
+    }
+    writeError(log, reason);
+}
+
+bool DBAccess::commitBatch(const ErrorLog &log)
+{
+    if (!m_database.isOpen()) {
+        writeError(log, notOpenError().text());
+        return false;
+    }
+    if (!m_inTransaction)
+        return true;
+    m_inTransaction = false;
+    finish(); // reads still stepping would hold the transaction open
+    if (m_database.commit())
+        return true;
+    const QString reason = m_database.lastError().text();
+    m_database.rollback();
+    writeError(log, reason);
+    return false;
+}
+
+bool DBAccess::execBatch(const QString &sql, const QList<QVariantList> &rows, const ErrorLog &log)
+{
+    if (!beginBatch()) {
+        writeError(log, notOpenError().text());
+        return false;
+    }
+    for (const QVariantList &row : rows) {
+        if (execItem(sql, row) == ItemFailed) {
+            abortBatch(log);
+            return false;
+        }
+    }
+    return commitBatch(log);
+}
+
+int DBAccess::sqliteCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : -1;
+}
+
+bool DBAccess::isConstraintError(const QSqlError &error)
+{
+    return sqliteCode(error) == kSqliteConstraint;
+}
+
+bool DBAccess::isCorruptError(const QSqlError &error)
+{
+    const int code = sqliteCode(error);
+    return code == kSqliteCorrupt || code == kSqliteNotADatabase;
+}
+
+void DBAccess::writeError(const ErrorLog &log, const QString &errorText)
+{
+    CLogManger::instance()->writeLog(kLogLevelError, log.location,
+                                     log.message + log.key + log.separator + errorText);
+}

@@ -1,0 +1,150 @@
+#ifndef PARLIX_STORE_DBACCESS_H
+#define PARLIX_STORE_DBACCESS_H
+
+#include "core/CLogManger.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+// Statement runner of the store's data-access classes (DBMessage, DBSession,
+// DBMuc, DBLastTime, ...). It carries the conventions that every one of them
+// follows, so that they write only their SQL, their values and their
+// messages:
+//
+// Connection
+//   Make one DBAccess on the stack at the start of an operation. It takes a
+//   copy of the connection that the context object holds
+//   (DBAccess::Local: DBManager::localDatabase(), DBAccess::Agent:
+//   DBManager::agentDatabase()). Before an open and after a close that copy is
+//   invalid: every statement fails and the operation returns its failure
+//   value. Never keep a DBAccess beyond the operation: it would keep the
+//   connection in use while the manager closes it. Use it only on the thread
+//   that opened the connection.
+//
+// Values
+//   Every value is bound to a positional "?" placeholder, in order, through
+//   the QVariantList of exec(). No value is ever pasted into the SQL text.
+//   A null QString is bound as the empty text (so that texts never turn into
+//   NULL by accident); pass QVariant() to store NULL.
+//
+// Prepared once
+//   Each SQL text is prepared once per DBAccess object; running the same text
+//   again (a batch loop) only binds and executes.
+//
+// Rows
+//   After a successful exec() of a SELECT, next() steps to the next row and
+//   text(), integer(), int64() and value() read columns of that row by name
+//   (a NULL reads as "" or 0). Columns are never read by position.
+//
+// Failures
+//   Operations report failures by their result. Those that log pass an
+//   ErrorLog (made with DB_ERROR_LOG at the statement's line); a failed
+//   statement then writes the store's one error line at level 5 ("ERROR"):
+//     <message><key value>，数据库错误:<the statement's error text>
+//   e.g. DB_ERROR_LOG("DBSession::deleteSession(),ERROR:删除区间信息失败.sessionId=", id).
+//   A message without a key passes no key value.
+//
+// Batches
+//   beginBatch() opens a transaction when the driver supports them; run the
+//   items with execItem(), which tells a refused item (constraint violation:
+//   the Parts' per-item rules apply, the batch goes on) from a failure that
+//   must stop the batch (disk full, I/O error, busy, ...: call abortBatch(),
+//   which rolls back and logs); end with commitBatch(), which rolls back and
+//   logs when the commit fails. execBatch() does all of that for one
+//   statement and a list of value rows.
+class DBAccess
+{
+public:
+    enum Connection { Local, Agent };
+
+    // Result of one batch item.
+    enum ItemResult {
+        ItemDone,      // executed
+        ItemRefused,   // refused by a constraint (duplicate key, ...); the batch goes on
+        ItemFailed     // any other failure; the batch must stop
+    };
+
+    // What to write when a statement fails; see DB_ERROR_LOG.
+    struct ErrorLog
+    {
+        QString location;
+        QString message;
+        QString key;
+        QString separator = kErrorSeparator;
+    };
+
+    // "，数据库错误:" (a full-width comma first), between key and error text.
+    static const QString kErrorSeparator;
+    // ",数据库错误:" with an ASCII comma, used by a few messages.
+    static const QString kAsciiErrorSeparator;
+
+    explicit DBAccess(Connection which = Local);
+    explicit DBAccess(const QSqlDatabase &database);
+    ~DBAccess();
+    DBAccess(const DBAccess &) = delete;
+    DBAccess &operator=(const DBAccess &) = delete;
+
+    const QSqlDatabase &database() const { return m_database; }
+
+    // Prepares (once) and executes sql with values bound in order.
+    bool exec(const QString &sql, const QVariantList &values = QVariantList());
+    // The same; writes the error line when the statement fails.
+    bool exec(const QString &sql, const QVariantList &values, const ErrorLog &log);
+
+    // Rows of the last executed statement.
+    bool next();
+    QVariant value(const QString &column) const;
+    QString text(const QString &column) const;
+    int integer(const QString &column) const;
+    qint64 int64(const QString &column) const;
+    // Of the statement last executed; -1 or invalid when none succeeded.
+    int numRowsAffected() const;
+    QVariant lastInsertId() const;
+    QSqlError lastError() const;
+    // Ends the reading of every statement of this object, so that schema
+    // changes on the same connection are not blocked by a pending read.
+    void finish();
+
+    // Batches.
+    bool beginBatch();
+    ItemResult execItem(const QString &sql, const QVariantList &values);
+    ItemResult execItem(const QString &sql, const QVariantList &values, const ErrorLog &log);
+    void abortBatch(const ErrorLog &log);
+    bool commitBatch(const ErrorLog &log);
+    // One statement per row of values in one transaction; refused rows are
+    // skipped, any other failure rolls the whole batch back. True when the
+    // batch was committed.
+    bool execBatch(const QString &sql, const QList<QVariantList> &rows, const ErrorLog &log);
+
+    // Error classes by SQLite's own result code.
+    static bool isConstraintError(const QSqlError &error);
+    static bool isCorruptError(const QSqlError &error);
+    static int sqliteCode(const QSqlError &error);
+
+    // The store's error line, for failures that are not a statement of this object.
+    static void writeError(const ErrorLog &log, const QString &errorText);
+
+private:
+    QSqlQuery *prepared(const QString &sql);
+
+    QSqlDatabase m_database;
+    QHash<QString, QSqlQuery *> m_statements;
+    QSqlQuery *m_last = nullptr;
+    QSqlError m_error;
+    bool m_inTransaction = false;
+};
+
+// An ErrorLog for the statement on this line: message (a literal) and key value.
+#define DB_ERROR_LOG(message, ...) \
+    (DBAccess::ErrorLog {PARLIX_LOG_LOCATION, QStringLiteral(message), QString(__VA_ARGS__)})
+// The same with the ASCII-comma separator.
+#define DB_ERROR_LOG_ASCII(message, ...)                                                 \
+    (DBAccess::ErrorLog {PARLIX_LOG_LOCATION, QStringLiteral(message), QString(__VA_ARGS__), \
+                         DBAccess::kAsciiErrorSeparator})
+
+#endif

@@ -1,0 +1,81 @@
+#ifndef PARLIX_STORE_DBMANAGER_H
+#define PARLIX_STORE_DBMANAGER_H
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The database manager: opens and closes the account's two files,
+// "localData.db" (connection "TavrinIM") and "agentData.db" (connection
+// "TavrinIMAgent"), hands the open connection to the context object and from
+// there to every data-access class, probes a file for damage, looks for a
+// file of the older layout and brings the schema of both files up to date
+// (the table definitions are in DBSchema).
+//
+// All operations are static and run on the calling thread; a connection
+// belongs to the thread that opened it. Nothing here logs or throws.
+class DBManager
+{
+public:
+    static const QString kLocalConnectionName;   // "TavrinIM"
+    static const QString kAgentConnectionName;   // "TavrinIMAgent"
+    static const QString kProbeConnectionName;   // "my_sql_db"
+    static const QString kLocalFileName;         // "localData.db"
+    static const QString kAgentFileName;         // "agentData.db"
+    static const QString kLegacyFileName;        // "data.db"
+
+    DBManager() = default;
+
+    // Copies of the connections the context holds; invalid when it holds none.
+    static QSqlDatabase localDatabase();
+    static QSqlDatabase agentDatabase();
+
+    // Opens dataFolder/account/localData.db (dataFolder empty: the product's
+    // files folder). With fullSchema the folder and file are created when
+    // missing and every table is created or migrated; without it they must
+    // exist and only loginInfo is ensured. False when the file did not open;
+    // the context then points to the registered, unopened connection.
+    static bool openLocalDatabase(const QString &account, const QString &dataFolder, bool fullSchema);
+    // Opens dataFolder/account/agentData.db, always with its full schema.
+    static bool openAgentDatabase(const QString &account, const QString &dataFolder);
+    static void closeLocalDatabase();
+    static void closeAgentDatabase();
+
+    // False when localData.db in folder is found damaged, true otherwise.
+    static bool checkLocalDatabaseIntegrity(const QString &folder, bool quickCheckOnly);
+    // True when folder holds data.db but no localData.db.
+    static bool hasOnlyLegacyDatabase(const QString &folder);
+
+    // True when the account text is usable as one folder name below the data
+    // folder: not empty, not "." or "..", no "/", "\", ":" or NUL.
+    static bool isValidAccountFolderName(const QString &account);
+
+    // Schema probes on the open connections (values bound).
+    static bool isTableExist(const QString &table);
+    static bool isColumnExist(const QString &table, const QString &column);
+    static bool isIndexExist(const QString &table, const QString &suffix);
+    static bool isAgentTableExist(const QString &table);
+    static bool isAgentColumnExist(const QString &table, const QString &column);
+    static bool isAgentIndexExist(const QString &table, const QString &suffix);
+
+    // Creates or migrates every table of the file, in the fixed order.
+    static void createLocalTables();
+    static void createAgentTables();
+    // Ensures loginInfo alone (the open without the full schema).
+    static void createLoginInfoTable();
+    // Drops the tables of the older layout that are still there.
+    static void dropLegacyTables();
+    // Replaces every occurrence of from by to in column of every row of table.
+    // table and column are names the program supplies; from and to are bound.
+    static bool replaceColumnText(const QSqlDatabase &database, const QString &table, const QString &column,
+                                  const QString &from, const QString &to);
+};
+
+// Quoting of literal texts. Neither is used for values in this store (every
+// value is bound); kept for the few callers that build SQL from names the
+// program itself supplies.
+// sqlQuoteStripped: deletes every single quote and wraps the rest in quotes.
+QString sqlQuoteStripped(const QString &value);
+// sqlQuote: wraps the text in single quotes and changes nothing else.
+QString sqlQuote(const QString &value);
+
+#endif
