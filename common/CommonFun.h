@@ -10,6 +10,10 @@
 #include <QVariant>
 
 class CommonData;
+class CServiceNumData;
+class FriendData;
+class MucRoomData;
+class PresenceData;
 class QDir;
 class UserSettings;
 
@@ -179,6 +183,26 @@ public:
     static QString crashFrameText(quint64 instructionAddress, quint64 frameAddress);
 
     // --- Context record maps ---
+    // Forwarders to the context object's maps; without a context the getters
+    // answer what an empty context would and the setters do nothing.
+    static QMap<QString, FriendData> getUserInfoMap();
+    static QMap<QString, FriendData> getUserInfoMap(const QStringList &jids);
+    static void setUserInfoMap(const QMap<QString, FriendData> &map);
+    static QStringList getHeadImageRequestList();
+    static void addHeadImageRequest(const QString &jid);
+    static QMap<QString, PresenceData> getPresenceMap(const QStringList &jids);
+    static void updatePresenceMap(const QMap<QString, PresenceData> &updates);
+    static void resetPresenceMap();
+    static QMap<QString, MucRoomData> getRoomMap();
+    static QMap<QString, MucRoomData> getRoomMap(const QStringList &roomJids);
+    static void updateRoomMap(const QMap<QString, MucRoomData> &rooms);
+    static void resetRoomFlags(const QString &roomJid);
+    static QMap<QString, CServiceNumData> getServiceNumMap();
+    static QMap<QString, CServiceNumData> getServiceNumMap(int unused);
+    static void updateServiceNumMap(const QMap<QString, CServiceNumData> &services);
+    // The presence of one JID (a default record carrying the JID when the
+    // context has none); sends no event.
+    static PresenceData getPresenceData(const QString &jid);
 
     // --- File-type icons and image formats ---
 };
