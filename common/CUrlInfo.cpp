@@ -12,9 +12,18 @@
 
 namespace {
 
-// The answers of the read-once getters, by key.
-QMutex g_readOnceMutex;              // guards g_readOnce
-QHash<QString, QString> g_readOnce;
+// The answers of the read-once getters, by key. Never destroyed: getters
+// may still run on other threads while the process shuts down.
+struct ReadOnceStore
+{
+    QMutex mutex; // guards values
+    QHash<QString, QString> values;
+};
+ReadOnceStore &readOnceStore()
+{
+    static ReadOnceStore *const store = new ReadOnceStore;
+    return *store;
+}
 
 const char kSipDomainKey[] = "/sipphone/domain%1";
 const char kSipRangeKey[] = "/sipphone/numrange%1";
@@ -73,7 +82,7 @@ QString enterpriseSingleLoginUrl(const QString &loginPath)
 
 bool hasPlaceMarker(const QString &text)
 {
-    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    static const QRegularExpression marker(QStringLiteral("%L?\\d"));
     return text.contains(marker);
 }
 
@@ -119,12 +128,13 @@ QString CUrlInfo::textWithDefault(const QString &key, DefaultSource source, cons
 
 QString CUrlInfo::textReadOnce(const QString &key, DefaultSource source, const char *path)
 {
-    QMutexLocker lock(&g_readOnceMutex);
-    auto it = g_readOnce.constFind(key);
-    if (it != g_readOnce.constEnd())
+    ReadOnceStore &store = readOnceStore();
+    QMutexLocker lock(&store.mutex);
+    auto it = store.values.constFind(key);
+    if (it != store.values.constEnd())
         return it.value();
     const QString value = textWithDefault(key, source, path);
-    g_readOnce.insert(key, value);
+    store.values.insert(key, value);
     return value;
 }
 
@@ -175,14 +185,13 @@ void CUrlInfo::getSipPhoneDomains(QMap<QString, QString> &domains)
         const QString domain = settingsText(table->value(QString::fromLatin1(kSipDomainKey).arg(n)));
         if (domain.isEmpty())
             break;
-        QStringList ranges = table->value(QString::fromLatin1(kSipRangeKey).arg(n)).toStringList();
-        ranges.removeAll(QString());
+        const QStringList ranges = table->value(QString::fromLatin1(kSipRangeKey).arg(n)).toStringList();
         if (ranges.isEmpty()) {
             domains.insert(tr(kSipCatchAllRange), domain);
             break;
         }
         for (const QString &range : qAsConst(ranges))
-            domains.insert(range.trimmed(), domain);
+            domains.insert(range, domain);
     }
     if (domains.isEmpty())
         domains.insert(tr(kSipCatchAllRange), PlatformSettings::defaultSipDomain());

@@ -1,13 +1,20 @@
 #ifndef PARLIX_COMMONFUN_H
 #define PARLIX_COMMONFUN_H
 
+#include "common/ImageAttributes.h"
+
 #include <QList>
 #include <QLocale>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <string>
 
 class CommonData;
 class CServiceNumData;
@@ -16,6 +23,12 @@ class MucRoomData;
 class PresenceData;
 class QDir;
 class UserSettings;
+class ThemeInfo;
+class QColor;
+class QFont;
+class QFontMetrics;
+class QPixmap;
+class QWidget;
 
 // The static utility collection. No instance is ever created; its
 // process-wide values are statics. The definitions are split by topic over
@@ -109,16 +122,60 @@ public:
     // --- User settings ---
 
     // --- HTML and text helpers ---
+    static QString formatMessageHtml(QString html, bool plainText);
+    static void linkifyUrls(QString &text, QString linkStyle);
+    static void replaceDoubleSpaces(QString &text);
+    static void newlineToBr(QString &text);
+    static void htmlToPlainText(QString &html);
+    static void textToParagraphs(QString &text);
+    static QString escapeLessThan(QString text);
+    static QString unescapeHtml(QString text);
+    static QString encodeQueryText(QString &text);
+    static QString elideNameText(const QString &text);
+    static QString wrapByWidthUnits(const QString &text, int unitsPerLine);
+    static QString wrapTextToWidth(int maxWidth, const QString &text, const QFontMetrics &metrics,
+                                   int maxLines);
+    static bool fitTextToLabel(QString text, QWidget *label, QString *out, int maxLines);
+    static QMap<QString, ImageAttributes> collectImageAttributes(const QString &html);
+    static QStringList collectReceivedPicturePaths(const QString &html);
+    static bool isNewerVersion(const QString &current, const QString &candidate);
+    static QString removeNumberSeparators(QString text);
+    static QString removeNumberSeparatorsAndPrefix(QString text);
+    static QString hexColorToRgbText(QString color);
+    static std::wstring localToWide(const std::string &text);
+    static std::string wideToLocal(const std::wstring &text);
 
     // --- Theme and style sheets ---
+    static ThemeInfo *getThemeInfo();
+    static void setThemeInfo(const ThemeInfo &theme);
+    static QFont getIconFont();
 
     // --- Screen DPI scaling ---
+    static void scaleWidgetFont(QWidget *widget);
+    static QPoint clampToScreen(QPoint position, QRect windowRect);
+    static QWidget *topLevelWidget(QWidget *widget);
 
     // --- Search initials ---
+    static QString getSearchInitials(QString name);
 
     // --- Images and icons ---
+    static QPixmap drawNinePatch(QSize targetSize, const QPixmap &source);
+    static bool createWaterMarkImage(const QString &suffixText, const QString &mainText,
+                                     QString &path);
+    static QPixmap getIconFontPixmap(const QString &text, const QColor &colour, const QSize &size,
+                                     int pixelSize);
+    static QString getStateGlyph(int kind, int variant);
+    static QPixmap getTopicMaskPixmap(const QString &picturePath, int size);
+    static QPixmap getCircularPixmap(const QString &picturePath, int size);
+    static QPixmap cropPixmapToSize(const QString &picturePath, const QSize &target);
 
     // --- Head-image files ---
+    // Saves the own user's head image as user id + "." + suffix and removes
+    // the user's pictures of the other formats; the path written to.
+    static QString saveHeadImage(const QString &jid, const QPixmap &picture, const QSize &size,
+                                 const QString &suffix);
+    // SHA-1 of the path and its modification time, 40 lower-case hex digits.
+    static QString getFileStampHash(const QString &path);
 
     // --- Time labels and number formatting ---
     static QString formatFileSize(qint64 bytes);
@@ -205,6 +262,18 @@ public:
     static PresenceData getPresenceData(const QString &jid);
 
     // --- File-type icons and image formats ---
+    static QStringList getImageSuffixList();
+    static QPixmap getSystemFileIcon(QString path, bool large);
+    static QPixmap getFileTypeIcon(const QString &path);
+    static QString getFileTypeIconPath(const QString &path, int size);
+    static QPixmap getCloudIcon(QString name, bool large, bool isFolder);
+    static QString getImageSuffix(const QString &path);
+    static bool repairImageSuffix(QString &path);
+    static QString getRepairedImagePath(const QString &path, const QString &fallback);
+    static QString getSaveImageFilter(QString name);
+    // The last component of a file name that came from outside (a peer or a
+    // server): cut after the last "/" or "\"; empty for "", "." and "..".
+    static QString safeFileName(const QString &name);
 };
 
 #endif

@@ -7,9 +7,10 @@
 
 UrlTable *UrlTable::instance()
 {
-    // Created on first use, thread-safe; lives until the process ends.
-    static UrlTable table;
-    return &table;
+    // Created on first use, thread-safe; never destroyed, so getters called
+    // by other threads while the process ends still find it.
+    static UrlTable *const table = new UrlTable;
+    return table;
 }
 
 QString UrlTable::defaultFilePath()

@@ -83,8 +83,8 @@ UserSettings::~UserSettings() = default;
 
 UserSettings *UserSettings::instance()
 {
-    static UserSettings settings;
-    return &settings;
+    static UserSettings *const settings = new UserSettings; // never freed
+    return settings;
 }
 
 QString UserSettings::getChatFontFamily() const

@@ -10,7 +10,11 @@
 class MucRoomData
 {
 public:
-    static const QString kDefaultHeadImage;   // "Resources/images/CommonCtrls/tvim_muchead_max.png"
+    // The room picture of a record that has none of its own.
+    static QString defaultHeadImage()
+    {
+        return QStringLiteral("Resources/images/CommonCtrls/tvim_muchead_max.png");
+    }
 
     PARLIX_FIELD(QString, roomName, RoomName)
     PARLIX_FIELD(QString, roomJid, RoomJid)          // the row's key
@@ -36,7 +40,7 @@ public:
     PARLIX_FIELD(QString, noticeContent, NoticeContent)
     PARLIX_FIELD(bool, localExist, LocalExist, true)
     PARLIX_FIELD(bool, isExist, IsExist, true)
-    PARLIX_FIELD(QString, headImage, HeadImage, kDefaultHeadImage)
+    PARLIX_FIELD(QString, headImage, HeadImage, defaultHeadImage())
     PARLIX_FIELD(QString, roomText4, RoomText4)
     PARLIX_FIELD(bool, isOpenBarCode, IsOpenBarCode, false)
     PARLIX_FIELD(bool, isOpenJoinValidate, IsOpenJoinValidate, false)

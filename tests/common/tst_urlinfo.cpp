@@ -151,6 +151,9 @@ private slots:
         QTest::newRow("marker replaced")
             << QByteArray("[roster]\nmodifygroupurl=https://r.example.invalid/g/%1/m.do\n")
             << ArgGetter(&CUrlInfo::getRosterModifygroupurl) << "https://r.example.invalid/g/42/m.do";
+        QTest::newRow("localized marker replaced")
+            << QByteArray("[roster]\nmodifygroupurl=https://r.example.invalid/g/%L1/m.do\n")
+            << ArgGetter(&CUrlInfo::getRosterModifygroupurl) << "https://r.example.invalid/g/42/m.do";
         QTest::newRow("no marker unchanged")
             << QByteArray("[roster]\ndeletegroupurl=https://r.example.invalid/d.do\n")
             << ArgGetter(&CUrlInfo::getRosterDeletegroupurl) << "https://r.example.invalid/d.do";
@@ -220,6 +223,12 @@ private slots:
         QTest::newRow("last domain without ranges")
             << QByteArray("[sipphone]\ndomain0=a.invalid\nnumrange0=100\ndomain1=b.invalid\n")
             << QStringList {"000000=b.invalid", "100=a.invalid"};
+        QTest::newRow("empty range entry kept")
+            << QByteArray("[sipphone]\ndomain0=a.invalid\nnumrange0=\ndomain1=b.invalid\nnumrange1=100\n")
+            << QStringList {"=a.invalid", "100=b.invalid"};
+        QTest::newRow("empty piece of a list kept")
+            << QByteArray("[sipphone]\ndomain0=a.invalid\nnumrange0=100,,200\n")
+            << QStringList {"=a.invalid", "100=a.invalid", "200=a.invalid"};
     }
 
     void sipDomains()

@@ -1,0 +1,409 @@
+#include "core/MessageConversion.h"
+
+#include "common/CommonFun.h"
+#include "core/MessageBodyParsers.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kExactTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+
+// Chat kinds.
+constexpr int kChatRoomNotice = 1;
+constexpr int kChatSingle = 2;
+constexpr int kChatRoom = 3;
+constexpr int kChatSystem = 4;
+
+// Body kinds of service bodies.
+constexpr int kBodyKindXml = 0;
+constexpr int kBodyKindServiceJson = 5;
+
+// Customer-service notice kinds that are stored as other types.
+constexpr int kNoticeClosed = 2;
+constexpr int kNoticeText = 3;
+
+// Display types the conversions set or test.
+enum DisplayType {
+    TypeText = 0,
+    TypeOfflineFile = 1,
+    TypeLocation = 2,
+    TypeVoice = 3,
+    TypeVideo = 4,
+    TypePersonCard = 5,
+    TypeCloudFile = 14,
+    TypeShareFile = 17,
+    TypeRedPacket = 20,
+    TypeOfflineFileReceived = 21,
+    TypeRoomNotice = 29,
+    TypeServiceMessage = 38,
+    TypeServiceLinkCard = 39,
+    TypeServiceCard = 40,
+    TypeRecallNotice = 41,
+    TypeVote = 42,
+    TypeUnsupported = 43,
+    TypeTopicCard = 44,
+    TypeTopicText = 45,
+    TypeCustomerServiceNotice = 46,
+    TypeCustomerServiceClosed = 47,
+    TypeChatRecord = 49,
+    TypeLink = 50,
+    TypeJoinValidation = 51,
+    TypeVideoConference = 52,
+    TypeApply = 54
+};
+
+const QString kMobileResource = QStringLiteral("mobile");
+const QString kMentionAll = QStringLiteral("_all");
+const QString kCdataStart = QStringLiteral("<![CDATA[");
+const QString kCdataEnd = QStringLiteral("]]>");
+const QString kServiceTypeText = QStringLiteral("3");
+const QString kConferenceTypeText = QStringLiteral("302");
+
+bool inRange(int value, int first, int last)
+{
+    return value >= first && value <= last;
+}
+
+// The type text is one of the decimal texts first to last.
+bool isTypeTextIn(const QString &typeText, int first, int last)
+{
+    bool isNumber = false;
+    const int number = typeText.toInt(&isNumber);
+    return isNumber && inRange(number, first, last) && typeText == QString::number(number);
+}
+
+// The plain text kept for search and summaries of a text-like message.
+QString plainTextOf(const QString &html)
+{
+    QString text = html;
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    CommonFun::htmlToPlainText(text);
+    return text;
+}
+
+void fillServiceRow(DBMessageSave &row, const MessageData &message)
+{
+    const ServiceBusinessData &service = message.serviceBusiness;
+    row.content = message.body;
+    row.true_content = service.content;
+    row.textExtension1 = service.title;
+    row.textExtension3 = service.toStatusJson();
+}
+
+// The display type decides the stored type, the content columns and the
+// type-dependent fields.
+void fillTypedFields(DBMessageSave &row, const MessageData &message)
+{
+    const int type = message.type;
+    row.message_type = type;
+    switch (type) {
+    case TypeText:
+        row.content = message.content;
+        row.true_content = plainTextOf(message.content);
+        row.textExtension1 = message.picFileList;
+        if (message.chatKind == kChatRoom)
+            row.textExtension2 = message.archiveCount;
+        return;
+    case TypeOfflineFile:
+    case TypeCloudFile:
+    case TypeShareFile:
+        row.fileName = message.fileName;
+        row.fileSize = message.fileSize;
+        row.fileId = message.fileId;
+        row.extension3Value = QStringLiteral("3");
+        return;
+    case TypeLocation:
+        row.locationLink = message.mapUrl;
+        row.locationAddress = message.address;
+        return;
+    case TypeVoice:
+        row.mediaPath = message.localFilePath;
+        row.mediaDuration = message.mediaDuration;
+        row.extension3Value = message.voicePlayed ? QStringLiteral("1") : QStringLiteral("0");
+        return;
+    case TypeVideo:
+        row.mediaPath = message.localFilePath;
+        row.videoPicPath = message.localPicPath;
+        row.videoRotate = message.mediaRotate;
+        return;
+    case TypePersonCard:
+    case TypeServiceCard:
+        row.cardAvatar = message.cardAvatar;
+        row.cardName = message.cardName;
+        row.cardKey = type == TypePersonCard ? message.cardJid + QLatin1Char('^') + message.cardEc
+                                             : message.cardJid;
+        return;
+    case TypeRoomNotice:
+        row.message_type = TypeRedPacket;
+        Q_FALLTHROUGH();
+    case TypeRedPacket:
+        row.content = message.body;
+        row.emptyExtension1.clear();
+        return;
+    case TypeOfflineFileReceived:
+        row.true_content = message.body;
+        row.receiptFileName = message.fileName;
+        return;
+    case TypeServiceMessage:
+        fillServiceRow(row, message);
+        return;
+    case TypeServiceLinkCard:
+        fillServiceRow(row, message);
+        row.forwardMark = message.serviceBusiness.forwardMode;
+        return;
+    case TypeRecallNotice:
+    case TypeUnsupported:
+        row.content = message.body;
+        return;
+    case TypeVote:
+        row.content = message.body;
+        row.true_content = message.vote.t;
+        return;
+    case TypeTopicCard:
+    case TypeTopicText:
+        row.topicId = message.tid;
+        row.topicName = message.tn;
+        if (type == TypeTopicCard) {
+            row.true_content = message.tn;
+        } else {
+            row.content = message.content;
+            row.true_content = plainTextOf(message.content);
+        }
+        return;
+    case TypeCustomerServiceNotice: {
+        const CustomerServiceNotice &notice = message.csNotice;
+        row.content = message.body;
+        if (!message.isAgentSession && notice.noticeType == kNoticeText) {
+            row.message_type = TypeText;
+        } else if (!message.isAgentSession && notice.noticeType == kNoticeClosed && notice.clt != 0) {
+            row.message_type = TypeCustomerServiceClosed;
+            row.agentExtension = notice.agtId;
+        } else {
+            row.message_type = TypeRedPacket;
+            row.emptyExtension1.clear();
+        }
+        return;
+    }
+    case TypeChatRecord:
+        row.content = message.body;
+        row.true_content = message.chatRecord.title;
+        return;
+    case TypeLink:
+        row.content = message.body;
+        row.true_content = message.link.title;
+        return;
+    case TypeJoinValidation:
+        row.content = message.body;
+        row.true_content = message.joinValidation.validationSentence();
+        return;
+    case TypeVideoConference:
+        row.content = message.body;
+        row.true_content = message.body;
+        return;
+    case TypeApply:
+        row.content = message.body;
+        row.true_content = message.apply.rs;
+        row.agentExtension = message.apply.reqid;
+        return;
+    default:
+        break;
+    }
+    if (inRange(type, 8, 11) || inRange(type, 30, 37)) {
+        row.mediaDuration = message.extension2Text;
+        return;
+    }
+    // Any other type keeps only the common columns.
+    row.message_type = TypeText;
+}
+
+// The roamed body: a CDATA-wrapped XML body loses its markers and, unless
+// it is a service body or a forwarded card, its escaped ampersands.
+QString roamedBody(const ServerMessageData &item)
+{
+    QString body = item.bd;
+    if (item.subtp != kBodyKindXml || !body.contains(kCdataStart))
+        return body;
+    body.remove(kCdataStart);
+    body.remove(kCdataEnd);
+    if (item.tp != kServiceTypeText && !item.fw)
+        body.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return body;
+}
+
+void parseServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind)
+{
+    if (bodyKind == kBodyKindXml || bodyKind == kBodyKindServiceJson)
+        MessageBodyParsers::parseServiceBody(service, body, bodyKind);
+}
+
+bool mentionsMe(const QString &atList)
+{
+    if (atList.contains(kMentionAll))
+        return true;
+    const QString myUserId = CommonFun::getMyUserId();
+    return !myUserId.isEmpty() && atList.contains(myUserId);
+}
+
+} // namespace
+
+DBMessageSave messageDataToMessageSave(const MessageData &message)
+{
+    DBMessageSave row;
+    const QString myJid = CommonFun::getMyJid();
+    fillTypedFields(row, message);
+
+    row.jid = myJid;
+    row.time = message.time;
+    row.ztime = message.ztime;
+    row.sender = message.sender;
+    row.title_color = message.titleColor;
+    row.receivetime = QDateTime::currentDateTime().toString(kExactTimeFormat);
+    row.id = CommonFun::getSha1Hex(row.receivetime + message.summary + message.peerJid
+                                   + CommonFun::nextSequenceNumber());
+    row.unique_jid = myJid + message.peerJid;
+    row.message_flag = (message.chatKind == kChatRoom || message.chatKind == kChatRoomNotice)
+                           ? QStringLiteral("G")
+                           : QStringLiteral("F");
+    row.messageid = message.msgId;
+    row.readed = message.fromJid == myJid ? 1 : 0;
+    row.senderJid = message.fromJid;
+    row.setBurn(message.burnAfterRead);
+    row.atlist = message.atList;
+    row.sequenceId = message.sequenceId;
+    row.bodyKind = message.bodyKind;
+    return row;
+}
+
+int chatKindFromServerType(const QString &typeText)
+{
+    if (typeText == QLatin1String("2"))
+        return kChatRoom;
+    bool isNumber = false;
+    const int number = typeText.toInt(&isNumber);
+    if (!isNumber)
+        return kChatSingle;
+    if (number > 100 && number < 200)
+        return kChatRoomNotice;
+    if (number > 300 && number < 400)
+        return kChatSystem;
+    return kChatSingle;
+}
+
+MessageData serverMessageToMessageData(const ServerMessageData &item)
+{
+    MessageData message;
+    const QString myJid = CommonFun::getMyJid();
+
+    message.chatKind = chatKindFromServerType(item.tp);
+    message.bodyKind = item.subtp;
+    message.body = roamedBody(item);
+    message.msgId = item.mid;
+    message.sessionId = item.sid;
+
+    QString peer;
+    if (message.chatKind == kChatSingle)
+        message.isAgentSession = CommonFun::isAgentSession(item.sid);
+    if (message.isAgentSession)
+        peer = CommonFun::toFullJid(CommonFun::getCustomerFromSessionId(item.sid));
+    else
+        peer = CommonFun::getPeerJid(item.sid);
+
+    message.fromJid = item.ctr.isEmpty() ? QString() : CommonFun::toFullJid(item.ctr);
+    message.mobile = item.ctrRsc == kMobileResource;
+
+    switch (message.chatKind) {
+    case kChatRoom:
+        message.toJid = myJid;
+        message.roomJid = peer;
+        message.archiveCount = qint32(quint32(quint64(item.arc) & 0xffffffffu));   // the low 32 bits
+        message.tid = item.tid;
+        message.tn = item.tn;
+        break;
+    case kChatRoomNotice:
+        message.toJid = myJid;
+        message.roomJid = peer;
+        break;
+    default:
+        if (message.fromJid == myJid)
+            message.toJid = peer;
+        break;
+    }
+
+    message.peerJid = peer;
+    message.senderNickName = item.ctrNn;
+    message.noAutoReply = false;
+    const QDateTime sent = QDateTime::fromMSecsSinceEpoch(item.ct);
+    message.time = sent.toString(kTimeFormat);
+    message.ztime = sent.toString(kExactTimeFormat);
+    message.burnAfterRead = item.bar;
+
+    if (item.fw) {
+        message.type = TypeServiceLinkCard;
+        ServiceBusinessData service = item.serviceBusiness;
+        parseServiceBody(service, message.body, item.subtp);
+        service.forwardMode = item.fm;
+        message.serviceBusiness = service;
+    } else if (item.tp == kServiceTypeText) {
+        ServiceBusinessData service = item.serviceBusiness;
+        if (message.fromJid == myJid) {
+            message.type = TypeText;
+        } else {
+            message.type = TypeServiceMessage;
+            parseServiceBody(service, message.body, item.subtp);
+        }
+        message.serviceBusiness = service;
+        message.serviceAlertFolded = service.fold;
+    } else if (isTypeTextIn(item.tp, 101, 109)) {
+        message.type = TypeRoomNotice;
+        message.mucNotice = item.mucNotice;
+    } else if (isTypeTextIn(item.tp, 201, 204)) {
+        message.type = TypeCustomerServiceNotice;
+        message.csNotice = item.csNotice;
+    } else if (item.tp == kConferenceTypeText) {
+        message.type = TypeVideoConference;
+        MessageBodyParsers::parseConference(message.videoConference, message.body);
+    }
+
+    message.atList = item.ats;
+    message.sequenceId = QString::number(item.seq);
+    return message;
+}
+
+MessageReceiptData makeMessageReceipt(const MessageData &message, const QString &receiptType)
+{
+    MessageReceiptData receipt;
+    receipt.sessionId = message.sessionId;
+    if (message.chatKind == kChatRoom && mentionsMe(message.atList))
+        receipt.atSeqs = message.sequenceId;
+    receipt.seqRegion = message.sequenceId;
+    receipt.receiptType = receiptType;
+    return receipt;
+}
+
+MessageReceiptData makeSessionReceipt(const QString &seqRegion, const QString &peerJid,
+                                      const QString &receiptType)
+{
+    MessageReceiptData receipt;
+    receipt.sessionId = CommonFun::getSessionId(peerJid);
+    receipt.seqRegion = seqRegion;
+    receipt.receiptType = receiptType;
+    return receipt;
+}
+
+MessageReceiptData makeGroupSessionReceipt(const QString &seqRegion, const QString &peerJid,
+                                           const QString &atList, const QString &receiptType)
+{
+    MessageReceiptData receipt = makeSessionReceipt(seqRegion, peerJid, receiptType);
+    if (mentionsMe(atList))
+        receipt.atSeqs = seqRegion;
+    return receipt;
+}
+
+void sortSequenceNumbers(QList<qint64> &seqs)
+{
+    std::sort(seqs.begin(), seqs.end());
+}

@@ -1,0 +1,42 @@
+#include "core/ServiceBusinessData.h"
+
+#include <json/json.h>
+
+#include <string>
+
+QString ServiceBusinessData::toStatusJson() const
+{
+    Json::Value root(Json::objectValue);
+    root["srvType"] = srvType;
+    root["sc"] = srvCode.toStdString();
+    if (srvType != 0) {
+        root["businessCode"] = businessCode.toStdString();
+        root["status"] = status;
+    }
+    Json::StyledWriter writer;
+    return QString::fromStdString(writer.write(root));
+}
+
+void ServiceBusinessData::fromStatusJson(const QString &json)
+{
+    if (json.isEmpty()) {
+        srvType = 0;
+        return;
+    }
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(json.toStdString(), root) || !root.isObject())
+        return;
+
+    const Json::Value &type = root["srvType"];
+    srvType = type.isInt() ? type.asInt() : 0;
+    const Json::Value &code = root["sc"];
+    if (code.isString())
+        srvCode = QString::fromStdString(code.asString());
+    if (srvType != 0) {
+        const Json::Value &business = root["businessCode"];
+        businessCode = business.isString() ? QString::fromStdString(business.asString()) : QString();
+        const Json::Value &state = root["status"];
+        status = state.isInt() ? state.asInt() : 0;
+    }
+}
