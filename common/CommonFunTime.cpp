@@ -1,6 +1,5 @@
 #include "common/CommonFun.h"
 
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
