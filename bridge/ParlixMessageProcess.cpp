@@ -1,8 +1,8 @@
 #include "bridge/ParlixMessageProcess.h"
 
 #include "bridge/BaseEvent.h"
+#include "bridge/IncomingEventTable.h"
 #include "bridge/PluginIds.h"
-#include "core/CLogManger.h"
 
 #include <QCoreApplication>
 
@@ -65,5 +65,5 @@ void ParlixMessageProcess::customEvent(QEvent *event)
 
 void ParlixMessageProcess::dispatch(BaseEvent *event)
 {
-    LOG_DEBUG << "ParlixMessageProcess::customEvent(),msgId=" << event->getMsgId() << "\n";
+    IncomingEventTable::dispatch(*event);
 }

@@ -8,6 +8,7 @@
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
 #include "host/HostReceiver.h"
+#include "host/PayloadCodec.h"
 #include "store/DBManager.h"
 
 #include <QCoreApplication>
@@ -119,14 +120,20 @@ int DemoHost::run()
 {
     for (const ScenarioEvent &event : m_scenario.events()) {
         m_out << "in   msgId=" << event.msgId << ' ' << (event.async ? "posted" : "sent") << '\n';
-        auto *baseEvent = new BaseEvent(event.msgId, event.payload, event.receiverId,
+        auto *baseEvent = new BaseEvent(event.msgId, QByteArray(), event.receiverId,
                                         event.senderId.isEmpty() ? kHostId : event.senderId,
                                         QList<qint64>(), true, event.async);
+        // Records of the fields become heap copies that the event owns.
+        PayloadCodec::encodeInto(event.fields, *baseEvent, nullptr);
         if (event.async) {
             QCoreApplication::postEvent(m_endpoint, baseEvent);
             QCoreApplication::sendPostedEvents(m_endpoint);
         } else {
+            const QByteArray request = baseEvent->getPayload();
             QCoreApplication::sendEvent(m_endpoint, baseEvent);
+            const QString answer = PayloadCodec::describeAnswer(*baseEvent);
+            if (baseEvent->getPayload() != request && !answer.isEmpty())
+                m_out << "     answer=" << answer << '\n';
             delete baseEvent;
         }
     }

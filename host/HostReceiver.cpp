@@ -27,8 +27,9 @@ void HostReceiver::customEvent(QEvent *event)
           << ' ' << (baseEvent->isAsync() ? "posted" : "sent")
           << " payload=" << PayloadCodec::describePayload(*baseEvent);
     if (!baseEvent->isAsync() && m_answers.contains(baseEvent->getMsgId())) {
-        baseEvent->setPayload(m_answers.value(baseEvent->getMsgId()));
-        m_out << " answered";
+        QString error;
+        if (PayloadCodec::encodeInto(m_answers.value(baseEvent->getMsgId()), *baseEvent, &error))
+            m_out << " answered";
     }
     m_out << '\n';
     m_out.flush();

@@ -1,7 +1,7 @@
 #ifndef PARLIX_HOST_HOSTRECEIVER_H
 #define PARLIX_HOST_HOSTRECEIVER_H
 
-#include <QByteArray>
+#include <QJsonArray>
 #include <QMap>
 #include <QObject>
 #include <QTextStream>
@@ -16,7 +16,7 @@ public:
     HostReceiver(QTextStream &out, QObject *pluginEndpoint, const QString &pluginId,
                  QObject *parent = nullptr);
 
-    void setAnswers(const QMap<int, QByteArray> &answers) { m_answers = answers; }
+    void setAnswers(const QMap<int, QJsonArray> &answers) { m_answers = answers; }
     int receivedCount() const { return m_received; }
 
 protected:
@@ -26,7 +26,7 @@ private:
     QTextStream &m_out;
     QObject *m_pluginEndpoint;
     QString m_pluginId;
-    QMap<int, QByteArray> m_answers;
+    QMap<int, QJsonArray> m_answers;
     int m_received = 0;
 };
 

@@ -27,12 +27,11 @@ bool Scenario::load(const QString &path)
     const QJsonObject answers = root.value(QStringLiteral("answers")).toObject();
     for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
         QString error;
-        const QByteArray payload = PayloadCodec::encodeFields(it.value().toArray(), &error);
-        if (!error.isEmpty()) {
+        if (!PayloadCodec::validate(it.value().toArray(), &error)) {
             m_error = QStringLiteral("answer %1: %2").arg(it.key(), error);
             return false;
         }
-        m_answers.insert(it.key().toInt(), payload);
+        m_answers.insert(it.key().toInt(), it.value().toArray());
     }
 
     int index = 0;
@@ -44,8 +43,8 @@ bool Scenario::load(const QString &path)
         event.senderId = object.value(QStringLiteral("sender")).toString();
         event.async = object.value(QStringLiteral("async")).toBool(true);
         QString error;
-        event.payload = PayloadCodec::encodeFields(object.value(QStringLiteral("fields")).toArray(), &error);
-        if (!error.isEmpty() || event.msgId == 0) {
+        event.fields = object.value(QStringLiteral("fields")).toArray();
+        if (!PayloadCodec::validate(event.fields, &error) || event.msgId == 0) {
             m_error = QStringLiteral("event %1: %2").arg(index).arg(error.isEmpty() ? QStringLiteral("no msgId") : error);
             return false;
         }

@@ -2,6 +2,7 @@
 #define PARLIX_HOST_SCENARIO_H
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -13,7 +14,7 @@ struct ScenarioEvent
     QString receiverId;
     QString senderId;
     bool async = true;
-    QByteArray payload;
+    QJsonArray fields;     // written into the payload at delivery (PayloadCodec)
 };
 
 // A scenario file: the account defaults, the answers to the plug-in's
@@ -27,15 +28,15 @@ public:
     QString account() const { return m_account; }
     QString domain() const { return m_domain; }
     QList<ScenarioEvent> events() const { return m_events; }
-    // Payloads that answer the plug-in's synchronous queries, by message id.
-    QMap<int, QByteArray> answers() const { return m_answers; }
+    // Fields of the answers to the plug-in's synchronous queries, by message id.
+    QMap<int, QJsonArray> answers() const { return m_answers; }
 
 private:
     QString m_error;
     QString m_account;
     QString m_domain;
     QList<ScenarioEvent> m_events;
-    QMap<int, QByteArray> m_answers;
+    QMap<int, QJsonArray> m_answers;
 };
 
 #endif

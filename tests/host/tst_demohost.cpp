@@ -11,6 +11,7 @@ class TestDemoHost : public QObject
     Q_OBJECT
 private slots:
     void sampleScenario();
+    void sampleScenarioReachesManagers();
     void badScenarioFails();
     void databasesInAccountFolder();
     void unsafeAccountFails();
@@ -30,6 +31,36 @@ void TestDemoHost::sampleScenario()
     QVERIFY(out.contains(QStringLiteral("context account=bob")));
     QVERIFY(out.contains(QStringLiteral("done events=")));
     QVERIFY(QFileInfo(data + QStringLiteral("/logs/parlix.log")).size() > 0);
+}
+
+void TestDemoHost::sampleScenarioReachesManagers()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 0);
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString fe98 = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
+    // Relays and the events the managers send, decoded.
+    const QStringList lines = {
+        "out  msgId=4153 to=" + fe98 + " posted payload=[FileTransferData{id=\"job-7\"}]",
+        "out  msgId=4154 to=" + fe98 + " posted payload=[\"job-7\", 1024, 2048, false]",
+        "out  msgId=4152 to=" + fe98 + " posted payload=[\"job-7\", 2]",
+        "out  msgId=4830 to=" + fe98 + " posted payload=[\"bob_demo\", 42, 1]",
+        "out  msgId=4295 to=" + fe98 + " sent payload=[true]",
+        "     answer=[1]",
+    };
+    for (const QString &line : lines)
+        QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral("\n---\n") + out));
+    QFile log(data + QStringLiteral("/logs/parlix.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY(text.contains(QStringLiteral("entry fun ChatDataMgr::receiveMessage(),size=1")));
+    QVERIFY(text.contains(QStringLiteral("entry fun MUParlix::notifyMembersResultReceived(),roomJid=room1@c.im.example.invalid,infoMap=1,signatures=1")));
+    QVERIFY(text.contains(QStringLiteral("record address is 0,msgId=4248")));
+    QVERIFY(!text.contains(QStringLiteral("hello"))); // message bodies are not logged
 }
 
 void TestDemoHost::badScenarioFails()

@@ -1,0 +1,167 @@
+#ifndef PARLIX_EVENTSENDER_H
+#define PARLIX_EVENTSENDER_H
+
+#include "bridge/BaseEvent.h"
+#include "bridge/PluginIds.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// A record or container that travels by address: every event of the call
+// gets a heap copy of its own, owned and released by that event. Its address
+// is written Times times in a row (the same copy each time).
+template <typename T, int Times = 1>
+struct HeapField
+{
+    const T &value;
+};
+template <typename T>
+HeapField<T> heapField(const T &value)
+{
+    return HeapField<T>{value};
+}
+template <typename T>
+HeapField<T, 2> heapFieldTwice(const T &value)
+{
+    return HeapField<T, 2>{value};
+}
+
+// Builds the events of one sender call and hands them to the endpoint: one
+// event per receiver, in order, with the payload written field by field.
+// Sent events are destroyed when every send of the call is done; posted ones
+// belong to the event loop.
+class EventSender
+{
+public:
+    enum Delivery { Posted, Sent };
+
+    struct Route
+    {
+        int msgId;
+        Delivery delivery;
+        QString senderId;
+        QStringList receivers;
+    };
+
+    template <typename... Fields>
+    static void deliver(const Route &route, const Fields &...fields)
+    {
+        std::vector<std::unique_ptr<BaseEvent>> sent;
+        for (const QString &receiver : route.receivers) {
+            BaseEvent *event = build(route.msgId, receiver, route.senderId,
+                                     route.delivery == Posted, fields...);
+            if (route.delivery == Posted) {
+                dispatch(event);
+            } else {
+                sent.emplace_back(event);
+                dispatch(event);
+            }
+        }
+    }
+
+    // Sends a query synchronously to one receiver and returns the event with
+    // whatever the receiver wrote back; the caller reads it and lets it go.
+    template <typename... Fields>
+    static std::unique_ptr<BaseEvent> ask(int msgId, const QString &receiver, const QString &senderId,
+                                          const Fields &...fields)
+    {
+        std::unique_ptr<BaseEvent> event(build(msgId, receiver, senderId, false, fields...));
+        dispatch(event.get());
+        return event;
+    }
+
+    // The plain answer of a query, or failure when no receiver answered or
+    // the answer is shorter than the value.
+    template <typename T>
+    static T readAnswer(const BaseEvent &event, const T &failure)
+    {
+        if (event.payloadUnanswered())
+            return failure;
+        QByteArray payload = event.getPayload();
+        QDataStream in(&payload, QIODevice::ReadOnly);
+        T value {};
+        in >> value;
+        return in.status() == QDataStream::Ok ? value : failure;
+    }
+
+    // The record answer of a query: a copy of the record at the answered
+    // address. Counts only when the receiver answered with one non-zero
+    // address that it also listed among the event's owned objects; the event
+    // then releases the record with its own destructor. A default record
+    // otherwise.
+    template <typename T>
+    static T readRecordAnswer(BaseEvent &event)
+    {
+        if (event.payloadUnanswered())
+            return T();
+        QByteArray payload = event.getPayload();
+        QDataStream in(&payload, QIODevice::ReadOnly);
+        qint64 address = 0;
+        in >> address;
+        if (in.status() != QDataStream::Ok || !event.adopt<T>(address))
+            return T();
+        return T(*BaseEvent::fromAddress<T>(address));
+    }
+
+    // Logs that a query went unanswered (its failure value is used).
+    static void logUnanswered(const char *query, int msgId);
+
+private:
+    struct Writer
+    {
+        QDataStream &out;
+        QList<qint64> owned;
+        std::vector<void (*)(BaseEvent &, qint64)> adopters;
+
+        template <typename T>
+        void write(const T &value)
+        {
+            out << value;
+        }
+        template <typename T, int Times>
+        void write(const HeapField<T, Times> &field)
+        {
+            const qint64 address = keep<T>(new T(field.value));
+            for (int i = 0; i < Times; ++i)
+                out << address;
+        }
+        template <typename T>
+        qint64 keep(T *copy)
+        {
+            const qint64 address = BaseEvent::toAddress(copy);
+            owned.append(address);
+            adopters.push_back([](BaseEvent &event, qint64 a) { event.adopt<T>(a); });
+            return address;
+        }
+    };
+
+    template <typename... Fields>
+    static BaseEvent *build(int msgId, const QString &receiver, const QString &senderId, bool async,
+                            const Fields &...fields)
+    {
+        QByteArray payload;
+        QList<qint64> owned;
+        std::vector<void (*)(BaseEvent &, qint64)> adopters;
+        if constexpr (sizeof...(Fields) > 0) {
+            QDataStream out(&payload, QIODevice::WriteOnly);
+            Writer writer {out, {}, {}};
+            (writer.write(fields), ...);
+            owned = writer.owned;
+            adopters = std::move(writer.adopters);
+        }
+        auto *event = new BaseEvent(msgId, payload, receiver, senderId, owned, true, async);
+        for (int i = 0; i < owned.size(); ++i)
+            adopters[size_t(i)](*event, owned.at(i));
+        return event;
+    }
+
+    static void dispatch(BaseEvent *event);
+};
+
+#endif

@@ -1,0 +1,219 @@
+#include "chat/ChatDataMgr.h"
+
+#include "bridge/ParlixEventSenders.h"
+#include "common/LazyInstance.h"
+#include "core/CLogManger.h"
+#include "core/ContactBaseData.h"
+#include "core/DingMsgData.h"
+#include "core/DingReplyData.h"
+#include "core/MessageData.h"
+#include "core/MessageReceiptData.h"
+#include "core/MySessionData.h"
+#include "core/SessionNoticeData.h"
+
+ChatDataMgr *ChatDataMgr::instance()
+{
+    return LazyInstance<ChatDataMgr>::get();
+}
+
+void ChatDataMgr::setInstance(ChatDataMgr *replacement)
+{
+    LazyInstance<ChatDataMgr>::replace(replacement);
+}
+
+ChatDataMgr::ChatDataMgr(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ChatDataMgr::~ChatDataMgr() = default;
+
+void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
+}
+
+void ChatDataMgr::notifyMsgReceived(const MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyMsgReceived()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::SingleNormalMsgHandle(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::SingleNormalMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::handleSingleTextMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleSingleTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::MucExtensionMsgHandle(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::MucExtensionMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::autoReplyMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::autoReplyMessage()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::blockAutoReply(const QString &jid)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::blockAutoReply()" << ",jid=" << jid << "\n";
+}
+
+void ChatDataMgr::startAutoReplyTimer(const QString &jid)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::startAutoReplyTimer()" << ",jid=" << jid << "\n";
+}
+
+void ChatDataMgr::reset()
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::reset()" << "\n";
+}
+
+void ChatDataMgr::onConnectStatusChanged(bool bConnected)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onConnectStatusChanged()" << ",bConnected=" << bConnected << "\n";
+}
+
+QString ChatDataMgr::getSenderDisplayName(const ContactBaseData &contact)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::getSenderDisplayName()" << ",jid=" << contact.getJid() << "\n";
+    return QString();
+}
+
+void ChatDataMgr::onReceivedServerMessage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
+                                          const QList<ServerMessageData> *page)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onReceivedServerMessage()" << ",bSucced=" << bSucced
+              << ",strSessionId=" << strSessionId << ",strFromClass=" << strFromClass
+              << ",size=" << (page ? page->size() : 0) << "\n";
+}
+
+void ChatDataMgr::onMessageRecordsReceived(const QString &first, const QString &second,
+                                           const QList<ServerMessageData> *items)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onMessageRecordsReceived()" << ",first=" << first << ",second=" << second
+              << ",size=" << (items ? items->size() : 0) << "\n";
+}
+
+void ChatDataMgr::onLatestContactReceived(const QList<MySessionData> &sessions)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onLatestContactReceived()" << ",size=" << sessions.size() << "\n";
+}
+
+void ChatDataMgr::onSessionInfoReceived(const MySessionData *session)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onSessionInfoReceived()" << ",session=" << (session != nullptr) << "\n";
+}
+
+void ChatDataMgr::onUnreadSessionsReceived(const QList<SessionNoticeData> &sessions)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onUnreadSessionsReceived()" << ",size=" << sessions.size() << "\n";
+}
+
+void ChatDataMgr::forwardSessionNotice(const QString &text, qint64 number, int value)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::forwardSessionNotice()" << ",text=" << text << ",number=" << number
+              << ",value=" << value << "\n";
+    postSessionSequenceEvent(text, number, value);
+}
+
+void ChatDataMgr::onMessageAckReceived(const QString &peerJid, const QString &messageId, const QString &sequence,
+                                       const QString &time)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onMessageAckReceived()" << ",peerJid=" << peerJid
+              << ",messageId=" << messageId << ",sequence=" << sequence << ",time=" << time << "\n";
+}
+
+void ChatDataMgr::onAgentMessageAckReceived(const QString &sessionId, const QString &peerJid,
+                                            const QString &messageId, const QString &sequence,
+                                            const QString &time)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onAgentMessageAckReceived()" << ",sessionId=" << sessionId
+              << ",peerJid=" << peerJid << ",messageId=" << messageId << ",sequence=" << sequence
+              << ",time=" << time << "\n";
+}
+
+void ChatDataMgr::onMessageReceiptReceived(const MessageReceiptData &receipt)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onMessageReceiptReceived()" << ",sessionId=" << receipt.getSessionId()
+              << "\n";
+}
+
+void ChatDataMgr::onMessageStatusReceived(const MessageReceiptData &receipt)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onMessageStatusReceived()" << ",sessionId=" << receipt.getSessionId()
+              << "\n";
+}
+
+void ChatDataMgr::onMessageStatusRegionReceived(const QString &sessionId, const QString &text,
+                                                const QString &readRegion)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onMessageStatusRegionReceived()" << ",sessionId=" << sessionId
+              << ",readRegion=" << readRegion << "\n";
+}
+
+void ChatDataMgr::onMessageExtension2Changed(const QString &jid, const QString &sequence, int value)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onMessageExtension2Changed()" << ",jid=" << jid << ",sequence=" << sequence
+              << ",value=" << value << "\n";
+}
+
+void ChatDataMgr::onMessagesExtension2Changed(const QString &jid, const QMap<QString, int> &values)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onMessagesExtension2Changed()" << ",jid=" << jid
+              << ",size=" << values.size() << "\n";
+}
+
+void ChatDataMgr::onServiceMsgStatusReceived(const QString &text, const QMap<QString, QString> &status)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onServiceMsgStatusReceived()" << ",text=" << text
+              << ",size=" << status.size() << "\n";
+}
+
+void ChatDataMgr::notifyDingMsg(bool bSuccess, int kind, const void *data)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsg()" << ",bSuccess=" << bSuccess << ",kind=" << kind
+              << ",data=" << (data != nullptr) << "\n";
+}
+
+void ChatDataMgr::notifyDingMsgSession(const DingMsgData &dingMsg)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsgSession()" << ",sessionId=" << dingMsg.getSessionId() << "\n";
+}
+
+void ChatDataMgr::notifyDingMsgSessions(const QList<DingMsgData> &dingMsgs)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsgSessions()" << ",size=" << dingMsgs.size() << "\n";
+}
+
+void ChatDataMgr::notifyDingReply(bool bSuccess, int nType, int nLastSeq, int nExtra1, int nExtra2,
+                                  const QList<DingReplyData> *replies)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingReply()" << ",bSuccess=" << bSuccess << ",nType=" << nType
+              << ",nLastSeq=" << nLastSeq << ",nExtra1=" << nExtra1 << ",nExtra2=" << nExtra2
+              << ",size=" << (replies ? replies->size() : 0) << "\n";
+}
+
+void ChatDataMgr::notifyDingConfirm(const QString &sessionId, const QString &jid, bool bConfirm, const QString &time)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingConfirm()" << ",sessionId=" << sessionId << ",jid=" << jid
+              << ",bConfirm=" << bConfirm << ",time=" << time << "\n";
+}
+
+void ChatDataMgr::notifyDingReadSequence(const QMap<QString, qint64> *sequences)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingReadSequence()" << ",size=" << (sequences ? sequences->size() : 0)
+              << "\n";
+}
+
+void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSessionId, QString strFromClass,
+                                                QList<ServerMessageData> msgDataList)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::slot_getServerMessageFinished()" << ",bSucced=" << bSucced
+              << ",strSessionId=" << strSessionId << ",strFromClass=" << strFromClass
+              << ",size=" << msgDataList.size() << "\n";
+}

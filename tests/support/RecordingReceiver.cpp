@@ -1,0 +1,48 @@
+#include "tests/support/RecordingReceiver.h"
+
+#include "bridge/BaseEvent.h"
+#include "bridge/ParlixMessageProcess.h"
+#include "bridge/PayloadLayout.h"
+
+RecordingReceiver::RecordingReceiver(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RecordingReceiver::~RecordingReceiver()
+{
+    if (ParlixMessageProcess::instance()->receiver() == this)
+        ParlixMessageProcess::instance()->setReceiver(nullptr);
+}
+
+void RecordingReceiver::install()
+{
+    ParlixMessageProcess::instance()->setReceiver(this);
+}
+
+QStringList RecordingReceiver::receiverIds() const
+{
+    QStringList ids;
+    for (const RecordedEvent &event : events)
+        ids << event.receiverId;
+    return ids;
+}
+
+void RecordingReceiver::customEvent(QEvent *event)
+{
+    auto *baseEvent = dynamic_cast<BaseEvent *>(event);
+    if (!baseEvent)
+        return;
+    RecordedEvent recorded;
+    recorded.msgId = baseEvent->getMsgId();
+    recorded.receiverId = baseEvent->getReceiverId();
+    recorded.senderId = baseEvent->getSenderId();
+    recorded.async = baseEvent->isAsync();
+    recorded.owned = baseEvent->getOwnedObjects();
+    recorded.payload = layouts.contains(recorded.msgId)
+                           ? PayloadLayout::describe(*baseEvent, layouts.value(recorded.msgId))
+                           : QStringLiteral("%1 bytes").arg(baseEvent->getPayload().size());
+    events.append(recorded);
+    if (!baseEvent->isAsync() && answers.contains(recorded.msgId))
+        answers.value(recorded.msgId)(*baseEvent);
+}

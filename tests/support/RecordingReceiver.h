@@ -1,0 +1,48 @@
+#ifndef PARLIX_TESTS_RECORDINGRECEIVER_H
+#define PARLIX_TESTS_RECORDINGRECEIVER_H
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class BaseEvent;
+
+// What a receiver saw of one event, taken while the event was alive.
+struct RecordedEvent
+{
+    int msgId = 0;
+    QString receiverId;
+    QString senderId;
+    bool async = false;
+    QString payload;            // by the layout set for the id, else "<n> bytes"
+    QList<qint64> owned;
+};
+
+// Stands in for the host's receiver object: records every event the plug-in
+// sends and answers the queries it is given answers for.
+class RecordingReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RecordingReceiver(QObject *parent = nullptr);
+    ~RecordingReceiver() override;
+
+    QList<RecordedEvent> events;
+    // Layouts (see PayloadLayout) by message id.
+    QMap<int, QString> layouts;
+    // Answer writers by message id, run on synchronously sent events.
+    QMap<int, std::function<void(BaseEvent &)>> answers;
+
+    // Makes this the endpoint's receiver (and takes it back on destruction).
+    void install();
+    QStringList receiverIds() const;
+
+protected:
+    void customEvent(QEvent *event) override;
+};
+
+#endif
