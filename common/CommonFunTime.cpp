@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace {
 
 constexpr qint64 kKiB = qint64(1) << 10;
@@ -148,6 +150,8 @@ qint64 CommonFun::calcTransferRate(qint64 startMsecs, qint64 endMsecs, qint64 by
     const __int128 rate = __int128(bytes) * 1000 / span;
     if (rate > kMaxTransferRate)
         return kMaxTransferRate;
+    if (rate < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
     return qint64(rate);
 }
 

@@ -181,6 +181,9 @@ void TestCommonFunTime::transferRate_data()
                                     << qint64(1000) << "1000B/S";
     QTest::newRow("huge count capped") << qint64(1) << qint64(2) << qint64(9000000000000000000LL)
                                        << qint64(15728640) << "15.0MB/S";
+    QTest::newRow("huge negative count stays negative")
+        << qint64(1) << qint64(4) << qint64(-9223372036854775807LL)
+        << std::numeric_limits<qint64>::min() << "-9.22337e+18B/S";
 }
 
 void TestCommonFunTime::transferRate()
