@@ -1,0 +1,50 @@
+#ifndef PARLIX_TESTS_ROOMTESTSETUP_H
+#define PARLIX_TESTS_ROOMTESTSETUP_H
+
+#include "common/UserSettings.h"
+#include "core/MucRoomData.h"
+#include "tests/support/RecordingReceiver.h"
+#include "tests/support/TestStore.h"
+
+#include <QString>
+#include <QStringList>
+
+class FriendData;
+
+// What the group-chat tests run on: a store with both databases open
+// (TestStore, account "alice"), user settings whose settings file lies in
+// the account folder, and a RecordingReceiver installed as the endpoint's
+// receiver that shows the payloads of the group-chat events.
+class RoomTestSetup
+{
+public:
+    RoomTestSetup();
+    ~RoomTestSetup();
+
+    bool isValid() const { return m_valid; }
+    TestStore &store() { return m_store; }
+    RecordingReceiver &receiver() { return m_receiver; }
+    QString settingsFile() const { return m_settings.userConfigPath; }
+    QString ownJid() const;
+
+    // Delivers every event posted so far.
+    static void settle();
+    // Payload texts of the recorded events of msgId, in order.
+    QStringList payloads(int msgId) const;
+    // Message ids of the recorded events, in order.
+    QList<int> msgIds() const;
+    void clearEvents() { m_receiver.events.clear(); }
+
+    // Puts the contact into the context's contact map.
+    static void addContact(const FriendData &contact);
+    static MucRoomData room(const QString &jid, const QString &ownerJid = QString(),
+                            const QString &memberCount = QString(), int classify = 0);
+
+private:
+    TestStore m_store;
+    UserSettings m_settings;
+    RecordingReceiver m_receiver;
+    bool m_valid = false;
+};
+
+#endif
