@@ -37,7 +37,7 @@ private:
     void addRooms(const QList<MucRoomData> &rooms);
 
     std::unique_ptr<RoomTestSetup> m_setup;
-    std::unique_ptr<MUParlix> m_manager;
+    MUParlix *m_manager = nullptr;
 };
 
 namespace {
@@ -61,21 +61,19 @@ void TestMuParlixRooms::init()
 {
     m_setup = std::make_unique<RoomTestSetup>();
     QVERIFY(m_setup->isValid());
-    m_manager = std::make_unique<MUParlix>();
+    m_manager = &m_setup->manager();
 }
 
 void TestMuParlixRooms::cleanup()
 {
-    m_manager.reset();
+    m_manager = nullptr;
     m_setup.reset();
 }
 
 void TestMuParlixRooms::addRooms(const QList<MucRoomData> &rooms)
 {
     for (const MucRoomData &room : rooms)
-        m_manager->addRoom(room.getRoomJid(), room, true);
-    RoomTestSetup::settle();
-    m_setup->clearEvents();
+        m_setup->addRoom(room);
 }
 
 void TestMuParlixRooms::roomsInJidOrder()

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-RoomTestSetup::RoomTestSetup()
+RoomTestSetup::RoomTestSetup(std::unique_ptr<MUParlix> manager)
 {
     m_valid = m_store.isValid() && m_store.open();
     m_settings.userConfigPath = m_store.accountFolder() + QStringLiteral("/newConfig.ini");
@@ -24,11 +24,20 @@ RoomTestSetup::RoomTestSetup()
         {4636, QStringLiteral("&MucMemberList &same")},
         {4672, QStringLiteral("text int")},
     };
+    m_manager = manager ? std::move(manager) : std::make_unique<MUParlix>();
+}
+
+void RoomTestSetup::addRoom(const MucRoomData &room)
+{
+    m_manager->addRoom(room.getRoomJid(), room, true);
+    settle();
+    clearEvents();
 }
 
 RoomTestSetup::~RoomTestSetup()
 {
     settle();
+    m_manager.reset();
     CommonFun::setUserSettings(nullptr);
 }
 

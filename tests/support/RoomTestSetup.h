@@ -1,6 +1,7 @@
 #ifndef PARLIX_TESTS_ROOMTESTSETUP_H
 #define PARLIX_TESTS_ROOMTESTSETUP_H
 
+#include "chat/MUParlix.h"
 #include "common/UserSettings.h"
 #include "core/MucRoomData.h"
 #include "tests/support/RecordingReceiver.h"
@@ -9,17 +10,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class FriendData;
 
 // What the group-chat tests run on: a store with both databases open
 // (TestStore, account "alice"), user settings whose settings file lies in
 // the account folder, and a RecordingReceiver installed as the endpoint's
-// receiver that shows the payloads of the group-chat events.
+// receiver that shows the payloads of the group-chat events, and a
+// group-chat manager of its own (the given one, else a plain MUParlix) built
+// once the settings are in place.
 class RoomTestSetup
 {
 public:
-    RoomTestSetup();
+    explicit RoomTestSetup(std::unique_ptr<MUParlix> manager = nullptr);
     ~RoomTestSetup();
+
+    MUParlix &manager() { return *m_manager; }
+    // Adds the room silently to the manager and forgets the events it raised.
+    void addRoom(const MucRoomData &room);
 
     bool isValid() const { return m_valid; }
     TestStore &store() { return m_store; }
@@ -45,6 +54,7 @@ private:
     UserSettings m_settings;
     RecordingReceiver m_receiver;
     bool m_valid = false;
+    std::unique_ptr<MUParlix> m_manager;
 };
 
 #endif
