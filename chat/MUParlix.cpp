@@ -359,8 +359,13 @@ void MUParlix::changeCachedMember(const QString &jid, Change change)
 void MUParlix::notifyRoomMemberInfo(const QString &jid)
 {
     LOG_DEBUG << "entry fun MUParlix::notifyRoomMemberInfo()" << ",jid=" << jid << "\n";
-    changeCachedMember(jid, [&jid](MucMemberData &member) {
-        member.mysetname = queryFriendData(jid).getRemark();
+    if (!m_members.contains(jid))
+        return;
+    // Asked before the record is touched: the contact plug-in answers inside
+    // the query and may reach this manager meanwhile.
+    const QString remark = queryFriendData(jid).getRemark();
+    changeCachedMember(jid, [&remark](MucMemberData &member) {
+        member.mysetname = remark;
         member.memberFlag1 = true;
     });
 }

@@ -71,33 +71,22 @@ FriendData contact(const QString &jid, const QString &remark, const QString &nic
     return data;
 }
 
-MucMemberData storedMember(const QString &jid, const QString &name, const QString &signature)
-{
-    MucMemberData member(jid);
-    member.setMemberName(name);
-    member.setMucSignature(signature);
-    return member;
-}
 
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 QString memberList(const QString &roomJid, const QStringList &jids)
 {
     QStringList quotedJids;
     for (const QString &jid : jids)
-        quotedJids << quoted(jid);
+        quotedJids << RoomTestSetup::quoted(jid);
     return QStringLiteral("[true, %1, MucMemberList[%2][%3], same]")
-        .arg(quoted(roomJid))
+        .arg(RoomTestSetup::quoted(roomJid))
         .arg(jids.size())
         .arg(quotedJids.join(QLatin1Char(',')));
 }
 
 QString textPair(const QString &a, const QString &b)
 {
-    return QStringLiteral("[%1, %2]").arg(quoted(a), quoted(b));
+    return QStringLiteral("[%1, %2]").arg(RoomTestSetup::quoted(a), RoomTestSetup::quoted(b));
 }
 
 QStringList jidsOf(int count)
@@ -266,7 +255,7 @@ void TestMuParlixMembers::membersInMemory()
 
     const QStringList loaded = listed ? QStringList {memberList(kRoomA, jidsOf(listed))} : QStringList();
     QCOMPARE(m_setup->payloads(4617), loaded);
-    QCOMPARE(m_setup->payloads(4434), asked ? QStringList {"[" + quoted(kRoomA) + "]"} : QStringList());
+    QCOMPARE(m_setup->payloads(4434), asked ? QStringList {"[" + RoomTestSetup::quoted(kRoomA) + "]"} : QStringList());
     QVERIFY(m_setup->payloads(4636).isEmpty());
 }
 
@@ -281,15 +270,17 @@ void TestMuParlixMembers::membersFromStoreAreMerged()
 
     RoomTestSetup::addContact(contact(kCarol, QString(), QStringLiteral("Carol cached")));
     m_manager->getRoomMember(QString(), kCarol);
-    DBMuc::saveMucMember(kRoomA, {storedMember(kBob, QStringLiteral("Bob stored"), QStringLiteral("sig Bob")),
-                                  storedMember(kCarol, QStringLiteral("Carol stored"), QString())});
+    DBMuc::saveMucMember(kRoomA, {RoomTestSetup::member(kBob, QStringLiteral("Bob stored"), QStringLiteral("sig Bob")),
+                                  RoomTestSetup::member(kCarol, QStringLiteral("Carol stored"), QString())});
 
     m_manager->loadRoomMembers(kRoomA);
     RoomTestSetup::settle();
 
     QCOMPARE(m_setup->msgIds(), (QList<int> {4617, 4636, 4434}));
     QCOMPARE(m_setup->payloads(4617), QStringList {memberList(kRoomA, {kBob, kCarol})});
-    QCOMPARE(m_setup->payloads(4636), QStringList {"[MucMemberList[2][" + quoted(kBob) + "," + quoted(kCarol) + "], same]"});
+    QCOMPARE(m_setup->payloads(4636),
+             QStringList {"[MucMemberList[2][" + RoomTestSetup::quoted(kBob) + "," + RoomTestSetup::quoted(kCarol)
+                          + "], same]"});
     QVERIFY(m_manager->isExistRoomFriend(kRoomA, kBob));
     QVERIFY(m_manager->isExistRoomFriend(kRoomA, kCarol));
     // Bob's row went into the cache; Carol's cached record stays.
@@ -316,7 +307,8 @@ void TestMuParlixMembers::localRoomsLoadedSilently()
 
     QCOMPARE(manager.getRoomList(), (QStringList {kRoomA, kRoomB}));
     QCOMPARE(m_setup->msgIds(), (QList<int> {4516, 4516, 4435}));
-    QCOMPARE(m_setup->payloads(4516), (QStringList {"[" + quoted(kRoomA) + "]", "[" + quoted(kRoomB) + "]"}));
+    QCOMPARE(m_setup->payloads(4516),
+             (QStringList {"[" + RoomTestSetup::quoted(kRoomA) + "]", "[" + RoomTestSetup::quoted(kRoomB) + "]"}));
     QCOMPARE(manager.getRoom(kRoomA).getMemberCount(), QStringLiteral("4"));
     QCOMPARE(manager.getRoom(kRoomA).getRoomFlag2(), true); // quiet
     QCOMPARE(manager.getRoom(kRoomB).getRoomFlag2(), false);
@@ -325,7 +317,7 @@ void TestMuParlixMembers::localRoomsLoadedSilently()
     // The rooms' member lists are not applied yet.
     manager.loadRoomMembers(kRoomA);
     RoomTestSetup::settle();
-    QCOMPARE(m_setup->payloads(4434), QStringList {"[" + quoted(kRoomA) + "]"});
+    QCOMPARE(m_setup->payloads(4434), QStringList {"[" + RoomTestSetup::quoted(kRoomA) + "]"});
 }
 
 void TestMuParlixMembers::contactChanges_data()
@@ -383,8 +375,8 @@ void TestMuParlixMembers::contactChanges()
 void TestMuParlixMembers::cardUpdatesStoredMembers()
 {
     m_setup->addRoom(RoomTestSetup::room(kRoomA, kBob));
-    DBMuc::saveMucMember(kRoomA, {storedMember(kBob, QStringLiteral("Old"), QStringLiteral("sig A"))});
-    DBMuc::saveMucMember(kRoomB, {storedMember(kBob, QStringLiteral("Old"), QStringLiteral("sig B"))});
+    DBMuc::saveMucMember(kRoomA, {RoomTestSetup::member(kBob, QStringLiteral("Old"), QStringLiteral("sig A"))});
+    DBMuc::saveMucMember(kRoomB, {RoomTestSetup::member(kBob, QStringLiteral("Old"), QStringLiteral("sig B"))});
     RoomTestSetup::addContact(contact(kBob, QString(), QStringLiteral("Old")));
     m_manager->getRoomMember(QString(), kBob);
     VcardInfo card;

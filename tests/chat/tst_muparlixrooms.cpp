@@ -47,13 +47,6 @@ const QString kRoomB = QStringLiteral("room-b@c.im.example.invalid");
 const QString kBob = QStringLiteral("bob@im.example.invalid");
 const QString kCarol = QStringLiteral("carol@im.example.invalid");
 
-MucMemberData storedMember(const QString &jid, const QString &name)
-{
-    MucMemberData member(jid);
-    member.setMemberName(name);
-    member.setMucSignature(QStringLiteral("sig ") + name);
-    return member;
-}
 
 } // namespace
 
@@ -179,7 +172,7 @@ void TestMuParlixRooms::roomOwners()
 void TestMuParlixRooms::membersFromMemory()
 {
     addRooms({RoomTestSetup::room(kRoomA)});
-    DBMuc::saveMucMember(kRoomA, {storedMember(kBob, QStringLiteral("Bob"))});
+    DBMuc::saveMucMember(kRoomA, {RoomTestSetup::member(kBob, QStringLiteral("Bob"), QStringLiteral("sig Bob"))});
     m_manager->setRoomMemberJids(kRoomA, {kCarol, kBob});
     // Cached member records and their signature in this room.
     const MucMemberData carol = m_manager->getRoomMember(kRoomA, kCarol);
@@ -220,7 +213,8 @@ void TestMuParlixRooms::membersFromStoreAskTheServer()
     QFETCH(QStringList, memberJids);
     QFETCH(QStringList, requests);
     if (stored)
-        DBMuc::saveMucMember(kRoomA, {storedMember(kBob, QStringLiteral("Bob")), storedMember(kCarol, QStringLiteral("Carol"))});
+        DBMuc::saveMucMember(kRoomA, {RoomTestSetup::member(kBob, QStringLiteral("Bob"), QStringLiteral("sig Bob")),
+                                      RoomTestSetup::member(kCarol, QStringLiteral("Carol"), QStringLiteral("sig Carol"))});
 
     for (int call = 1; call <= 2; ++call) {
         const QList<MucMemberData> members = m_manager->getRoomMembers(roomJid);
@@ -241,7 +235,7 @@ void TestMuParlixRooms::membersFromStoreAskTheServer()
 void TestMuParlixRooms::resetForgetsAppliedMemberLists()
 {
     addRooms({RoomTestSetup::room(kRoomA)});
-    DBMuc::saveMucMember(kRoomA, {storedMember(kBob, QStringLiteral("Bob"))});
+    DBMuc::saveMucMember(kRoomA, {RoomTestSetup::member(kBob, QStringLiteral("Bob"), QStringLiteral("sig Bob"))});
     m_manager->setRoomMemberJids(kRoomA, {kCarol});
     m_manager->getRoomMembers(kRoomA);
     RoomTestSetup::settle();

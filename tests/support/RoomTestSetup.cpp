@@ -86,3 +86,16 @@ MucRoomData RoomTestSetup::room(const QString &jid, const QString &ownerJid, con
     room.setClassify(classify);
     return room;
 }
+
+MucMemberData RoomTestSetup::member(const QString &jid, const QString &name, const QString &signature)
+{
+    MucMemberData member(jid);
+    member.setMemberName(name);
+    member.setMucSignature(signature);
+    return member;
+}
+
+QString RoomTestSetup::quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}

@@ -46,6 +46,10 @@ public:
 
     // Puts the contact into the context's contact map.
     static void addContact(const FriendData &contact);
+    // A member row as the store keeps it: name and room signature.
+    static MucMemberData member(const QString &jid, const QString &name, const QString &signature);
+    // The text in double quotes, as payload texts show it.
+    static QString quoted(const QString &text);
     static MucRoomData room(const QString &jid, const QString &ownerJid = QString(),
                             const QString &memberCount = QString(), int classify = 0);
 
