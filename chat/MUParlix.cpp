@@ -3,6 +3,7 @@
 #include "chat/MucMemberInfo.h"
 #include "common/LazyInstance.h"
 #include "core/CLogManger.h"
+#include "core/MessageData.h"
 #include "core/MucMemberData.h"
 #include "core/MucRoomData.h"
 #include "core/VcardInfo.h"
@@ -245,4 +246,10 @@ void MUParlix::setMemberSignature(const QString &roomJid, const QString &memberJ
 {
     LOG_DEBUG << "entry fun MUParlix::setMemberSignature()" << ",roomJid=" << roomJid << ",memberJid=" << memberJid
               << "\n";
+}
+
+void MUParlix::deliverRoomMessage(const MessageData &message)
+{
+    LOG_DEBUG << "entry fun MUParlix::deliverRoomMessage()" << ",msgId=" << message.getMsgId()
+              << ",roomJid=" << message.getRoomJid() << "\n";
 }

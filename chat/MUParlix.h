@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class MessageData;
 class MucMemberData;
 class MucMemberInfo;
 class MucRoomData;
@@ -73,6 +74,11 @@ public:
     virtual void notifyMembersResultReceived(const QString &roomJid, const QMap<QString, MucMemberInfo> &infoMap,
                                              const QMap<QString, QString> &signatures);
     virtual void setMemberSignature(const QString &roomJid, const QString &memberJid, const QString &signature);
+
+    // --- Room messages ---
+    // Takes a finished room message (chat kind 1 or 3) from the chat data
+    // manager and hands it on.
+    virtual void deliverRoomMessage(const MessageData &message);
 };
 
 #endif
