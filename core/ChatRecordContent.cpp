@@ -13,6 +13,15 @@ constexpr int kPreviewCount = 4;
 const QString kPictureMarker = QStringLiteral("{@img}");
 const QString kPictureText = QStringLiteral("[图片]");
 
+// The sub-messages and their picture ids are read and written apart.
+const ContentJson::Fields<ChatRecordContent> &fields()
+{
+    static const ContentJson::Fields<ChatRecordContent> table {
+        ContentJsonField<ChatRecordContent>::escapedText("tt", &ChatRecordContent::title),
+    };
+    return table;
+}
+
 // The picture file ids that a forwarded picture or text with pictures
 // carries in its own body. A body that does not parse carries none.
 void collectPictureIds(const ContentJsonReader &reader, const SubMessageData &sub, const QString &path,
@@ -73,7 +82,7 @@ bool ChatRecordContent::fromJson(const QString &json, ContentReadStatus *status)
 {
     return ContentJson::read(json, *this, "ChatRecordContent::fromJson()", status,
                              [](ContentJsonReader &reader, ChatRecordContent &record) {
-        record.title = reader.escapedText("tt");
+        ContentJson::readFields(reader, record, fields());
         record.subMessages = ContentJson::readList<SubMessageData>(reader, "subMsgs");
         record.pictureIds.clear();
         for (int i = 0; i < record.subMessages.size(); ++i)
@@ -85,7 +94,7 @@ bool ChatRecordContent::fromJson(const QString &json, ContentReadStatus *status)
 QString ChatRecordContent::toJson() const
 {
     Json::Value root(Json::objectValue);
-    root["tt"] = ContentJson::textValue(title);
+    ContentJson::writeFields(*this, fields(), root);
     ContentJson::writeList(root, "subMsgs", subMessages);
     return ContentJson::write(root);
 }

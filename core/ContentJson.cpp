@@ -21,12 +21,6 @@ QString ContentJson::write(const Json::Value &root)
     return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-Json::Value ContentJson::textValue(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return Json::Value(bytes.constData(), bytes.constData() + bytes.size());
-}
-
 void ContentJson::logWrongType(const char *where, const QString &failedAt, const QString &json)
 {
     LOG_ERROR << where << ",ERROR,member of wrong type.key=" << failedAt << ",json=" << json << "\n";

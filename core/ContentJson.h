@@ -29,7 +29,6 @@ public:
 
     static bool parse(const QString &json, Json::Value &root);
     static QString write(const Json::Value &root);
-    static Json::Value textValue(const QString &text);
 
     // Parses json and runs readMembers(reader, copy) on a copy of record;
     // where names the operation in the log line of a malformed body.
