@@ -2,13 +2,22 @@
 
 #include "core/CLogManger.h"
 
+#include <exception>
+
 bool ContentJson::parse(const QString &json, Json::Value &root)
 {
     const QByteArray bytes = json.toUtf8();
     Json::Reader reader;
     Json::Value parsed;
-    if (!reader.parse(bytes.constData(), bytes.constData() + bytes.size(), parsed))
+    try {
+        if (!reader.parse(bytes.constData(), bytes.constData() + bytes.size(), parsed))
+            return false;
+    } catch (const std::exception &error) {
+        // The reader gives up on values nested deeper than it can follow.
+        LOG_WARN << "ContentJson::parse(),WARN,body not read:" << error.what() << ",length=" << bytes.size()
+                 << "\n";
         return false;
+    }
     root = parsed;
     return true;
 }

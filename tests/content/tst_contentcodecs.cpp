@@ -312,6 +312,7 @@ void ContentCodecsTest::failedReadKeepsRecord_data()
         {"plain text", QStringLiteral("hello")},
         {"cut", QStringLiteral("{\"t\":\"he")},
         {"html", QStringLiteral("<p>x</p>")},
+        {"nested too deep", QString(3000, '[')},
     };
     const QList<QPair<const char *, QString>> notObject {
         {"array root", QStringLiteral("[{\"t\":\"x\"}]")},

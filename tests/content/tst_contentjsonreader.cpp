@@ -259,6 +259,9 @@ void ContentJsonReaderTest::parseTakesCommentsAndRefusesCutText_data()
     QTest::newRow("cut after key") << "{\"t\":" << false;
     QTest::newRow("trailing comma") << "{\"t\":\"x\",}" << false;
     QTest::newRow("single quotes") << "{'t':'x'}" << false;
+    QTest::newRow("nested too deep") << QString(5000, '[') << false;
+    QTest::newRow("object nested too deep") << QString("{\"a\":").repeated(2000) << false;
+    QTest::newRow("nested deep but within reach") << QString(200, '[') + QString(200, ']') << true;
 }
 
 void ContentJsonReaderTest::parseTakesCommentsAndRefusesCutText()

@@ -62,6 +62,8 @@ void StructuredContentTest::chatRecordPictureIds_data()
         << QStringList {sub(2, R"({"fid":"F4"})"), sub(22, R"({"fid":"F5"})")} << QStringList() << 2;
     QTest::newRow("text file id kept as text") << QStringList {sub(3, R"({"fid":12})")} << QStringList {"12"} << 1;
     QTest::newRow("no sub-messages") << QStringList() << QStringList() << 0;
+    QTest::newRow("picture body nested too deep")
+        << QStringList {sub(3, QString(3000, '[')), sub(3, R"({"fid":"F6"})")} << QStringList {"F6"} << 2;
 }
 
 void StructuredContentTest::chatRecordPictureIds()
