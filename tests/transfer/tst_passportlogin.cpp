@@ -26,7 +26,6 @@ private slots:
     void authorizedRequestWithoutPassport();
 
 private:
-    QString readLog();
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestContext> m_context;
     std::unique_ptr<CPassportLoginServer> m_passport;
@@ -44,13 +43,6 @@ void TestPassportLogin::cleanup()
 {
     m_context.reset();
     m_passport.reset();
-}
-
-QString TestPassportLogin::readLog()
-{
-    m_context->drainLog();
-    QFile file(m_dir->filePath(QStringLiteral("log.txt")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 using Setter = void (CPassportLoginServer::*)(const QString &);
@@ -88,7 +80,7 @@ void TestPassportLogin::overdueSignals()
     QCOMPARE(overdue.count(), 0);
     m_passport->notifyUserOverdue();
     QCOMPARE(overdue.count(), 1);
-    QVERIFY(readLog().contains(QLatin1String("CPassportLoginServer::UserOverdue return direct.")));
+    QVERIFY(m_context->logText().contains(QLatin1String("CPassportLoginServer::UserOverdue return direct.")));
 }
 
 void TestPassportLogin::refreshLogMasksValues()
@@ -96,7 +88,7 @@ void TestPassportLogin::refreshLogMasksValues()
     m_passport->setAuthId(QStringLiteral("AUTHSECRET1"));
     m_passport->setTGC(QStringLiteral("TGCSECRET22"));
     m_passport->ManualRefreshAuthID();
-    const QString log = readLog();
+    const QString log = m_context->logText();
     QVERIFY(log.contains(QLatin1String("ManualRefreshAuthID authid =")));
     QVERIFY(log.contains(QLatin1String(", TGC = ")));
     QVERIFY(log.contains(QLatin1String(",ids_r = <empty>")));
@@ -155,7 +147,7 @@ void TestPassportLogin::authorizedRequestWithoutPassport()
     const QNetworkRequest made = m_context->data()->makeAuthorizedRequest(request);
     QCOMPARE(made.rawHeader("Range"), QByteArray("bytes=0-"));
     QCOMPARE(made.rawHeader("Cookie"), QByteArray("imAuthId="));
-    QVERIFY(readLog().contains(QLatin1String("CommonData::makeAuthorizedRequest(),ERROR,no passport object")));
+    QVERIFY(m_context->logText().contains(QLatin1String("CommonData::makeAuthorizedRequest(),ERROR,no passport object")));
 }
 
 QTEST_GUILESS_MAIN(TestPassportLogin)
