@@ -126,6 +126,7 @@ CHttpSession::CHttpSession(QObject *parent)
     , m_request(QUrl())
     , m_timer(this)
 {
+    qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
     connect(&m_timer, &QTimer::timeout, this, &CHttpSession::slot_timeout);
 }
 
