@@ -68,12 +68,12 @@ public:
     template <typename T>
     static T *fromAddress(qint64 address)
     {
-        return reinterpret_cast<T *>(static_cast<quintptr>(address));
+        return reinterpret_cast<T *>(static_cast<qintptr>(address));
     }
     template <typename T>
     static qint64 toAddress(T *pointer)
     {
-        return static_cast<qint64>(reinterpret_cast<quintptr>(pointer));
+        return static_cast<qint64>(reinterpret_cast<qintptr>(pointer)); // widened with sign
     }
 
 private:

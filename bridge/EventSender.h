@@ -49,10 +49,20 @@ public:
         QStringList receivers;
     };
 
+    using SentEvents = std::vector<std::unique_ptr<BaseEvent>>;
+
     template <typename... Fields>
     static void deliver(const Route &route, const Fields &...fields)
     {
-        std::vector<std::unique_ptr<BaseEvent>> sent;
+        deliverKeeping(route, fields...);
+    }
+
+    // Like deliver, but the sent events go to the caller, who keeps them
+    // (and the records they own) until later sends of the same call are done.
+    template <typename... Fields>
+    static SentEvents deliverKeeping(const Route &route, const Fields &...fields)
+    {
+        SentEvents sent;
         for (const QString &receiver : route.receivers) {
             BaseEvent *event = build(route.msgId, receiver, route.senderId,
                                      route.delivery == Posted, fields...);
@@ -63,6 +73,7 @@ public:
                 dispatch(event);
             }
         }
+        return sent;
     }
 
     // Sends a query synchronously to one receiver and returns the event with
@@ -76,8 +87,8 @@ public:
         return event;
     }
 
-    // The plain answer of a query, or failure when no receiver answered or
-    // the answer is shorter than the value.
+    // The plain answer of a query, or failure when no receiver answered. An
+    // answer shorter than the value reads as the value's default.
     template <typename T>
     static T readAnswer(const BaseEvent &event, const T &failure)
     {
@@ -87,7 +98,7 @@ public:
         QDataStream in(&payload, QIODevice::ReadOnly);
         T value {};
         in >> value;
-        return in.status() == QDataStream::Ok ? value : failure;
+        return value;
     }
 
     // The record answer of a query: a copy of the record at the answered

@@ -219,7 +219,9 @@ void sendRoomClosedEvent(const QString &roomJid) { send(4686, {kFE98}, roomJid);
 
 void sendRoomDataEvents(const MucRoomData &room, bool flag)
 {
-    send(4433, {k77CC, kFE98, k74B4}, heapField(room), flag);
+    // The 4433 events, with their room copies, stay until 4443 is sent too.
+    const EventSender::SentEvents roomEvents =
+        EventSender::deliverKeeping({4433, EventSender::Sent, kParlix, {k77CC, kFE98, k74B4}}, heapField(room), flag);
     if (!flag)
         send(4443, {kD242}, room.getRoomJid());
 }

@@ -121,7 +121,7 @@ QueryTransferTexts queryTransfer4230Event()
     QDataStream in(&payload, QIODevice::ReadOnly);
     QueryTransferTexts answer;
     in >> answer.first >> answer.second >> answer.third >> answer.fourth >> answer.fifth;
-    return in.status() == QDataStream::Ok ? answer : texts;
+    return answer;
 }
 
 bool queryFlag4191Event()

@@ -124,6 +124,20 @@ qint64 DBAccess::int64(const QString &column) const
     return value(column).toLongLong();
 }
 
+QSqlRecord DBAccess::record() const
+{
+    if (!m_last || !m_last->isValid())
+        return QSqlRecord();
+    return m_last->record();
+}
+
+QVariant DBAccess::value(int position) const
+{
+    if (!m_last || !m_last->isValid())
+        return QVariant();
+    return m_last->value(position);
+}
+
 int DBAccess::numRowsAffected() const
 {
     return m_last ? m_last->numRowsAffected() : -1;

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -102,6 +103,11 @@ public:
     QString text(const QString &column) const;
     int integer(const QString &column) const;
     qint64 int64(const QString &column) const;
+    // The current row, its columns by name (empty when there is none).
+    QSqlRecord record() const;
+    // A column of the current row by its position in record(); for readers
+    // of many rows that look the names up once.
+    QVariant value(int position) const;
     // Of the statement last executed; -1 or invalid when none succeeded.
     int numRowsAffected() const;
     QVariant lastInsertId() const;

@@ -4,6 +4,7 @@
 #include "common/CommonFun.h"
 #include "store/DBAccess.h"
 #include "store/DBSchema.h"
+#include "store/ThreadManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,7 @@ void registerSlot(DatabaseSlot &slot, CommonData *context)
         QSqlDatabase::removeDatabase(slot.connectionName);
     }
     slot.connection = QSqlDatabase::addDatabase(kDriver, slot.connectionName);
+    slot.connection.setConnectOptions(DBManager::kConnectOptions);
     (context->*slot.set)(&slot.connection);
 }
 
@@ -173,6 +175,7 @@ const QString DBManager::kProbeConnectionName = QStringLiteral("my_sql_db");
 const QString DBManager::kLocalFileName = QStringLiteral("localData.db");
 const QString DBManager::kAgentFileName = QStringLiteral("agentData.db");
 const QString DBManager::kLegacyFileName = QStringLiteral("data.db");
+const QString DBManager::kConnectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
 
 QSqlDatabase DBManager::localDatabase()
 {
@@ -199,6 +202,8 @@ bool DBManager::openAgentDatabase(const QString &account, const QString &dataFol
 void DBManager::closeLocalDatabase()
 {
     closeSlot(connectionSlots().local);
+    // The message-save worker's own connection to the file goes too.
+    ThreadManager::localDatabaseClosed();
 }
 
 void DBManager::closeAgentDatabase()
@@ -215,6 +220,7 @@ bool DBManager::checkLocalDatabaseIntegrity(const QString &folder, bool quickChe
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(kDriver, kProbeConnectionName);
         database.setDatabaseName(path);
+        database.setConnectOptions(kConnectOptions);
         if (database.open())
             result = probeDatabase(database, quickCheckOnly);
         database.close();

@@ -22,6 +22,10 @@ public:
     static const QString kLocalFileName;         // "localData.db"
     static const QString kAgentFileName;         // "agentData.db"
     static const QString kLegacyFileName;        // "data.db"
+    // Options of every connection to the files: an explicit busy timeout, so
+    // that a connection of another thread (the message-save worker) waits
+    // for a write in progress instead of failing at once.
+    static const QString kConnectOptions;        // "QSQLITE_BUSY_TIMEOUT=5000"
 
     DBManager() = default;
 

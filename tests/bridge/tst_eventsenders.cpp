@@ -1,3 +1,4 @@
+#include "bridge/BaseEvent.h"
 #include "bridge/ParlixEventSenders.h"
 #include "core/AgentLatestFriendData.h"
 #include "core/DBMessageSave.h"
@@ -283,7 +284,17 @@ void TestEventSenders::roomData()
     receiver.install();
     receiver.layouts.insert(4433, QStringLiteral("&MucRoomData bool"));
     receiver.layouts.insert(4443, QStringLiteral("text"));
+    // While 4443 is delivered, the room copies of the 4433 events still live.
+    QStringList roomsSeenDuring4443;
+    receiver.answers.insert(4443, [&](BaseEvent &) {
+        for (const RecordedEvent &earlier : qAsConst(receiver.events)) {
+            if (earlier.msgId == 4433 && !earlier.owned.isEmpty())
+                roomsSeenDuring4443 << BaseEvent::fromAddress<MucRoomData>(earlier.owned.first())->getRoomJid();
+        }
+    });
     sendRoomDataEvents(room(), flag);
+    if (!flag)
+        QCOMPARE(roomsSeenDuring4443, (QStringList{"room1@c.x", "room1@c.x", "room1@c.x"}));
     QList<int> ids;
     for (const RecordedEvent &event : qAsConst(receiver.events)) {
         ids << event.msgId;

@@ -170,7 +170,7 @@ void TestQueries::queries_data()
     };
     QTest::newRow("4230 answered") << texts4230 << plain(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"))
                                    << 4230 << kD242 << kOwn << "" << "[]" << "a|b|c|d|e";
-    QTest::newRow("4230 short answer") << texts4230 << plain(QStringLiteral("a"), QStringLiteral("b")) << 4230 << kD242 << kOwn << "" << "[]" << "||||";
+    QTest::newRow("4230 short answer keeps what it read") << texts4230 << plain(QStringLiteral("a"), QStringLiteral("b")) << 4230 << kD242 << kOwn << "" << "[]" << "a|b|||";
     QTest::newRow("4230 unanswered") << texts4230 << none << 4230 << kD242 << kOwn << "" << "[]" << "||||";
 
     const Ask friend4157 = [] { return queryFriendData(QStringLiteral("nobody@x")).getJid(); };

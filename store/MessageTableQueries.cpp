@@ -1,0 +1,135 @@
+// Lists, pages, counts and the keyword search of MessageTable.
+#include "store/MessageTable.h"
+
+#include "store/DBAccess.h"
+#include "store/MessageTimeRange.h"
+
+namespace {
+
+const QString kEscape = QStringLiteral("!");
+
+// A row that matches a keyword: its sender is the keyword, or its text or
+// (while extension2 is set) its extension1 contains it.
+const QString kKeywordCondition = QStringLiteral(
+    "(sender = ? OR true_content LIKE ? ESCAPE '!' "
+    "OR (extension1 LIKE ? ESCAPE '!' AND extension2 IS NOT NULL AND extension2 != ''))");
+
+} // namespace
+
+QVector<DBMessageSave> MessageTable::getMessagesByJid(const QString &jid, int offset, bool all) const
+{
+    if (all)
+        return wholeRows(QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid"), {jid});
+    return wholeRows(QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid LIMIT %1 OFFSET ?").arg(kPageSize),
+                     {jid, offset});
+}
+
+qint64 MessageTable::getMessageCountByJid(const QString &jid) const
+{
+    const QVariantList row =
+        firstRow("SELECT count(*) AS total FROM %1 WHERE jid = ? AND readed IS NOT 3", {jid}, {QStringLiteral("total")});
+    return row.isEmpty() ? 0 : row.first().toLongLong();
+}
+
+QStringList MessageTable::getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const
+{
+    QStringList seqs;
+    DBAccess db(m_database);
+    if (!db.exec(sql("SELECT sequenceId FROM %1 WHERE unique_jid = ? AND sequenceId >= ? AND sequenceId <= ? "
+                     "ORDER BY sequenceId ASC"),
+                 {key, QString::number(firstSeq), QString::number(lastSeq)}))
+        return seqs;
+    while (db.next())
+        seqs.append(db.text(QStringLiteral("sequenceId")));
+    return seqs;
+}
+
+QVector<DBMessageSave> MessageTable::getMessagesBySequenceRange(const QString &key, qint64 firstSeq,
+                                                                qint64 lastSeq) const
+{
+    return wholeRows(QStringLiteral("unique_jid = ? AND sequenceId >= ? AND sequenceId <= ? ORDER BY sequenceId ASC"),
+                     {key, QString::number(firstSeq), QString::number(lastSeq)});
+}
+
+QVector<DBMessageSave> MessageTable::getContactsMessages(const QString &myjid, const QStringList &contacts) const
+{
+    QVector<DBMessageSave> rows;
+    if (contacts.isEmpty())
+        return rows;
+    DBAccess db(m_database);
+    for (const QString &contact : contacts)
+        appendWholeRows(db, QStringLiteral("unique_jid = ? AND readed IS NOT 3"), {myjid + contact}, rows);
+    return rows;
+}
+
+QMap<QString, DBMessageSave> MessageTable::getSessionMessagesByZtime(const QString &myjid, const QString &frdjid,
+                                                                    bool onlyRead) const
+{
+    QMap<QString, DBMessageSave> byTime;
+    const QVector<DBMessageSave> rows =
+        wholeRows(onlyRead ? QStringLiteral("unique_jid = ? AND readed = 1") : QStringLiteral("unique_jid = ? AND readed IS NOT 3"),
+                  {myjid + frdjid});
+    for (const DBMessageSave &row : rows)
+        byTime.insert(row.ztime, row); // a later row of the same time replaces the earlier
+    return byTime;
+}
+
+QString MessageTable::keywordPattern(const QString &keyword)
+{
+    QString escaped = keyword;
+    escaped.replace(kEscape, kEscape + kEscape);
+    escaped.replace(QLatin1Char('%'), kEscape + QLatin1Char('%'));
+    escaped.replace(QLatin1Char('_'), kEscape + QLatin1Char('_'));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+void MessageTable::search(DBAccess &db, const QString &scope, const QVariantList &scopeValues,
+                          const QString &keyword, int rangeCode, QVector<DBMessageSave> &rows) const
+{
+    const QString pattern = keywordPattern(keyword);
+    const QString start = MessageTimeRange::start(rangeCode);
+    QString condition = scope + QStringLiteral(" AND readed IS NOT 3 AND ");
+    QVariantList values = scopeValues;
+    if (!start.isEmpty()) {
+        condition += MessageTimeRange::condition(QStringLiteral("time")) + QStringLiteral(" AND ");
+        values << start << MessageTimeRange::end();
+    }
+    values << keyword << pattern << pattern;
+    appendWholeRows(db, condition + kKeywordCondition, values, rows);
+}
+
+QVector<DBMessageSave> MessageTable::search(const QString &scope, const QVariantList &scopeValues,
+                                            const QString &keyword, int rangeCode) const
+{
+    QVector<DBMessageSave> rows;
+    DBAccess db(m_database);
+    search(db, scope, scopeValues, keyword, rangeCode, rows);
+    return rows;
+}
+
+QVector<DBMessageSave> MessageTable::searchMessages(const QString &jid, const QString &keyword, int rangeCode) const
+{
+    return search(QStringLiteral("jid = ?"), {jid}, keyword, rangeCode);
+}
+
+QVector<DBMessageSave> MessageTable::searchMessagesByFlag(const QString &jid, const QString &flag,
+                                                          const QString &keyword, int rangeCode) const
+{
+    return search(QStringLiteral("jid = ? AND message_flag = ?"), {jid, flag}, keyword, rangeCode);
+}
+
+QVector<DBMessageSave> MessageTable::searchSessionMessages(const QString &myjid, const QString &frdjid,
+                                                           const QString &keyword, int rangeCode) const
+{
+    return search(QStringLiteral("unique_jid = ? AND jid = ?"), {myjid + frdjid, myjid}, keyword, rangeCode);
+}
+
+QVector<DBMessageSave> MessageTable::searchContactsMessages(const QString &myjid, const QStringList &contacts,
+                                                            const QString &keyword, int rangeCode) const
+{
+    QVector<DBMessageSave> rows;
+    DBAccess db(m_database); // one statement, prepared once, for every contact
+    for (const QString &contact : contacts)
+        search(db, QStringLiteral("unique_jid = ?"), {myjid + contact}, keyword, rangeCode, rows);
+    return rows;
+}

@@ -1,0 +1,184 @@
+#include "store/ThreadManager.h"
+
+#include "store/CallLog.h"
+#include "store/DBManager.h"
+#include "store/MessageTable.h"
+#include "store/ThreadObject.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<ThreadManager *> g_manager {nullptr};
+
+// The database file that a record handed over now belongs to.
+QString openLocalFile()
+{
+    const QSqlDatabase database = DBManager::localDatabase();
+    return database.isOpen() ? database.databaseName() : QString();
+}
+
+// When the library is unloaded (or the process ends) while the worker
+// still runs, its code must not go away under it.
+struct StopWorkerAtUnload
+{
+    ~StopWorkerAtUnload()
+    {
+        if (ThreadManager *manager = g_manager.load())
+            manager->stop();
+    }
+};
+StopWorkerAtUnload stopWorkerAtUnload;
+
+} // namespace
+
+ThreadManager *ThreadManager::instance()
+{
+    static ThreadManager *manager = [] {
+        auto *created = new ThreadManager; // lives until the process ends
+        g_manager.store(created);
+        return created;
+    }();
+    return manager;
+}
+
+ThreadManager::ThreadManager()
+    : QObject(nullptr)
+    , m_thread(new QThread(this))
+{
+    // The records cross to the worker thread by value.
+    qRegisterMetaType<DBMessageSave>("DBMessageSave");
+    qRegisterMetaType<MessageData>("MessageData");
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &ThreadManager::stop);
+}
+
+ThreadManager::~ThreadManager()
+{
+    stop();
+    g_manager.store(nullptr);
+}
+
+QThread *ThreadManager::mainThread()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        return application->thread();
+    return instance()->thread();
+}
+
+void ThreadManager::messagesSaved(const QString &myjid, const DBMessageSave &msgdata)
+{
+    CALL_LOG("ThreadManager::messagesSaved( const QString &myjid,const DBMessageSave &msgdata )");
+    ThreadObject *object = handOver(openLocalFile());
+    emit object->signal_msgsSaved(myjid, msgdata); // queued: the object lives on the worker thread now
+}
+
+void ThreadManager::messageboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata)
+{
+    CALL_LOG("ThreadManager::messageboxSaved( const QString &myjid,const QString &roomjid,"
+             "const MessageData &savedata )");
+    emit handOver(QString())->signal_boxmsgSaved(myjid, roomjid, savedata);
+}
+
+void ThreadManager::latestMsgsSaved(const QString &myjid, const QString &frdjid, const MessageData &_data,
+                                    const QString &msgcontent)
+{
+    CALL_LOG("ThreadManager::latestMsgsSaved( const QString &myjid,const QString &frdjid,"
+             "const MessageData &_data,const QString &msgcontent )");
+    emit handOver(QString())->signal_latestMsgsSaved(myjid, frdjid, _data, msgcontent);
+}
+
+ThreadObject *ThreadManager::handOver(const QString &databasePath)
+{
+    auto *object = new ThreadObject;
+    object->setDatabasePath(databasePath);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_objects.insert(object);
+    }
+    connect(
+        object, &QObject::destroyed, this,
+        [this](QObject *gone) {
+            QMutexLocker lock(&m_mutex);
+            m_objects.remove(gone);
+        },
+        Qt::DirectConnection);
+    object->moveToThread(m_thread);
+    if (!m_thread->isRunning())
+        startThread();
+    return object;
+}
+
+void ThreadManager::startThread()
+{
+    m_workerContext = new QObject;
+    m_workerContext->moveToThread(m_thread);
+    // Both run on the worker thread as it ends.
+    connect(
+        m_thread, &QThread::finished, m_workerContext, [this] { m_saveConnection.close(); }, Qt::DirectConnection);
+    connect(m_thread, &QThread::finished, m_workerContext, &QObject::deleteLater, Qt::DirectConnection);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void ThreadManager::stop()
+{
+    if (!m_thread->isRunning() || QThread::currentThread() == m_thread)
+        return;
+    QList<ThreadObject *> returned;
+    // Queued behind every hand-over made before, so those are saved first.
+    QMetaObject::invokeMethod(
+        m_workerContext, [this, &returned] { finishOnWorkerThread(&returned); }, Qt::BlockingQueuedConnection);
+    m_thread->wait();
+    m_workerContext = nullptr; // deleted on the worker thread as it ended
+    qDeleteAll(returned);
+}
+
+void ThreadManager::finishOnWorkerThread(QList<ThreadObject *> *returned)
+{
+    QList<QObject *> objects;
+    {
+        QMutexLocker lock(&m_mutex);
+        objects = m_objects.values();
+    }
+    for (QObject *object : objects) {
+        if (object->thread() != QThread::currentThread())
+            continue; // back on the main thread already, its deletion scheduled
+        auto *handedOver = static_cast<ThreadObject *>(object);
+        handedOver->returnToMainThread();
+        returned->append(handedOver);
+    }
+    QThread::currentThread()->quit();
+}
+
+bool ThreadManager::isRunning() const
+{
+    return m_thread->isRunning();
+}
+
+int ThreadManager::pendingObjects() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_objects.size();
+}
+
+void ThreadManager::localDatabaseClosed()
+{
+    ThreadManager *manager = g_manager.load();
+    if (!manager || !manager->m_thread->isRunning() || QThread::currentThread() == manager->m_thread)
+        return;
+    // Waits for the saves handed over before, which still go to the old file.
+    QMetaObject::invokeMethod(
+        manager->m_workerContext, [manager] { manager->m_saveConnection.close(); }, Qt::BlockingQueuedConnection);
+}
+
+void ThreadManager::saveOnWorkerThread(const QString &path, const DBMessageSave &record)
+{
+    const MessageTable table(m_saveConnection.forFile(path), MessageTable::kLocalTable, ExtensionRule::Full);
+    if (table.getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag, false))
+        return;
+    table.saveMessage(record);
+}

@@ -1,0 +1,155 @@
+#include "store/DBManager.h"
+#include "store/DBMessage.h"
+#include "tests/support/MessageRecords.h"
+#include "tests/support/TestContext.h"
+#include "tests/support/TestStore.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace MessageRecords;
+
+namespace {
+
+const QString kWriterArgument = QStringLiteral("--writer");
+const QString kOwn = QStringLiteral("alice@im.example.invalid");
+constexpr int kRounds = 6;
+constexpr int kRoundLimitMs = 4000;   // a writer is killed by then at the latest
+constexpr int kPageSize = 20;         // records of one roamed page
+constexpr int kWriterLimit = 200000;  // a writer that is never killed stops by itself
+
+// The record the writer stores under an id; the test expects it back whole.
+DBMessageSave recordFor(const QString &id, int number)
+{
+    DBMessageSave record = common(id, 0, number);
+    record.content = QString(200 + (number * 37) % 1800, QLatin1Char('a' + number % 26)) + id;
+    record.textExtension1 = QStringLiteral("pictures of ") + id;
+    record.textExtension2 = number % 7;
+    record.textExtension3 = QStringLiteral("{\"n\":%1}").arg(number);
+    return record;
+}
+
+void report(const QStringList &ids)
+{
+    for (const QString &id : ids)
+        std::fputs(qPrintable(id + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// The child: stores pushed messages (already-stored test, then the insert)
+// and now and then a roamed page, and reports each id once its insert
+// returned. It runs until it is killed.
+int runWriter(const QStringList &arguments)
+{
+    const QString dataFolder = arguments.value(0);
+    const QString account = arguments.value(1);
+    const QString prefix = arguments.value(2);
+    TestContext context(dataFolder + QStringLiteral("/writer-") + prefix + QStringLiteral(".log"));
+    if (!DBManager::openLocalDatabase(account, dataFolder, true))
+        return 2;
+    report({QStringLiteral("ready")});
+    for (int number = 0; number < kWriterLimit; ++number) {
+        if (number % 10 == 9) {
+            QList<DBMessageSave> page;
+            QStringList ids;
+            for (int i = 0; i < kPageSize; ++i) {
+                ids.append(QStringLiteral("%1-%2-%3").arg(prefix).arg(number).arg(i));
+                page.append(recordFor(ids.last(), number * kPageSize + i));
+            }
+            if (DBMessage::saveMessage(kOwn, page))
+                report(ids);
+            continue;
+        }
+        const QString id = QStringLiteral("%1-%2").arg(prefix).arg(number);
+        const DBMessageSave record = recordFor(id, number);
+        if (!DBMessage::getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag)
+            && DBMessage::saveMessage(kOwn, record))
+            report({id});
+    }
+    DBManager::closeLocalDatabase();
+    return 0;
+}
+
+int numberOf(const QString &id)
+{
+    const QStringList parts = id.split(QLatin1Char('-'));
+    return parts.size() == 3 ? parts.at(1).toInt() * kPageSize + parts.at(2).toInt() : parts.value(1).toInt();
+}
+
+const QStringList kKeptFields {QStringLiteral("textExtension1"), QStringLiteral("textExtension2"),
+                               QStringLiteral("textExtension3")};
+
+} // namespace
+
+// A writer killed with SIGKILL at random moments leaves a sound file that
+// holds every message it reported as stored.
+class TestMessageKill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killedWriterLosesNothingReported();
+};
+
+void TestMessageKill::killedWriterLosesNothingReported()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    store.close();
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+
+    QStringList reported;
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {kWriterArgument, store.dataFolder(), store.account(), QStringLiteral("w%1").arg(round)});
+        QVERIFY(writer.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (!writer.canReadLine() && clock.elapsed() < kRoundLimitMs)
+            writer.waitForReadyRead(50);
+        QVERIFY2(writer.canReadLine(), "the writer did not start writing");
+        QTest::qSleep(int(random.bounded(10, 400)));
+        writer.kill(); // SIGKILL
+        QVERIFY(writer.waitForFinished(kRoundLimitMs));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+        // Only whole lines were reported.
+        const QStringList lines = QString::fromUtf8(writer.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            if (lines.at(i) != QLatin1String("ready"))
+                reported.append(lines.at(i));
+        }
+
+        QVERIFY(store.open());
+        QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        for (const QString &id : qAsConst(reported)) {
+            const QStringList expected = fields(keepKindFields(recordFor(id, numberOf(id)), kKeptFields));
+            const QStringList stored = fields(DBMessage::getMessageById(id));
+            if (stored != expected)
+                QFAIL(qPrintable(QStringLiteral("round %1: %2 not stored whole").arg(round).arg(id)));
+        }
+        store.close();
+    }
+    qInfo("%d reported messages checked over %d rounds", int(reported.size()), kRounds);
+    QVERIFY(reported.size() > kRounds);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const int writer = int(arguments.indexOf(kWriterArgument));
+    if (writer > 0)
+        return runWriter(arguments.mid(writer + 1));
+    TestMessageKill test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_messagekill.moc"

@@ -1,0 +1,295 @@
+#include "store/DBManager.h"
+#include "store/DBMessage.h"
+#include "store/MessageSaveConnection.h"
+#include "store/ThreadManager.h"
+#include "tests/support/MessageRecords.h"
+#include "tests/support/TestStore.h"
+
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+using namespace MessageRecords;
+
+namespace {
+
+const QString kOwn = QStringLiteral("alice@im.example.invalid");
+constexpr int kWaitMs = 10000;
+
+// Row ids of a database file in insert order, read on a connection of its own.
+QStringList idsInFile(const QString &path)
+{
+    QStringList ids;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+        database.setDatabaseName(path);
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.exec(QStringLiteral("SELECT id FROM msgrecord ORDER BY rowid"));
+            while (query.next())
+                ids.append(query.value(0).toString());
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    return ids;
+}
+
+QStringList storedIds()
+{
+    QStringList ids;
+    QSqlQuery query(DBManager::localDatabase());
+    query.exec(QStringLiteral("SELECT id FROM msgrecord ORDER BY rowid"));
+    while (query.next())
+        ids.append(query.value(0).toString());
+    return ids;
+}
+
+ThreadManager *worker()
+{
+    return ThreadManager::instance();
+}
+
+} // namespace
+
+// The message-save worker: its own thread and connection, order, object
+// lifetimes, stop and restart, account switches. Runs with fatal Qt warnings,
+// so any cross-thread misuse ends the test.
+class TestMessageSaveWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void firstHandOverStartsThread();
+    void savesInOrderOnOwnConnection();
+    void objectsReturnAndAreDeletedOnMainThread();
+    void failedInsertIsLoggedAndObjectDeleted();
+    void boxAndLatestHandOversStoreNothing();
+    void argumentsAreCopied();
+    void storedMeanwhileIsNotStoredTwice();
+    void stopSavesPendingAndRestarts();
+    void followsAccountSwitch();
+    void stopsWhenApplicationQuits();
+    void closedDatabaseStoresNothing();
+};
+
+void TestMessageSaveWorker::cleanup()
+{
+    worker()->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+    QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
+}
+
+void TestMessageSaveWorker::firstHandOverStartsThread()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QVERIFY(!worker()->isRunning());
+    QSignalSpy started(worker()->workerThread(), &QThread::started);
+    worker()->messagesSaved(kOwn, common("a", 0, 1));
+    QVERIFY(worker()->isRunning());
+    worker()->messagesSaved(kOwn, common("b", 0, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(storedIds().size(), 2, kWaitMs);
+    QCOMPARE(started.count(), 1);
+}
+
+void TestMessageSaveWorker::savesInOrderOnOwnConnection()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QStringList handedOver;
+    for (int i = 0; i < 50; ++i) {
+        handedOver.append(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')));
+        worker()->messagesSaved(kOwn, full(handedOver.last(), i % 5, 100 - i));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(storedIds().size(), handedOver.size(), kWaitMs);
+    QCOMPARE(storedIds(), handedOver);
+    QVERIFY(QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
+    const QString log = store.log();
+    QCOMPARE(log.count("entry ThreadObject::slot_msgsSaved( const QString &myjid,const DBMessageSave &msgdata )"), 50);
+    QCOMPARE(log.count("exit ThreadManager::messagesSaved( const QString &myjid,const DBMessageSave &msgdata )"), 50);
+    store.close();
+    QVERIFY(store.open());
+    QCOMPARE(fields(DBMessage::getMessageById("r07")),
+             fields(keepKindFields(full("r07", 2, 93), {"locationLink", "locationAddress"})));
+}
+
+void TestMessageSaveWorker::objectsReturnAndAreDeletedOnMainThread()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QElapsedTimer clock;
+    clock.start();
+    worker()->messageboxSaved(kOwn, "room@muc", MessageData());
+    // The object's timeout passes on the worker thread while the main thread
+    // processes nothing; its deletion waits for the main thread.
+    QTest::qSleep(300);
+    QCOMPARE(worker()->pendingObjects(), 1);
+    // Keep the worker busy with a second object's insert: the file is locked.
+    QVERIFY(TestStore::exec(DBManager::localDatabase(), "BEGIN EXCLUSIVE"));
+    worker()->messagesSaved(kOwn, common("blocked", 0, 1));
+    QCOMPARE(worker()->pendingObjects(), 2);
+    // The first object goes while the worker still waits for the lock.
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 1, 2000);
+    QVERIFY(TestStore::exec(DBManager::localDatabase(), "COMMIT"));
+    QTRY_COMPARE_WITH_TIMEOUT(storedIds(), QStringList {"blocked"}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+
+    // Each object stays about 100 ms after its slot ran.
+    clock.restart();
+    worker()->latestMsgsSaved(kOwn, "bob@x", MessageData(), "text");
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+    QVERIFY2(clock.elapsed() >= 90, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestMessageSaveWorker::failedInsertIsLoggedAndObjectDeleted()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QVERIFY(DBMessage::saveMessage(kOwn, common("same", 0, 1)));
+    DBMessageSave clash = common("same", 0, 2);
+    clash.messageid = "clash-id";
+    worker()->messagesSaved(kOwn, clash);
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+    QVERIFY(store.log().contains("ERROR:保存消息失败.msgid=clash-id，数据库错误:UNIQUE constraint failed"));
+    QCOMPARE(storedIds(), QStringList {"same"});
+}
+
+void TestMessageSaveWorker::boxAndLatestHandOversStoreNothing()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    MessageData message;
+    message.setMsgId("m1");
+    worker()->messageboxSaved(kOwn, "room@muc", message);
+    worker()->latestMsgsSaved(kOwn, "bob@x", message, "summary");
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+    QVERIFY(storedIds().isEmpty());
+    const QString log = store.log();
+    for (const char *line :
+         {"entry ThreadManager::messageboxSaved( const QString &myjid,const QString &roomjid,const MessageData "
+          "&savedata )",
+          "exit ThreadObject::slot_msgboxSaved( const QString &myjid,const QString &roomjid,const MessageData "
+          "&savedata )",
+          "entry ThreadObject::slot_latestMsgsSaved( const QString &myjid,const QString &frdjid,const MessageData "
+          "&_data,const QString &msgcontent )",
+          "exit ThreadManager::latestMsgsSaved( const QString &myjid,const QString &frdjid,const MessageData "
+          "&_data,const QString &msgcontent )"})
+        QVERIFY2(log.contains(QString::fromUtf8(line)), line);
+    QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
+}
+
+void TestMessageSaveWorker::argumentsAreCopied()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    {
+        DBMessageSave record = common("copy", 0, 1);
+        worker()->messagesSaved(kOwn, record);
+        record.content = "changed";
+        record.id = "changed";
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(storedIds(), QStringList {"copy"}, kWaitMs);
+    QCOMPARE(DBMessage::getMessageById("copy").content, QStringLiteral("content copy"));
+}
+
+void TestMessageSaveWorker::storedMeanwhileIsNotStoredTwice()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    // The worker waits for the lock while the event thread stores the same
+    // message (another row id) itself.
+    QVERIFY(TestStore::exec(DBManager::localDatabase(), "BEGIN EXCLUSIVE"));
+    worker()->messagesSaved(kOwn, common("worker-row", 0, 1));
+    DBMessageSave sameMessage = common("event-row", 0, 1);
+    sameMessage.messageid = "msg-worker-row";
+    QVERIFY(DBMessage::saveMessage(kOwn, sameMessage));
+    QVERIFY(TestStore::exec(DBManager::localDatabase(), "COMMIT"));
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+    QCOMPARE(storedIds(), QStringList {"event-row"});
+}
+
+void TestMessageSaveWorker::stopSavesPendingAndRestarts()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QStringList handedOver;
+    for (int i = 0; i < 20; ++i) {
+        handedOver.append(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')));
+        worker()->messagesSaved(kOwn, common(handedOver.last(), 0, i));
+    }
+    worker()->stop();
+    QVERIFY(!worker()->isRunning());
+    QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
+    QCOMPARE(storedIds(), handedOver);
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+
+    worker()->messagesSaved(kOwn, common("again", 0, 99));
+    QVERIFY(worker()->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(storedIds().size(), 21, kWaitMs);
+    QCOMPARE(storedIds().last(), QStringLiteral("again"));
+}
+
+void TestMessageSaveWorker::followsAccountSwitch()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    worker()->messagesSaved(kOwn, common("for-alice", 0, 1));
+    // Closing waits for what was handed over before and drops the worker's connection.
+    DBManager::closeLocalDatabase();
+    QVERIFY(worker()->isRunning());
+    QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
+    QCOMPARE(idsInFile(store.localPath()), QStringList {"for-alice"});
+
+    QVERIFY(DBManager::openLocalDatabase("bob", store.dataFolder(), true));
+    const QString bobPath = store.dataFolder() + "/bob/localData.db";
+    worker()->messagesSaved("bob@im.example.invalid", common("for-bob", 0, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(idsInFile(bobPath), QStringList {"for-bob"}, kWaitMs);
+    QCOMPARE(idsInFile(store.localPath()), QStringList {"for-alice"});
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+
+    // The other way round, without an explicit close: opening alice again
+    // closes bob's file first.
+    QVERIFY(DBManager::openLocalDatabase(store.account(), store.dataFolder(), true));
+    worker()->messagesSaved(kOwn, common("alice-again", 0, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(idsInFile(store.localPath()), (QStringList {"for-alice", "alice-again"}), kWaitMs);
+    QCOMPARE(idsInFile(bobPath), QStringList {"for-bob"});
+}
+
+void TestMessageSaveWorker::stopsWhenApplicationQuits()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    for (int i = 0; i < 10; ++i)
+        worker()->messagesSaved(kOwn, common(QStringLiteral("q%1").arg(i), 0, i));
+    QVERIFY(worker()->isRunning());
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(!worker()->isRunning());
+    QCOMPARE(storedIds().size(), 10);
+    QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
+}
+
+void TestMessageSaveWorker::closedDatabaseStoresNothing()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    store.close();
+    worker()->messagesSaved(kOwn, common("nowhere", 0, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
+    QVERIFY(store.log().contains("ERROR:保存消息失败.msgid=msg-nowhere，数据库错误:"));
+    QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
+    QVERIFY(store.open());
+    QVERIFY(storedIds().isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    // Any warning, a cross-thread one above all, fails the run.
+    qputenv("QT_FATAL_WARNINGS", "1");
+    QCoreApplication application(argc, argv);
+    TestMessageSaveWorker test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_messagesaveworker.moc"
