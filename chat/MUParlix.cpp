@@ -2,6 +2,7 @@
 
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixQueries.h"
+#include "chat/ChatDataMgr.h"
 #include "chat/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "common/LazyInstance.h"
@@ -561,9 +562,7 @@ void MUParlix::slot_saveTimeout()
 
 void MUParlix::playNewMessageSound()
 {
-    // TODO: ChatDataMgr::playNewMessageSound, once the chat data manager
-    // offers it.
-    LOG_DEBUG << "entry fun MUParlix::playNewMessageSound()" << "\n";
+    ChatDataMgr::instance()->playNewMessageSound();
 }
 
 // --- Room list, room information, classification and membership ---
@@ -642,4 +641,10 @@ void MUParlix::notifyMembersResultReceived(const QString &roomJid, const QMap<QS
 {
     LOG_DEBUG << "entry fun MUParlix::notifyMembersResultReceived()" << ",roomJid=" << roomJid
               << ",infoMap=" << infoMap.size() << ",signatures=" << signatures.size() << "\n";
+}
+
+void MUParlix::deliverRoomMessage(const MessageData &message)
+{
+    LOG_DEBUG << "entry fun MUParlix::deliverRoomMessage()" << ",msgId=" << message.getMsgId()
+              << ",roomJid=" << message.getRoomJid() << "\n";
 }

@@ -102,6 +102,11 @@ public:
                                              const QMap<QString, QString> &signatures);
     virtual void setMemberSignature(const QString &roomJid, const QString &memberJid, const QString &signature);
 
+    // --- Room messages ---
+    // Takes a finished room message (chat kind 1 or 3) from the chat data
+    // manager and hands it on.
+    virtual void deliverRoomMessage(const MessageData &message);
+
     // --- Adding, announcing and saving rooms ---
     // Marks the room's member list as not applied yet (unless known) and
     // sets its quiet flag from the message setting.

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 class QFont;
 class QSqlDatabase;
 class CLogWriter;
@@ -66,6 +67,15 @@ public:
     void setContextWordA(int word) { m_contextWordA = word; }
     int getContextWordB() const { return m_contextWordB; }
     void setContextWordB(int word) { m_contextWordB = word; }
+
+    // --- Authorised requests ---
+    // A new request for the source's URL with the source's raw headers,
+    // except any "Authorization" header, and a Cookie header that holds the
+    // one cookie "imAuthId" with the passport object's auth id (empty when
+    // the context holds no passport object). Nothing else of the source is
+    // carried over.
+    QNetworkRequest makeAuthorizedRequest(const QNetworkRequest &source) const;
+    // --- End of authorised requests ---
 
     // --- Record maps and the head-image request list ---
     // Contacts by full JID; head-image refreshes already asked for; presence

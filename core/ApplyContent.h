@@ -1,6 +1,7 @@
 #ifndef PARLIX_APPLYCONTENT_H
 #define PARLIX_APPLYCONTENT_H
 
+#include "core/ContentReadStatus.h"
 #include "core/RecordField.h"
 
 #include <QString>
@@ -15,6 +16,12 @@ class ApplyContent
     PARLIX_FIELD(QString, cpn, Cpn)
     PARLIX_FIELD(QString, rs, Rs)      // the notice text
     PARLIX_FIELD(int, number, Number, 0)
+
+public:
+    // Reads the body; false when it is no JSON or a member has the wrong
+    // kind (status tells which), the record then unchanged. There is no
+    // written form.
+    bool fromJson(const QString &json, ContentReadStatus *status = nullptr);
 };
 
 #endif

@@ -1,12 +1,13 @@
 #include "core/DingJson.h"
 
+#include "core/ContentJson.h"
+
 #include <string>
 
 bool DingJson::parseObject(const QString &json, Json::Value &root)
 {
-    Json::Reader reader;
     Json::Value parsed;
-    if (!reader.parse(json.toStdString(), parsed, true) || !parsed.isObject())
+    if (!ContentJson::parse(json, parsed) || !parsed.isObject())
         return false;
     root = parsed;
     return true;

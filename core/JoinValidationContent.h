@@ -1,6 +1,7 @@
 #ifndef PARLIX_JOINVALIDATIONCONTENT_H
 #define PARLIX_JOINVALIDATIONCONTENT_H
 
+#include "core/ContentReadStatus.h"
 #include "core/JoinValidationMember.h"
 #include "core/RecordField.h"
 
@@ -26,6 +27,11 @@ public:
     // The stored search text: s, "valiteWentInvite", usNames,
     // "valiteJoinMuc", rn (the two words translated).
     QString validationSentence() const;
+
+    // Reads the body; false when it is no JSON or a member has the wrong
+    // kind (status tells which), the record then unchanged. The member
+    // names and ids are collected from "us". There is no written form.
+    bool fromJson(const QString &json, ContentReadStatus *status = nullptr);
 };
 
 #endif

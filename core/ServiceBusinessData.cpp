@@ -1,5 +1,7 @@
 #include "core/ServiceBusinessData.h"
 
+#include "core/ContentJson.h"
+
 #include <json/json.h>
 
 #include <string>
@@ -24,8 +26,7 @@ void ServiceBusinessData::fromStatusJson(const QString &json)
         return;
     }
     Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(json.toStdString(), root) || !root.isObject())
+    if (!ContentJson::parse(json, root) || !root.isObject())
         return;
 
     const Json::Value &type = root["srvType"];

@@ -5,6 +5,11 @@
 
 #include <QString>
 
+class ContentJsonReader;
+namespace Json {
+class Value;
+}
+
 // One message of a forwarded chat record.
 class SubMessageData
 {
@@ -14,6 +19,11 @@ class SubMessageData
     PARLIX_FIELD(qint64, ct, Ct, 0)           // milliseconds since the epoch
     PARLIX_FIELD(QString, bd, Bd)             // body
     PARLIX_FIELD(QString, preview, Preview)
+
+public:
+    // The members of one element of a chat record's "subMsgs".
+    void readJson(ContentJsonReader &reader);
+    void writeJson(Json::Value &object) const;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef PARLIX_VOTECONTENT_H
 #define PARLIX_VOTECONTENT_H
 
+#include "core/ContentReadStatus.h"
 #include "core/RecordField.h"
 
 #include <QString>
@@ -13,6 +14,12 @@ class VoteContent
     PARLIX_FIELD(QString, t, T)       // title
     PARLIX_FIELD(QString, vid, Vid)
     PARLIX_FIELD(bool, sm, Sm, false)
+
+public:
+    // Reads the body; false when it is no JSON or a member has the wrong
+    // kind (status tells which), the record then unchanged.
+    bool fromJson(const QString &json, ContentReadStatus *status = nullptr);
+    QString toJson() const;
 };
 
 #endif

@@ -1,3 +1,4 @@
+#include "tests/support/TestFileIo.h"
 #include "common/CommonFun.h"
 #include "platform/PlatformPaths.h"
 #include "platform/PlatformSettings.h"
@@ -18,10 +19,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     static void writeFile(const QString &file, const QByteArray &content)
     {
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(content);
+        QVERIFY(TestFileIo::write(file, content));
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include "tests/support/TestFileIo.h"
 #include "common/CFileSha1Generat.h"
 #include "common/CommonFun.h"
 
@@ -18,16 +19,9 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     static void writeFile(const QString &file, const QByteArray &content)
     {
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(content);
+        QVERIFY(TestFileIo::write(file, content));
     }
-    static QByteArray readFile(const QString &file)
-    {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
+    static QByteArray readFile(const QString &file) { return TestFileIo::read(file); }
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }

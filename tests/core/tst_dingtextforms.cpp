@@ -193,6 +193,7 @@ void DingTextFormsTest::jsonRejectsBadText_data()
     QTest::newRow("not json") << "{id:";
     QTest::newRow("array") << "[\"id\"]";
     QTest::newRow("number") << "5";
+    QTest::newRow("nested too deep") << QString(5000, QLatin1Char('['));
 }
 
 void DingTextFormsTest::jsonRejectsBadText()

@@ -1,5 +1,6 @@
 #include "core/CLogWriter.h"
 #include "core/LogFormat.h"
+#include "tests/support/TestFileIo.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -10,10 +11,7 @@ namespace {
 
 QString readAll(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(TestFileIo::read(path));
 }
 
 } // namespace

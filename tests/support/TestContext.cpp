@@ -8,10 +8,12 @@
 #include "core/CLogWriter.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 TestContext::TestContext(const QString &logPath, const QString &userId, const QString &domain)
-    : m_data(std::make_unique<CommonData>())
+    : m_logPath(logPath)
+    , m_data(std::make_unique<CommonData>())
     , m_loginUser(std::make_unique<LoginUserInfo>())
     , m_serverSettings(std::make_unique<CServerSettings>())
     , m_writer(std::make_unique<CLogWriter>(logPath))
@@ -43,4 +45,11 @@ void TestContext::drainLog()
     while (m_thread->takenCount() < m_thread->addedCount() && timer.elapsed() < 5000)
         QThread::msleep(1);
     m_writer->flush();
+}
+
+QString TestContext::logText()
+{
+    drainLog();
+    QFile file(m_logPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

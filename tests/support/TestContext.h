@@ -27,8 +27,11 @@ public:
     CLogThread *logThread() const { return m_thread.get(); }
     // Waits until the log queue has written everything queued so far.
     void drainLog();
+    // Everything the log file holds once the queue is drained.
+    QString logText();
 
 private:
+    QString m_logPath;
     std::unique_ptr<CommonData> m_data;
     std::unique_ptr<LoginUserInfo> m_loginUser;
     std::unique_ptr<CServerSettings> m_serverSettings;

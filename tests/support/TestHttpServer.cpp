@@ -1,0 +1,204 @@
+#include "tests/support/TestHttpServer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+const QByteArray kHeaderEnd = QByteArrayLiteral("\r\n\r\n");
+// A request head larger than this is refused (the connection is closed).
+constexpr int kMaxHeadBytes = 64 * 1024;
+} // namespace
+
+TestHttpReply TestHttpReply::ok(const QByteArray &body)
+{
+    TestHttpReply reply;
+    reply.body = body;
+    return reply;
+}
+
+TestHttpReply TestHttpReply::withStatus(int status, const QByteArray &body)
+{
+    TestHttpReply reply;
+    reply.status = status;
+    reply.reason = status < 400 ? QByteArrayLiteral("OK") : QByteArrayLiteral("Error");
+    reply.body = body;
+    return reply;
+}
+
+TestHttpReply TestHttpReply::redirect(int status, const QByteArray &location)
+{
+    TestHttpReply reply = withStatus(status);
+    reply.reason = QByteArrayLiteral("Redirect");
+    reply.header("Location", location);
+    return reply;
+}
+
+TestHttpReply TestHttpReply::held()
+{
+    TestHttpReply reply;
+    reply.hold = true;
+    return reply;
+}
+
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QObject(parent)
+{
+    clearReplies();
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+}
+
+TestHttpServer::~TestHttpServer() = default;
+
+bool TestHttpServer::start()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_server.serverPort();
+}
+
+QString TestHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QString TestHttpServer::url(const QString &path) const
+{
+    return baseUrl() + path;
+}
+
+void TestHttpServer::setReply(const QByteArray &path, const TestHttpReply &reply)
+{
+    m_standing.insert(path, reply);
+}
+
+void TestHttpServer::enqueueReply(const QByteArray &path, const TestHttpReply &reply)
+{
+    m_oneShot[path].append(reply);
+}
+
+void TestHttpServer::setDefaultReply(const TestHttpReply &reply)
+{
+    m_default = reply;
+}
+
+void TestHttpServer::clearReplies()
+{
+    m_oneShot.clear();
+    m_standing.clear();
+    m_default = TestHttpReply::withStatus(404, "not found");
+}
+
+void TestHttpServer::releaseHeld()
+{
+    const QList<Held> held = m_held;
+    m_held.clear();
+    for (const Held &item : held) {
+        if (item.socket) {
+            TestHttpReply reply = item.reply;
+            reply.hold = false;
+            reply.delayMs = 0;
+            answer(item.socket, reply);
+        }
+    }
+}
+
+void TestHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        m_buffers.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    if (!m_buffers.contains(socket))
+        return;
+    // A local copy: answering may close the connection, which drops its
+    // buffer entry.
+    QByteArray buffer = m_buffers.value(socket) + socket->readAll();
+    for (;;) {
+        const int headEnd = buffer.indexOf(kHeaderEnd);
+        if (headEnd < 0) {
+            if (buffer.size() > kMaxHeadBytes)
+                socket->abort();
+            else if (m_buffers.contains(socket))
+                m_buffers.insert(socket, buffer);
+            return;
+        }
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        TestHttpRequest request;
+        const QList<QByteArray> parts = lines.value(0).trimmed().split(' ');
+        request.method = parts.value(0);
+        request.target = parts.value(1);
+        request.path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
+                                                                           : request.target.indexOf('?'));
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines.at(i).indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+        }
+        bool lengthOk = true;
+        const int length = request.headers.value("content-length", "0").toInt(&lengthOk);
+        if (!lengthOk || length < 0) {
+            socket->abort();
+            return;
+        }
+        if (buffer.size() < headEnd + 4 + length) {
+            m_buffers.insert(socket, buffer); // body still arriving
+            return;
+        }
+        request.body = buffer.mid(headEnd + 4, length);
+        buffer.remove(0, headEnd + 4 + length);
+        m_requests.append(request);
+
+        const TestHttpReply reply = replyFor(request.path);
+        if (reply.hold) {
+            m_held.append(Held{socket, reply});
+        } else if (reply.delayMs > 0) {
+            QPointer<QTcpSocket> guarded(socket);
+            QTimer::singleShot(reply.delayMs, this, [this, guarded, reply]() {
+                if (guarded)
+                    answer(guarded, reply);
+            });
+        } else {
+            answer(socket, reply);
+        }
+        emit requestReceived();
+        if (!m_buffers.contains(socket))
+            return; // closed by the answer
+    }
+}
+
+TestHttpReply TestHttpServer::replyFor(const QByteArray &path)
+{
+    auto it = m_oneShot.find(path);
+    if (it != m_oneShot.end() && !it->isEmpty())
+        return it->takeFirst();
+    return m_standing.value(path, m_default);
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const TestHttpReply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+    for (const auto &header : reply.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    socket->write(head);
+    if (reply.cutAfter >= 0) {
+        socket->write(reply.body.left(reply.cutAfter));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(reply.body);
+}

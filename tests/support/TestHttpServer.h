@@ -1,0 +1,105 @@
+#ifndef PARLIX_TESTS_TESTHTTPSERVER_H
+#define PARLIX_TESTS_TESTHTTPSERVER_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// One scripted answer of the test server.
+struct TestHttpReply
+{
+    int status = 200;
+    QByteArray reason = "OK";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;    // wait this long before answering
+    bool hold = false;  // answer only when releaseHeld() is called
+    int cutAfter = -1;  // send this many body bytes, then close (Content-Length announces all)
+
+    TestHttpReply &header(const QByteArray &name, const QByteArray &value)
+    {
+        headers.append(qMakePair(name, value));
+        return *this;
+    }
+    static TestHttpReply ok(const QByteArray &body = QByteArray());
+    static TestHttpReply withStatus(int status, const QByteArray &body = QByteArray());
+    static TestHttpReply redirect(int status, const QByteArray &location);
+    // A 200 reply kept back until releaseHeld().
+    static TestHttpReply held();
+};
+
+// One request as the server received it.
+struct TestHttpRequest
+{
+    QByteArray method;
+    QByteArray target;                  // path with query
+    QByteArray path;                    // path without query
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 (port chosen by the system) that
+// tests script with canned replies per path: one-shot replies are used in
+// order before the path's standing reply, then the default reply (404).
+// Replies may be delayed, held until released, or cut short. Connections
+// are kept alive as clients ask. Lives on the thread that creates it.
+class TestHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    bool start();
+    quint16 port() const;
+    QString baseUrl() const;                 // "http://127.0.0.1:<port>"
+    QString url(const QString &path) const;  // baseUrl() + path
+
+    void setReply(const QByteArray &path, const TestHttpReply &reply);
+    void enqueueReply(const QByteArray &path, const TestHttpReply &reply);
+    void setDefaultReply(const TestHttpReply &reply);
+    // Forgets every scripted reply (the default becomes 404 again).
+    void clearReplies();
+
+    QList<TestHttpRequest> requests() const { return m_requests; }
+    int requestCount() const { return m_requests.size(); }
+    TestHttpRequest lastRequest() const { return m_requests.isEmpty() ? TestHttpRequest() : m_requests.last(); }
+    void clearRequests() { m_requests.clear(); }
+    int heldCount() const { return m_held.size(); }
+    // Answers every held request with its scripted reply.
+    void releaseHeld();
+
+signals:
+    void requestReceived();
+
+private:
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        TestHttpReply reply;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    TestHttpReply replyFor(const QByteArray &path);
+    void answer(QTcpSocket *socket, const TestHttpReply &reply);
+
+    QTcpServer m_server;
+    QHash<QByteArray, QList<TestHttpReply>> m_oneShot;
+    QHash<QByteArray, TestHttpReply> m_standing;
+    TestHttpReply m_default;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<TestHttpRequest> m_requests;
+    QList<Held> m_held;
+};
+
+#endif
