@@ -61,6 +61,17 @@ CMonitorCrashData crash(const QString &a, const QString &b)
     return data;
 }
 
+CMonitorCustomData sampleCustom()
+{
+    CMonitorCustomData custom;
+    custom.setTime(QStringLiteral("t"));
+    custom.setKind(QStringLiteral("biz"));
+    custom.setSubKind(QStringLiteral("X"));
+    custom.addParam(QStringLiteral("A"), QStringLiteral("1"), CMonitorCustomData::kTypeText);
+    custom.addParam(QStringLiteral("B"), QStringLiteral("2"), CMonitorCustomData::kTypeText);
+    return custom;
+}
+
 CMonitorHttpData failedHttp()
 {
     CMonitorHttpData record;
@@ -197,12 +208,7 @@ void TestMonitorUpload::bodies_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("bodyPart");
 
-    CMonitorCustomData custom;
-    custom.setTime(QStringLiteral("t"));
-    custom.setKind(QStringLiteral("biz"));
-    custom.setSubKind(QStringLiteral("X"));
-    custom.addParam(QStringLiteral("A"), QStringLiteral("1"), CMonitorCustomData::kTypeText);
-    custom.addParam(QStringLiteral("B"), QStringLiteral("2"), CMonitorCustomData::kTypeText);
+    const CMonitorCustomData custom = sampleCustom();
     const QString customList = custom.toText() + QStringLiteral("#@#") + custom.toText();
 
     QTest::newRow("crash") << int(CMonitorUploadBatch::Crash) << QStringList{"sys_data", "crash_data", "sign"}
@@ -230,12 +236,7 @@ void TestMonitorUpload::bodies()
     batch.sysData.setField(1, QStringLiteral("TavrinIM_PC"));
     batch.sysData.setField(13, QStringLiteral("alice"));
     batch.crashData = crash(QStringLiteral("a"), QStringLiteral("b"));
-    CMonitorCustomData custom;
-    custom.setTime(QStringLiteral("t"));
-    custom.setKind(QStringLiteral("biz"));
-    custom.setSubKind(QStringLiteral("X"));
-    custom.addParam(QStringLiteral("A"), QStringLiteral("1"), CMonitorCustomData::kTypeText);
-    custom.addParam(QStringLiteral("B"), QStringLiteral("2"), CMonitorCustomData::kTypeText);
+    const CMonitorCustomData custom = sampleCustom();
     batch.customRecords = {custom, custom};
     batch.data.addHttp(failedHttp());
     const QString sys = batch.sysData.toText();
