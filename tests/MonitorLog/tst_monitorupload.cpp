@@ -119,6 +119,7 @@ private slots:
     void failedHttpRecordPostsCustomThenData();
     void uploadsWaitInPendingMapSmallestSignFirst();
     void equalSignsOfDifferentBodiesAreBothSent();
+    void resendResultDoesNotPostThePendingUploadTwice();
     void uploadResult_data();
     void uploadResult();
     void timeoutReportsOneFailure();
@@ -340,6 +341,33 @@ void TestMonitorUpload::equalSignsOfDifferentBodiesAreBothSent()
     QCOMPARE(dataLists.size(), 2);
     QVERIFY(dataLists.at(0).contains(QStringLiteral("uploadFile.do")));
     QVERIFY(dataLists.at(1).contains(QStringLiteral("/other")));
+}
+
+void TestMonitorUpload::resendResultDoesNotPostThePendingUploadTwice()
+{
+    const QByteArray resendPath = "/stored";
+    CMonitorUploadItem stored = item(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    stored.strUrl = m_server->url(QString::fromLatin1(resendPath));
+    QVERIFY(CMonitorFailedFile(QStringLiteral("alice")).append(stored.strSign, stored));
+    TestHttpReply slow = TestHttpReply::ok();
+    slow.delayMs = 300;
+    m_server->setReply(resendPath, slow);
+    m_server->setReply(kCrashPath, TestHttpReply::held());
+
+    m_logger->uploadSampling(); // its success sends the stored upload again
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 2, kWaitMs);
+    m_logger->setCrashData(crash(QStringLiteral("a"), QStringLiteral("b")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->heldCount(), 1, kWaitMs);
+    // The re-send's result arrives while the crash upload is on the wire.
+    QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);
+    QTest::qWait(100);
+    m_server->releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(m_logger->pendingUploads().isEmpty(), kWaitMs);
+    QTest::qWait(100);
+    int crashPosts = 0;
+    for (const TestHttpRequest &request : m_server->requests())
+        crashPosts += request.path == kCrashPath ? 1 : 0;
+    QCOMPARE(crashPosts, 1);
 }
 
 void TestMonitorUpload::uploadResult_data()
