@@ -127,6 +127,7 @@ private slots:
     void threeResendFailuresDropTheEntry();
     void failedFileReadAfterRestart();
     void flushPostsAndWaits();
+    void recordsFromWorkerThreadArePostedOnTheLoggersThread();
     void noSigningKeySendsNothing();
 
     void failedFileFirstEntryCreatesFolder();
@@ -484,6 +485,24 @@ void TestMonitorUpload::flushPostsAndWaits()
     QTest::qWait(50);
     QVERIFY(m_logger->failedUploads().isEmpty());
     QVERIFY(!QFile::exists(failedFilePath()));
+}
+
+void TestMonitorUpload::recordsFromWorkerThreadArePostedOnTheLoggersThread()
+{
+    QThread *const worker = QThread::create([this] {
+        m_logger->addHttpRecord(failedHttp());
+        m_logger->flush(); // waits for the logger's thread
+    });
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), kWaitMs);
+    delete worker;
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 3, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_logger->pendingUploads().isEmpty(), kWaitMs);
+    QList<QByteArray> paths;
+    for (const TestHttpRequest &request : m_server->requests())
+        paths << request.path;
+    QCOMPARE(paths.count(kCustomPath), 1);
+    QCOMPARE(paths.count(kDataPath), 2);
 }
 
 void TestMonitorUpload::noSigningKeySendsNothing()
