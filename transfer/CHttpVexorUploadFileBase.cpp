@@ -182,35 +182,41 @@ void CHttpVexorUploadFileBase::analysisJson(QString strJson)
         return;
     }
 
+    // The values of the ticket and their keys in the IM and the cloud form.
+    struct Ticket
+    {
+        QString requestId, url, authorization, date, uploadId, signature, expires, accessId;
+    };
+    static const struct {
+        QString Ticket::*value;
+        const char *imKey;
+        const char *cloudKey;
+    } kTicketKeys[] = {
+        {&Ticket::requestId, "requestId", "requestId"},
+        {&Ticket::url, "url", "fileraddr"},
+        {&Ticket::authorization, "authorization", "authorization"},
+        {&Ticket::date, "date", "current_time"},
+        {&Ticket::uploadId, "uploadId", "uploadId"},
+        {&Ticket::signature, "signature", "signature"},
+        {&Ticket::expires, "expires", "expires"},
+        {&Ticket::accessId, "accessid", "accessid"},
+    };
+
     int code = -1;
-    QString url, authorization, date, uploadId, signature, expires, accessId;
+    Ticket ticket;
+    const bool imForm = m_nCloudUpload == kImFileService;
     bool readOk = root.isObject() || root.isNull();
-    if (readOk && m_nCloudUpload == kImFileService) {
-        ContentJsonReader reader(root);
-        code = reader.integer("code");
-        m_strRequestId = reader.text("requestId");
-        url = reader.text("url");
-        authorization = reader.text("authorization");
-        date = reader.text("date");
-        uploadId = reader.text("uploadId");
-        signature = reader.text("signature");
-        expires = reader.text("expires");
-        accessId = reader.text("accessid");
-        readOk = reader.ok();
-    } else if (readOk && m_nCloudUpload == kCloudFileService) {
+    if (readOk && (imForm || m_nCloudUpload == kCloudFileService)) {
         ContentJsonReader top(root);
         code = top.integer("code");
+        // The cloud form keeps every other value in "data".
         static const Json::Value emptyObject(Json::objectValue);
-        const Json::Value &data = root.isObject() && root.isMember("data") ? root["data"] : emptyObject;
-        ContentJsonReader reader(data);
-        m_strRequestId = reader.text("requestId");
-        url = reader.text("fileraddr");
-        authorization = reader.text("authorization");
-        date = reader.text("current_time");
-        uploadId = reader.text("uploadId");
-        signature = reader.text("signature");
-        expires = reader.text("expires");
-        accessId = reader.text("accessid");
+        const Json::Value &values =
+            imForm ? root : (root.isObject() && root.isMember("data") ? root["data"] : emptyObject);
+        ContentJsonReader reader(values);
+        for (const auto &key : kTicketKeys)
+            ticket.*key.value = reader.text(imForm ? key.imKey : key.cloudKey);
+        m_strRequestId = ticket.requestId;
         readOk = top.ok() && reader.ok();
     }
     if (!readOk) {
@@ -223,10 +229,10 @@ void CHttpVexorUploadFileBase::analysisJson(QString strJson)
         return;
     }
 
-    if (m_iFileSize >= m_iMultipartThreshold && !uploadId.isEmpty())
-        startUpload(url, signature, expires, uploadId, accessId);
+    if (m_iFileSize >= m_iMultipartThreshold && !ticket.uploadId.isEmpty())
+        startUpload(ticket.url, ticket.signature, ticket.expires, ticket.uploadId, ticket.accessId);
     else
-        startUpload(url, authorization, date, QString(), QString());
+        startUpload(ticket.url, ticket.authorization, ticket.date, QString(), QString());
     LOG_DEBUG << "analysisJson end" << "\n";
 }
 
@@ -275,9 +281,7 @@ void CHttpVexorUploadFileBase::uploadFileRequest(QString strUrl, QString strAuth
     multiPart->append(part);
 
     beginCustomRecord(request.url().toString());
-    m_pUpLoadFileReply = m_pNetWorkAccessManager->put(request, multiPart);
-    multiPart->setParent(m_pUpLoadFileReply);
-    connect(m_pUpLoadFileReply, &QNetworkReply::uploadProgress, this, &CHttpVexorUploadFileBase::slot_HttpProgress);
+    m_pUpLoadFileReply = startPut(request, multiPart);
     connect(m_pUpLoadFileReply, &QNetworkReply::finished, this, &CHttpVexorUploadFileBase::slot_UploadFinished);
     LOG_DEBUG << "upload file request end!" << "\n";
 }
@@ -285,15 +289,9 @@ void CHttpVexorUploadFileBase::uploadFileRequest(QString strUrl, QString strAuth
 void CHttpVexorUploadFileBase::slot_UploadFinished()
 {
     LOG_DEBUG << "entry fun CHttpVexorUploadFileBase::slot_UploadFinished" << "\n";
-    QNetworkReply *reply = m_pUpLoadFileReply;
-    if (!reply) {
-        LOG_ERROR << "m_pUpLoadFileReply null" << "\n";
-        finish(false, QString(), QString());
+    QNetworkReply *reply = takePutReply(m_pUpLoadFileReply, "m_pUpLoadFileReply null");
+    if (!reply)
         return;
-    }
-    m_pUpLoadFileReply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
 
     const QNetworkReply::NetworkError error = reply->error();
     const QString statusCode = QString::number(statusCodeOf(reply));
@@ -301,14 +299,7 @@ void CHttpVexorUploadFileBase::slot_UploadFinished()
 
     if (error == QNetworkReply::NoError) {
         const QString body = utf8Text(reply->readAll());
-        Json::Value root;
-        QString objectId;
-        if (ContentJson::parse(body, root) && root.isObject()) {
-            ContentJsonReader reader(root);
-            objectId = reader.text("Key");
-            if (!reader.ok())
-                objectId.clear();
-        }
+        const QString objectId = textMember(body, "Key");
         if (objectId.isEmpty()) {
             LOG_ERROR << "CHttpVexorUploadFileBase::slot_UploadFinished() error,objectId is empty.result=" << body
                       << "\n";
@@ -332,9 +323,7 @@ void CHttpVexorUploadFileBase::slot_UploadFinished()
 void CHttpVexorUploadFileBase::vexorCallback(QString strRequestId, QString strFileType, QString strObjectId,
                                              qint64 iFileSize)
 {
-    const QString url = m_nCloudUpload == kCloudFileService ? CUrlInfo::getCloudVexorCloudVexorCallback()
-                                                             : CUrlInfo::getVexorCallbackUrl();
-    const QNetworkRequest request = formRequest(url);
+    const QNetworkRequest request = formRequest(serviceAddress(Callback));
     const QString body = QStringLiteral("requestId=") + strRequestId + QStringLiteral("&fileType=") + strFileType
                          + QStringLiteral("&objectId=") + QString::fromLatin1(QUrl::toPercentEncoding(strObjectId))
                          + QStringLiteral("&fileSize=") + QString::number(iFileSize);
@@ -447,10 +436,7 @@ void CHttpVexorUploadFileBase::uploadPartFileRequest(QString strUrl, QString str
     multiPart->append(part);
 
     beginCustomRecord(address);
-    m_pUpLoadPartFileReply = m_pNetWorkAccessManager->put(request, multiPart);
-    multiPart->setParent(m_pUpLoadPartFileReply);
-    connect(m_pUpLoadPartFileReply, &QNetworkReply::uploadProgress, this,
-            &CHttpVexorUploadFileBase::slot_HttpProgress);
+    m_pUpLoadPartFileReply = startPut(request, multiPart);
     connect(m_pUpLoadPartFileReply, &QNetworkReply::finished, this,
             &CHttpVexorUploadFileBase::slot_PartFileUploadFinished);
     LOG_DEBUG << "exit uploadPartFileRequest" << "\n";
@@ -487,15 +473,9 @@ bool CHttpVexorUploadFileBase::readFilePart(QByteArray &data)
 void CHttpVexorUploadFileBase::slot_PartFileUploadFinished()
 {
     LOG_DEBUG << "entry CHttpVexorUploadFileBase::slot_PartFileUploadFinished" << "\n";
-    QNetworkReply *reply = m_pUpLoadPartFileReply;
-    if (!reply) {
-        LOG_ERROR << "m_pUpLoadPartFileReply null" << "\n";
-        finish(false, QString(), QString());
+    QNetworkReply *reply = takePutReply(m_pUpLoadPartFileReply, "m_pUpLoadPartFileReply null");
+    if (!reply)
         return;
-    }
-    m_pUpLoadPartFileReply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
     if (m_bCancel) {
         LOG_DEBUG << "uploadSession already exit!" << "\n";
         finishCancelledMultipart();
@@ -550,58 +530,34 @@ void CHttpVexorUploadFileBase::completeLargeFileUpload()
         finishCancelledMultipart();
         return;
     }
-    const QNetworkRequest request = formRequest(m_nCloudUpload == kCloudFileService
-                                                    ? CUrlInfo::getCloudFileCompleteUploadMultiFileUrl()
-                                                    : CUrlInfo::getImFileCompleteUploadMultiFileUrl());
     QString partList = QStringLiteral("0");
     for (qint64 n = 1; n <= m_iPartNumber; ++n)
         partList += QLatin1Char(',') + QString::number(n);
-    const QString body = QStringLiteral("uploadId=") + m_strUploadId + QStringLiteral("&fileName=") + m_strFileName
-                         + QStringLiteral("&fileType=") + kFileTypeTemporary + QStringLiteral("&partNumbers=")
-                         + partList;
-    beginHttpRecord(request.url().toString(), body);
-    m_completeSession.post(request, QString::fromLatin1(body.toLatin1()));
+    postFileServiceRequest(m_completeSession, serviceAddress(Completion), multipartBody() + QStringLiteral("&partNumbers=") + partList);
     LOG_DEBUG << "exit CHttpVexorUploadFileBase::completeLargeFileUpload" << "\n";
 }
 
 void CHttpVexorUploadFileBase::slot_CompleteRequestResult(QNetworkReply *pReply)
 {
     LOG_DEBUG << "entry CHttpVexorUploadFileBase::slot_CompleteRequestResult" << "\n";
-    if (m_bCancel) {
-        pReply->deleteLater();
-        LOG_DEBUG << "uploadSession already exit!" << "\n";
-        finishCancelledMultipart();
-        return;
-    }
-    const QNetworkReply::NetworkError error = pReply->error();
-    const QString errorText = errorTextOf(pReply);
-    const int statusCode = statusCodeOf(pReply);
-    const QString body = utf8Text(pReply->readAll());
-    endCustomRecord(statusCode);
-    pReply->deleteLater();
-    LOG_DEBUG << "complete file part finished, resultCode = " << statusCode << "\n";
-
-    if (error == QNetworkReply::NoError && statusCode <= kHighestAcceptedStatus) {
-        Json::Value root;
-        QString objectId;
-        if (ContentJson::parse(body, root) && root.isObject()) {
-            ContentJsonReader reader(root);
-            objectId = reader.text("objectId");
-            if (!reader.ok())
-                objectId.clear();
-        }
-        if (objectId.isEmpty()) {
-            LOG_ERROR << "CHttpVexorUploadFileBase::slot_CompleteRequestResult(),ERROR,objectId is empty,result="
-                      << body << "\n";
-            finish(false, QString::number(statusCode), QStringLiteral("objectId is empty,result=") + body);
+    ServiceReply reply;
+    if (takeServiceReply(pReply, reply)) {
+        LOG_DEBUG << "complete file part finished, resultCode = " << reply.statusCode << "\n";
+        if (reply.accepted) {
+            const QString objectId = textMember(reply.body, "objectId");
+            if (objectId.isEmpty()) {
+                LOG_ERROR << "CHttpVexorUploadFileBase::slot_CompleteRequestResult(),ERROR,objectId is empty,result="
+                          << reply.body << "\n";
+                finish(false, QString::number(reply.statusCode), QStringLiteral("objectId is empty,result=") + reply.body);
+            } else {
+                LOG_INFO << "CHttpVexorUploadFileBase::slot_CompleteRequestResult() success,objectId=" << objectId
+                         << "\n";
+                m_strObjectId = objectId;
+                vexorCallback(m_strRequestId, kFileTypeTemporary, objectId, m_iFileSize);
+            }
         } else {
-            LOG_INFO << "CHttpVexorUploadFileBase::slot_CompleteRequestResult() success,objectId=" << objectId << "\n";
-            m_strObjectId = objectId;
-            vexorCallback(m_strRequestId, kFileTypeTemporary, objectId, m_iFileSize);
+            finishNotAccepted(reply);
         }
-    } else {
-        LOG_ERROR << "networkerror=" << errorText << "\n";
-        finish(false, QString::number(statusCode), errorText);
     }
     LOG_DEBUG << "exit CHttpVexorUploadFileBase::slot_CompleteRequestResult" << "\n";
 }
@@ -609,62 +565,46 @@ void CHttpVexorUploadFileBase::slot_CompleteRequestResult(QNetworkReply *pReply)
 void CHttpVexorUploadFileBase::getNewSignaturePartUpload()
 {
     LOG_DEBUG << "entry CHttpVexorUploadFileBase::getNewSignaturePartUpload" << "\n";
-    const QNetworkRequest request = formRequest(m_nCloudUpload == kCloudFileService
-                                                    ? CUrlInfo::getCloudFileUpdateUploadMultiFileAuthUrl()
-                                                    : CUrlInfo::getImFileUpdateUploadMultiFileAuthUrl());
-    const QString body = QStringLiteral("uploadId=") + m_strUploadId + QStringLiteral("&fileName=") + m_strFileName
-                         + QStringLiteral("&fileType=") + kFileTypeTemporary;
-    beginHttpRecord(request.url().toString(), body);
-    m_newSignatureSession.post(request, QString::fromLatin1(body.toLatin1()));
+    postFileServiceRequest(m_newSignatureSession, serviceAddress(NewSignature), multipartBody());
     LOG_DEBUG << "exit CHttpVexorUploadFileBase::getNewSignaturePartUpload" << "\n";
 }
 
 void CHttpVexorUploadFileBase::slot_getNewSigatureResult(QNetworkReply *pReply)
 {
     LOG_DEBUG << "entry CHttpVexorUploadFileBase::slot_getNewSigatureResult" << "\n";
-    if (m_bCancel) {
-        pReply->deleteLater();
-        LOG_DEBUG << "uploadSession already exit!" << "\n";
-        finishCancelledMultipart();
-        return;
-    }
-    const QNetworkReply::NetworkError error = pReply->error();
-    const QString errorText = errorTextOf(pReply);
-    const int statusCode = statusCodeOf(pReply);
-    const QString body = utf8Text(pReply->readAll());
-    endCustomRecord(statusCode);
-    pReply->deleteLater();
-    LOG_DEBUG << "getNewSignature finished, resultCode = " << statusCode << "\n";
-
-    if (error == QNetworkReply::NoError && statusCode <= kHighestAcceptedStatus) {
-        Json::Value root;
-        int code = 0;
-        QString signature, expires;
-        if (ContentJson::parse(body, root)) {
-            ContentJsonReader reader(root);
-            code = reader.integer("code");
-            signature = reader.text("signature");
-            expires = reader.text("expires");
-            if (!reader.ok()) {
-                // A reply of a kind the renewal cannot have is a refusal.
-                signature.clear();
-                expires.clear();
+    ServiceReply reply;
+    if (takeServiceReply(pReply, reply)) {
+        LOG_DEBUG << "getNewSignature finished, resultCode = " << reply.statusCode << "\n";
+        if (reply.accepted) {
+            Json::Value root;
+            int code = 0;
+            QString signature, expires;
+            if (ContentJson::parse(reply.body, root)) {
+                ContentJsonReader reader(root);
+                code = reader.integer("code");
+                signature = reader.text("signature");
+                expires = reader.text("expires");
+                if (!reader.ok()) {
+                    // A reply of a kind the renewal cannot have is a refusal.
+                    signature.clear();
+                    expires.clear();
+                }
             }
-        }
-        if (code != 0 || signature.isEmpty() || expires.isEmpty()) {
-            LOG_ERROR << "CHttpVexorUploadFileBase::slot_getNewSigatureResult(),ERROR,getNewSignature is failed,result="
-                      << body << "\n";
-            finish(false, QString::number(statusCode),
-                   QStringLiteral("getNewSignature is failed,result=") + QString::number(code));
+            if (code != 0 || signature.isEmpty() || expires.isEmpty()) {
+                LOG_ERROR << "CHttpVexorUploadFileBase::slot_getNewSigatureResult(),ERROR,getNewSignature is failed,"
+                             "result="
+                          << reply.body << "\n";
+                finish(false, QString::number(reply.statusCode),
+                       QStringLiteral("getNewSignature is failed,result=") + QString::number(code));
+            } else {
+                LOG_INFO << "getNewSignature success" << "\n";
+                m_strSignature = signature;
+                m_strExpires = expires;
+                uploadPartFileRequest(m_strUploadUrl, m_strSignature, m_strExpires, m_strUploadId, m_strAccessId);
+            }
         } else {
-            LOG_INFO << "getNewSignature success" << "\n";
-            m_strSignature = signature;
-            m_strExpires = expires;
-            uploadPartFileRequest(m_strUploadUrl, m_strSignature, m_strExpires, m_strUploadId, m_strAccessId);
+            finishNotAccepted(reply);
         }
-    } else {
-        LOG_ERROR << "networkerror=" << errorText << "\n";
-        finish(false, QString::number(statusCode), errorText);
     }
     LOG_DEBUG << "exit CHttpVexorUploadFileBase::slot_getNewSigatureResult" << "\n";
 }
@@ -672,26 +612,86 @@ void CHttpVexorUploadFileBase::slot_getNewSigatureResult(QNetworkReply *pReply)
 void CHttpVexorUploadFileBase::abortMutiPartUpload()
 {
     LOG_DEBUG << "entry CHttpVexorUploadFileBase::abortMutiPartUpload" << "\n";
-    if (!m_strUploadId.isEmpty() && m_iPartNumber > 0) {
-        const QNetworkRequest request = formRequest(m_nCloudUpload == kCloudFileService
-                                                        ? CUrlInfo::getCloudFileAbortUploadMultiFileUrl()
-                                                        : CUrlInfo::getImFileAbortUploadMultiFileUrl());
-        const QString body = QStringLiteral("uploadId=") + m_strUploadId + QStringLiteral("&fileName=")
-                             + m_strFileName + QStringLiteral("&fileType=") + kFileTypeTemporary;
-        beginHttpRecord(request.url().toString(), body);
-        m_abortSession.post(request, QString::fromLatin1(body.toLatin1()));
-    }
+    if (!m_strUploadId.isEmpty() && m_iPartNumber > 0)
+        postFileServiceRequest(m_abortSession, serviceAddress(Abort), multipartBody());
     LOG_DEBUG << "exit CHttpVexorUploadFileBase::abortMutiPartUpload" << "\n";
 }
 
 void CHttpVexorUploadFileBase::slot_abortRequestResult(QNetworkReply *pReply)
 {
     LOG_DEBUG << "entry CHttpVexorUploadFileBase::slot_abortRequestResult" << "\n";
-    const int statusCode = statusCodeOf(pReply);
-    pReply->readAll();
-    endCustomRecord(statusCode);
+    ServiceReply reply;
+    readServiceReply(pReply, reply);
+    LOG_DEBUG << "abort finished, resultCode = " << reply.statusCode << "\n";
+}
+
+QString CHttpVexorUploadFileBase::serviceAddress(ServiceRequest which) const
+{
+    // Address getters of each request: cloud file service, IM file service.
+    using Getter = QString (*)();
+    static const struct {
+        Getter cloud;
+        Getter im;
+    } kAddresses[] = {
+        {&CUrlInfo::getCloudFileCompleteUploadMultiFileUrl, &CUrlInfo::getImFileCompleteUploadMultiFileUrl},
+        {&CUrlInfo::getCloudFileAbortUploadMultiFileUrl, &CUrlInfo::getImFileAbortUploadMultiFileUrl},
+        {&CUrlInfo::getCloudFileUpdateUploadMultiFileAuthUrl, &CUrlInfo::getImFileUpdateUploadMultiFileAuthUrl},
+        {&CUrlInfo::getCloudVexorCloudVexorCallback, &CUrlInfo::getVexorCallbackUrl},
+    };
+    const auto &entry = kAddresses[which];
+    return m_nCloudUpload == kCloudFileService ? entry.cloud() : entry.im();
+}
+
+QString CHttpVexorUploadFileBase::multipartBody() const
+{
+    return QStringLiteral("uploadId=") + m_strUploadId + QStringLiteral("&fileName=") + m_strFileName
+           + QStringLiteral("&fileType=") + kFileTypeTemporary;
+}
+
+void CHttpVexorUploadFileBase::postFileServiceRequest(CHttpSession &session, const QString &url, const QString &body)
+{
+    const QNetworkRequest request = formRequest(url);
+    beginHttpRecord(request.url().toString(), body);
+    // Every value of these bodies is ASCII.
+    session.post(request, QString::fromLatin1(body.toLatin1()));
+}
+
+bool CHttpVexorUploadFileBase::takeServiceReply(QNetworkReply *pReply, ServiceReply &reply)
+{
+    if (m_bCancel) {
+        pReply->deleteLater();
+        LOG_DEBUG << "uploadSession already exit!" << "\n";
+        finishCancelledMultipart();
+        return false;
+    }
+    readServiceReply(pReply, reply);
+    return true;
+}
+
+void CHttpVexorUploadFileBase::readServiceReply(QNetworkReply *pReply, ServiceReply &reply)
+{
+    reply.statusCode = statusCodeOf(pReply);
+    reply.accepted = pReply->error() == QNetworkReply::NoError && reply.statusCode <= kHighestAcceptedStatus;
+    reply.errorText = errorTextOf(pReply);
+    reply.body = utf8Text(pReply->readAll());
+    endCustomRecord(reply.statusCode);
     pReply->deleteLater();
-    LOG_DEBUG << "abort finished, resultCode = " << statusCode << "\n";
+}
+
+void CHttpVexorUploadFileBase::finishNotAccepted(const ServiceReply &reply)
+{
+    LOG_ERROR << "networkerror=" << reply.errorText << "\n";
+    finish(false, QString::number(reply.statusCode), reply.errorText);
+}
+
+QString CHttpVexorUploadFileBase::textMember(const QString &body, const char *key)
+{
+    Json::Value root;
+    if (!ContentJson::parse(body, root) || !root.isObject())
+        return QString();
+    ContentJsonReader reader(root);
+    const QString text = reader.text(key);
+    return reader.ok() ? text : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -716,6 +716,29 @@ void CHttpVexorUploadFileBase::releaseLargeFile()
     m_pLargeFile->close();
     delete m_pLargeFile;
     m_pLargeFile = nullptr;
+}
+
+QNetworkReply *CHttpVexorUploadFileBase::startPut(const QNetworkRequest &request, QHttpMultiPart *multiPart)
+{
+    QNetworkReply *reply = m_pNetWorkAccessManager->put(request, multiPart);
+    multiPart->setParent(reply);
+    connect(reply, &QNetworkReply::uploadProgress, this, &CHttpVexorUploadFileBase::slot_HttpProgress);
+    return reply;
+}
+
+QNetworkReply *CHttpVexorUploadFileBase::takePutReply(QPointer<QNetworkReply> &held, const char *missingLog)
+{
+    QNetworkReply *reply = held;
+    if (!reply) {
+        LOG_ERROR << missingLog << "\n";
+        finish(false, QString(), QString());
+        return nullptr;
+    }
+    held = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    // Released when control is back in the event loop; read until then.
+    reply->deleteLater();
+    return reply;
 }
 
 void CHttpVexorUploadFileBase::dropReply(QPointer<QNetworkReply> &reply)

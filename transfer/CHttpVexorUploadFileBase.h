@@ -10,6 +10,7 @@
 #include <QString>
 
 class QFile;
+class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -94,8 +95,42 @@ private:
     // (false, "", "").
     void finishCancelledMultipart();
     void releaseLargeFile();
+    // PUT of the multipart body (which goes with the reply) through the
+    // access manager, its progress feeding slot_HttpProgress.
+    QNetworkReply *startPut(const QNetworkRequest &request, QHttpMultiPart *multiPart);
+    // The finished PUT reply held in held, taken out and released later;
+    // null (and the failed result reported) when none is held.
+    QNetworkReply *takePutReply(QPointer<QNetworkReply> &held, const char *missingLog);
     // Stops listening to a PUT reply and lets it go.
     void dropReply(QPointer<QNetworkReply> &reply);
+
+    // The file-service requests whose address follows the service selector
+    // (in the order of the address table).
+    enum ServiceRequest { Completion, Abort, NewSignature, Callback };
+    QString serviceAddress(ServiceRequest which) const;
+
+    // One reply of the multipart requests to the file service.
+    struct ServiceReply
+    {
+        bool accepted = false; // no network error, status 300 or less
+        int statusCode = 0;
+        QString errorText;
+        QString body;
+    };
+    // "uploadId=...&fileName=...&fileType=temporary".
+    QString multipartBody() const;
+    // Posts a completion, abort or new-signature request through session.
+    void postFileServiceRequest(CHttpSession &session, const QString &url, const QString &body);
+    // After a cancel: posts the abort, reports the cancel and returns false.
+    // Otherwise reads the reply into reply and returns true.
+    bool takeServiceReply(QNetworkReply *pReply, ServiceReply &reply);
+    // Reads status, error and body, completes the custom monitor record and
+    // lets the reply go.
+    void readServiceReply(QNetworkReply *pReply, ServiceReply &reply);
+    void finishNotAccepted(const ServiceReply &reply);
+    // The text of the member key of a JSON object body; empty when the body
+    // is no object or the member is of another kind.
+    static QString textMember(const QString &body, const char *key);
 
     // A form POST of the file service: content type set, address parsed
     // tolerantly.

@@ -99,8 +99,9 @@ private:
     std::unique_ptr<CHttpVexorUploadFileBase> uploader(const QString &file, int selector);
     QByteArray imTicket(const QByteArray &uploadId = QByteArray()) const;
     QList<TestHttpRequest> requestsTo(const QByteArray &path) const;
-    // Waits for the one result and returns its arguments.
-    QList<QVariant> result(QSignalSpy &spy);
+    // Waits for the one result: "bSuccess|strHttpCode|strErrorMsg".
+    QString outcome(QSignalSpy &spy);
+    void start(CHttpVexorUploadFileBase *up, const QString &content = QString());
 
     QTemporaryDir m_settingsDir;
     TestHttpServer m_server;
@@ -180,14 +181,23 @@ QList<TestHttpRequest> TestVexorUpload::requestsTo(const QByteArray &path) const
     return found;
 }
 
-QList<QVariant> TestVexorUpload::result(QSignalSpy &spy)
+QString TestVexorUpload::outcome(QSignalSpy &spy)
 {
     if (spy.isEmpty() && !spy.wait(kWaitMs))
-        return {};
+        return QStringLiteral("no result");
     QTest::qWait(50);
     if (spy.count() != 1)
-        return {};
-    return spy.first();
+        return QStringLiteral("%1 results").arg(spy.count());
+    const QList<QVariant> args = spy.first();
+    if (args.at(0).toString() != QLatin1String("sess-1"))
+        return QStringLiteral("result of ") + args.at(0).toString();
+    return QString::fromLatin1(args.at(1).toBool() ? "true|" : "false|") + args.at(2).toString() + QLatin1Char('|')
+           + args.at(3).toString();
+}
+
+void TestVexorUpload::start(CHttpVexorUploadFileBase *up, const QString &content)
+{
+    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), content);
 }
 
 void TestVexorUpload::wholeFileUpload_data()
@@ -218,14 +228,9 @@ void TestVexorUpload::wholeFileUpload()
     auto up = uploader(file, selector);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
     QSignalSpy progress(up.get(), &CHttpVexorUploadFileBase::signal_UpdateProgress);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QStringLiteral("fileName=ABCDEF.bin"));
+    start(up.get(), QStringLiteral("fileName=ABCDEF.bin"));
 
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(0).toString(), QStringLiteral("sess-1"));
-    QCOMPARE(args.at(1).toBool(), true);
-    QCOMPARE(args.at(2).toString(), QStringLiteral("200"));
-    QCOMPARE(args.at(3).toString(), QStringLiteral("R1"));
+    QCOMPARE(outcome(finished), QStringLiteral("true|200|R1"));
     QCOMPARE(up->GetRequestId(), QStringLiteral("R1"));
     QCOMPARE(up->GetObjectId(), QStringLiteral("a/b+c"));
 
@@ -326,15 +331,10 @@ void TestVexorUpload::wholeFileOutcomes()
 
     auto up = uploader(writeFile(100), selector);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QStringLiteral("a=1"));
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), success);
-    QCOMPARE(args.at(2).toString(), code);
-    if (message.isEmpty())
-        QCOMPARE(args.at(3).toString(), QString());
-    else
-        QVERIFY2(args.at(3).toString().startsWith(message), qPrintable(args.at(3).toString()));
+    start(up.get(), QStringLiteral("a=1"));
+    const QString expected = QLatin1String(success ? "true|" : "false|") + code + QLatin1Char('|') + message;
+    const QString got = outcome(finished);
+    QVERIFY2(message.isEmpty() ? got == expected : got.startsWith(expected), qPrintable(got));
     QCOMPARE(requestsTo(kStorePath).size(), putCount);
     QCOMPARE(requestsTo(kImCallbackPath).size(), callbackCount);
 }
@@ -346,7 +346,7 @@ void TestVexorUpload::callbackLoginExpiredReportsNothing()
     m_server.setReply(kImCallbackPath, TestHttpReply::withStatus(480));
     auto up = uploader(writeFile(10), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
+    start(up.get());
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo(kImCallbackPath).size(), 1, kWaitMs);
     QTest::qWait(200);
     QCOMPARE(finished.count(), 0);
@@ -379,12 +379,8 @@ void TestVexorUpload::setUpFailures()
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
     if (cancelFirst)
         up->CancelRequest();
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), QString());
-    QCOMPARE(args.at(3).toString(), message);
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("false||") + message);
     QCOMPARE(requestsTo(kTicketPath).size(), ticketCount);
     QCOMPARE(requestsTo(kStorePath).size(), 0);
 }
@@ -395,14 +391,11 @@ void TestVexorUpload::cancelDuringWholeFilePut()
     m_server.setReply(kStorePath, TestHttpReply::held());
     auto up = uploader(writeFile(100), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
+    start(up.get());
     QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
     up->CancelRequest();
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), QStringLiteral("0"));
-    QVERIFY(!args.at(3).toString().isEmpty());
+    const QString got = outcome(finished);
+    QVERIFY2(got.startsWith(QStringLiteral("false|0|")) && got.size() > 8, qPrintable(got));
     QCOMPARE(requestsTo(kImCallbackPath).size(), 0);
 }
 
@@ -441,11 +434,8 @@ void TestVexorUpload::multipartUpload()
     auto up = uploader(writeFile(size), selector);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
     QSignalSpy progress(up.get(), &CHttpVexorUploadFileBase::signal_UpdateProgress);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), true);
-    QCOMPARE(args.at(3).toString(), QStringLiteral("R1"));
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("true|200|R1"));
 
     const QByteArray content = filled(size);
     const QList<TestHttpRequest> parts = requestsTo(kStorePath);
@@ -486,10 +476,8 @@ void TestVexorUpload::partRenewal()
 
     auto up = uploader(writeFile(1000), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), true);
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("true|200|R1"));
 
     const QList<TestHttpRequest> parts = requestsTo(kStorePath);
     QCOMPARE(parts.size(), 4);
@@ -530,12 +518,9 @@ void TestVexorUpload::partRenewalRefused()
     m_server.setReply("/im/sign", TestHttpReply::withStatus(status, body));
     auto up = uploader(writeFile(1000), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), code);
-    QVERIFY2(args.at(3).toString().startsWith(message), qPrintable(args.at(3).toString()));
+    start(up.get());
+    const QString got = outcome(finished);
+    QVERIFY2(got.startsWith(QStringLiteral("false|") + code + QLatin1Char('|') + message), qPrintable(got));
     QCOMPARE(requestsTo(kStorePath).size(), 1);
     QCOMPARE(requestsTo("/im/abort").size(), 0);
 }
@@ -547,11 +532,9 @@ void TestVexorUpload::partRenewalsBounded()
     m_server.setReply("/im/sign", TestHttpReply::ok("{\"code\":0,\"signature\":\"S2\",\"expires\":\"E2\"}"));
     auto up = uploader(writeFile(1000), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), QStringLiteral("403"));
+    start(up.get());
+    const QString got = outcome(finished);
+    QVERIFY2(got.startsWith(QStringLiteral("false|403|Error transferring")), qPrintable(got));
     QCOMPARE(requestsTo("/im/sign").size(), CHttpVexorUploadFileBase::kMaxPartRenewals);
     QCOMPARE(requestsTo(kStorePath).size(), CHttpVexorUploadFileBase::kMaxPartRenewals + 1);
 }
@@ -564,12 +547,9 @@ void TestVexorUpload::partFailureEndsUpload()
     m_server.setReply(kStorePath, TestHttpReply::withStatus(500));
     auto up = uploader(writeFile(1000), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), QStringLiteral("500"));
-    const QString error = args.at(3).toString();
+    start(up.get());
+    const QString error = outcome(finished);
+    QVERIFY2(error.startsWith(QStringLiteral("false|500|")), qPrintable(error));
     QVERIFY(error.contains(m_server.url(QString::fromLatin1(kStorePath))));
     // The part address's query carries the signature and the key id.
     QVERIFY2(!error.contains(QStringLiteral("Signature")) && !error.contains(QStringLiteral("K1")), qPrintable(error));
@@ -587,12 +567,8 @@ void TestVexorUpload::completionWithoutObjectId()
     m_server.setReply("/im/complete", TestHttpReply::ok("{\"id\":1}"));
     auto up = uploader(writeFile(1000), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), QStringLiteral("200"));
-    QCOMPARE(args.at(3).toString(), QStringLiteral("objectId is empty,result={\"id\":1}"));
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("false|200|") + QStringLiteral("objectId is empty,result={\"id\":1}"));
     QCOMPARE(requestsTo(kImCallbackPath).size(), 0);
 }
 
@@ -615,14 +591,10 @@ void TestVexorUpload::cancelDuringPart()
     m_server.setReply("/im/abort", TestHttpReply::ok());
     auto up = uploader(writeFile(1000), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
+    start(up.get());
     QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
     up->CancelRequest();
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), QString());
-    QCOMPARE(args.at(3).toString(), QString());
+    QCOMPARE(outcome(finished), QStringLiteral("false||"));
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/im/abort").size(), abortCount, kWaitMs);
     QTest::qWait(100);
     const QList<TestHttpRequest> aborts = requestsTo("/im/abort");
@@ -639,12 +611,8 @@ void TestVexorUpload::vanishedFileFailsPartRead()
     auto up = uploader(file, 0);
     QVERIFY(QFile::remove(file));
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    up->sendUploadRequest(m_server.url(QString::fromLatin1(kTicketPath)), QString());
-    const QList<QVariant> args = result(finished);
-    QCOMPARE(args.size(), 4);
-    QCOMPARE(args.at(1).toBool(), false);
-    QCOMPARE(args.at(2).toString(), QString());
-    QCOMPARE(args.at(3).toString(), QStringLiteral("File data read failed!"));
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("false||") + QStringLiteral("File data read failed!"));
     QCOMPARE(requestsTo(kStorePath).size(), 0);
     m_context->drainLog();
     QVERIFY(m_context->logText().contains(QStringLiteral("large file not exsit!")));
