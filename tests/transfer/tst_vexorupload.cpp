@@ -1,5 +1,7 @@
 #include "common/CommonData.h"
 #include "common/UrlTable.h"
+#include "MonitorLog/CMonitorLogHelper.h"
+#include "MonitorLog/CMonitorLogger.h"
 #include "platform/PlatformSettings.h"
 #include "transfer/CHttpSession.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
@@ -44,6 +46,11 @@ const ServicePaths kServicePaths[] = {
     {"CloudFile/abortUploadMultiFileUrl", "/cloud/abort"},
     {"ImFile/updateUploadMultiFileAuthUrl", "/im/sign"},
     {"CloudFile/updateUploadMultiFileAuthUrl", "/cloud/sign"},
+    // Monitor uploads, should the monitor send any, stay on this machine.
+    {"logupload/monitorCrash", "/monitor/crash"},
+    {"logupload/motitorCustom", "/monitor/custom"},
+    {"logupload/monitorPerf", "/monitor/perf"},
+    {"logupload/monitorSmapling", "/monitor/sampling"},
 };
 
 QByteArray filled(qint64 size)
@@ -93,6 +100,7 @@ private slots:
     void cancelDuringPart_data();
     void cancelDuringPart();
     void vanishedFileFailsPartRead();
+    void monitorRecordsOfParts();
 
 private:
     QString writeFile(qint64 size);
@@ -616,6 +624,42 @@ void TestVexorUpload::vanishedFileFailsPartRead()
     QCOMPARE(requestsTo(kStorePath).size(), 0);
     m_context->drainLog();
     QVERIFY(m_context->logText().contains(QStringLiteral("large file not exsit!")));
+}
+
+void TestVexorUpload::monitorRecordsOfParts()
+{
+    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket("U1")));
+    m_server.setReply(kStorePath, TestHttpReply::ok());
+    m_server.setReply("/im/complete", TestHttpReply::ok("{\"objectId\":\"O\"}"));
+    m_server.setReply(kImCallbackPath, TestHttpReply::ok("{\"code\":0}"));
+    CMonitorLogger *logger = CMonitorLogHelper::instance()->logger();
+    QVERIFY(logger);
+    logger->flush();
+    QCOMPARE(logger->customCount(), 0);
+
+    auto up = uploader(writeFile(1000), 0);
+    QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("true|200|R1"));
+
+    const QList<CMonitorCustomData> records = logger->customRecords();
+    // One record per part, then the completion's.
+    QCOMPARE(records.size(), 4);
+    const QStringList partKeys = {"TV", "Url", "FileSize", "BeginTime", "EndTime", "Length", "StatusCode"};
+    for (int n = 0; n < 3; ++n) {
+        const CMonitorCustomData &record = records.at(n);
+        QCOMPARE(record.getKind(), QStringLiteral("biz"));
+        QCOMPARE(record.getSubKind(), QStringLiteral("QelFileUpload"));
+        const QList<QString> entries = record.entries();
+        QCOMPARE(entries.size(), partKeys.size());
+        for (int i = 0; i < entries.size(); ++i)
+            QVERIFY2(entries.at(i).startsWith(partKeys.at(i) + QLatin1Char(':')), qPrintable(entries.at(i)));
+        QVERIFY2(!entries.at(1).contains(QStringLiteral("Signature")), qPrintable(entries.at(1)));
+        QCOMPARE(entries.at(2), QStringLiteral("FileSize:1000:D"));
+        QCOMPARE(entries.at(6), QStringLiteral("StatusCode:200:D"));
+    }
+    QCOMPARE(records.at(3).entries().size(), 3);
+    QCOMPARE(records.at(3).entries().at(2), QStringLiteral("StatusCode:200:D"));
 }
 
 QTEST_GUILESS_MAIN(TestVexorUpload)
