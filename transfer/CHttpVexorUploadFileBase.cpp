@@ -56,6 +56,12 @@ QString errorTextOf(QNetworkReply *reply)
     return text;
 }
 
+// The reply's body; none once an abort has closed the reply.
+QByteArray bodyOf(QNetworkReply *reply)
+{
+    return reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
 QString contentDisposition(const QString &fileName)
 {
     return QStringLiteral("form-data; name=\"file\";filename=\"") + fileName + QLatin1Char('"');
@@ -120,6 +126,13 @@ void CHttpVexorUploadFileBase::setMultipartLimits(qint64 threshold, qint64 partS
         m_iPartSize = partSize;
 }
 
+void CHttpVexorUploadFileBase::setRequestTimeout(int ms)
+{
+    m_iRequestTimeout = ms;
+    for (CHttpSession *session : {&m_ticketSession, &m_completeSession, &m_abortSession, &m_newSignatureSession})
+        session->setTimeout(ms);
+}
+
 // ---------------------------------------------------------------------------
 // Ticket
 
@@ -152,7 +165,7 @@ void CHttpVexorUploadFileBase::slot_UpLoadRequestResult(QNetworkReply *pReply)
     }
     const QNetworkReply::NetworkError error = pReply->error();
     const int statusCode = statusCodeOf(pReply);
-    const QByteArray body = pReply->readAll();
+    const QByteArray body = bodyOf(pReply);
     endHttpRecord(pReply, statusCode, body.size(), false);
 
     const bool accepted = statusCode <= kHighestAcceptedStatus && error == QNetworkReply::NoError;
@@ -298,7 +311,7 @@ void CHttpVexorUploadFileBase::slot_UploadFinished()
     endCustomRecord(statusCodeOf(reply));
 
     if (error == QNetworkReply::NoError) {
-        const QString body = utf8Text(reply->readAll());
+        const QString body = utf8Text(bodyOf(reply));
         const QString objectId = textMember(body, "Key");
         if (objectId.isEmpty()) {
             LOG_ERROR << "CHttpVexorUploadFileBase::slot_UploadFinished() error,objectId is empty.result=" << body
@@ -330,6 +343,7 @@ void CHttpVexorUploadFileBase::vexorCallback(QString strRequestId, QString strFi
     beginHttpRecord(request.url().toString(), body);
 
     m_pCallbackSession = new CHttpSession(this);
+    m_pCallbackSession->setTimeout(m_iRequestTimeout);
     connect(m_pCallbackSession, &CHttpSession::finished, this, &CHttpVexorUploadFileBase::slot_vexorCallbackFinished);
     CommonData *data = CommonFun::getCommonData();
     m_pCallbackSession->post(data ? data->makeAuthorizedRequest(request) : request, body);
@@ -338,7 +352,7 @@ void CHttpVexorUploadFileBase::vexorCallback(QString strRequestId, QString strFi
 void CHttpVexorUploadFileBase::slot_vexorCallbackFinished(QNetworkReply *pReply)
 {
     const int statusCode = statusCodeOf(pReply);
-    const QByteArray bytes = pReply->readAll();
+    const QByteArray bytes = bodyOf(pReply);
     const QString body = utf8Text(bytes);
     const QNetworkReply::NetworkError error = pReply->error();
     const QString replyUrl = pReply->url().toString();
@@ -673,7 +687,7 @@ void CHttpVexorUploadFileBase::readServiceReply(QNetworkReply *pReply, ServiceRe
     reply.statusCode = statusCodeOf(pReply);
     reply.accepted = pReply->error() == QNetworkReply::NoError && reply.statusCode <= kHighestAcceptedStatus;
     reply.errorText = errorTextOf(pReply);
-    reply.body = utf8Text(pReply->readAll());
+    reply.body = utf8Text(bodyOf(pReply));
     endCustomRecord(reply.statusCode);
     pReply->deleteLater();
 }

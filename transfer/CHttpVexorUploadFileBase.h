@@ -57,6 +57,9 @@ public:
     // The multipart threshold and part size in use (the constants above
     // unless set otherwise, as small test files need).
     void setMultipartLimits(qint64 threshold, qint64 partSize);
+    // Time-out of the ticket, completion, abort, new-signature and callback
+    // requests (the sessions' own unless set).
+    void setRequestTimeout(int ms);
     qint64 multipartThreshold() const { return m_iMultipartThreshold; }
     qint64 partSize() const { return m_iPartSize; }
 
@@ -177,6 +180,7 @@ private:
 
     qint64 m_iMultipartThreshold = kMultipartThreshold;
     qint64 m_iPartSize = kPartSize;
+    int m_iRequestTimeout = 0; // 0: the sessions' own
     // Renewals granted for the part in flight.
     int m_iPartRenewals = 0;
 };

@@ -87,7 +87,6 @@ private slots:
     void callbackLoginExpiredReportsNothing();
     void setUpFailures_data();
     void setUpFailures();
-    void cancelDuringWholeFilePut();
 
     void multipartUpload_data();
     void multipartUpload();
@@ -97,8 +96,10 @@ private slots:
     void partRenewalsBounded();
     void partFailureEndsUpload();
     void completionWithoutObjectId();
-    void cancelDuringPart_data();
-    void cancelDuringPart();
+    void cancelInFlight_data();
+    void cancelInFlight();
+    void sessionTimeOuts_data();
+    void sessionTimeOuts();
     void vanishedFileFailsPartRead();
     void monitorRecordsOfParts();
 
@@ -291,6 +292,8 @@ void TestVexorUpload::wholeFileOutcomes_data()
                                        << "500" << "Error transferring" << 0 << 0;
     QTest::newRow("ticket status 300 accepted") << 0 << 300 << im << 200 << QByteArray("{\"Key\":\"K\"}") << 200
                                                 << QByteArray("{\"code\":0}") << true << "200" << "R1" << 1 << 1;
+    QTest::newRow("ticket empty object") << 0 << 200 << QByteArray("{}") << 200 << QByteArray() << 200 << QByteArray()
+                                         << false << "0" << "Protocol" << 0 << 0;
     QTest::newRow("ticket not json") << 0 << 200 << QByteArray("<html>") << 200 << QByteArray() << 200 << QByteArray()
                                      << false << "" << "JsonString prase error!" << 0 << 0;
     QTest::newRow("ticket refused") << 0 << 200 << QByteArray("{\"code\":3}") << 200 << QByteArray() << 200
@@ -391,20 +394,6 @@ void TestVexorUpload::setUpFailures()
     QCOMPARE(outcome(finished), QStringLiteral("false||") + message);
     QCOMPARE(requestsTo(kTicketPath).size(), ticketCount);
     QCOMPARE(requestsTo(kStorePath).size(), 0);
-}
-
-void TestVexorUpload::cancelDuringWholeFilePut()
-{
-    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket()));
-    m_server.setReply(kStorePath, TestHttpReply::held());
-    auto up = uploader(writeFile(100), 0);
-    QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
-    start(up.get());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
-    up->CancelRequest();
-    const QString got = outcome(finished);
-    QVERIFY2(got.startsWith(QStringLiteral("false|0|")) && got.size() > 8, qPrintable(got));
-    QCOMPARE(requestsTo(kImCallbackPath).size(), 0);
 }
 
 void TestVexorUpload::multipartUpload_data()
@@ -580,36 +569,91 @@ void TestVexorUpload::completionWithoutObjectId()
     QCOMPARE(requestsTo(kImCallbackPath).size(), 0);
 }
 
-void TestVexorUpload::cancelDuringPart_data()
+void TestVexorUpload::cancelInFlight_data()
 {
-    QTest::addColumn<int>("storedParts");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("heldPath");
+    QTest::addColumn<int>("storedParts");   // part replies answered 200 before the held one
+    QTest::addColumn<bool>("partForbidden"); // the next part is answered 403
+    QTest::addColumn<bool>("releaseHeld");   // a cancel does not stop this request
+    QTest::addColumn<QString>("expected");   // prefix of the outcome
     QTest::addColumn<int>("abortCount");
-    QTest::newRow("part 0 in flight") << 0 << 0;
-    QTest::newRow("part 1 in flight") << 1 << 1;
+    QTest::addColumn<int>("callbackCount");
+    const QString cb = QStringLiteral("false|0|vexor callback error,url=") + m_server.url(QStringLiteral("/im/callback"));
+    QTest::newRow("ticket") << qint64(100) << kTicketPath << 0 << false << false << "false||" << 0 << 0;
+    QTest::newRow("whole-file put") << qint64(100) << kStorePath << 0 << false << false << "false|0|" << 0 << 0;
+    QTest::newRow("callback") << qint64(100) << kImCallbackPath << 0 << false << false << cb << 0 << 1;
+    QTest::newRow("part 0") << qint64(1000) << kStorePath << 0 << false << false << "false||" << 0 << 0;
+    QTest::newRow("part 1") << qint64(1000) << kStorePath << 1 << false << false << "false||" << 1 << 0;
+    QTest::newRow("completion") << qint64(1000) << QByteArray("/im/complete") << 3 << false << false << "false||"
+                                << 1 << 0;
+    QTest::newRow("renewal") << qint64(1000) << QByteArray("/im/sign") << 1 << true << true << "false||" << 1 << 0;
 }
 
-void TestVexorUpload::cancelDuringPart()
+void TestVexorUpload::cancelInFlight()
 {
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, heldPath);
     QFETCH(int, storedParts);
+    QFETCH(bool, partForbidden);
+    QFETCH(bool, releaseHeld);
+    QFETCH(QString, expected);
     QFETCH(int, abortCount);
+    QFETCH(int, callbackCount);
     m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket("U1")));
     for (int i = 0; i < storedParts; ++i)
-        m_server.enqueueReply(kStorePath, TestHttpReply::ok());
-    m_server.setReply(kStorePath, TestHttpReply::held());
+        m_server.enqueueReply(kStorePath, TestHttpReply::ok("{\"Key\":\"K\"}"));
+    if (partForbidden)
+        m_server.enqueueReply(kStorePath, TestHttpReply::withStatus(403));
+    m_server.setReply(kStorePath, TestHttpReply::ok("{\"Key\":\"K\"}"));
+    m_server.setReply("/im/complete", TestHttpReply::ok("{\"objectId\":\"O\"}"));
     m_server.setReply("/im/abort", TestHttpReply::ok());
-    auto up = uploader(writeFile(1000), 0);
+    TestHttpReply held = heldPath == "/im/sign" ? TestHttpReply::ok("{\"code\":0,\"signature\":\"S\",\"expires\":\"E\"}")
+                                               : TestHttpReply::ok();
+    held.hold = true;
+    m_server.setReply(heldPath, held);
+
+    auto up = uploader(writeFile(size), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
     start(up.get());
     QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
     up->CancelRequest();
-    QCOMPARE(outcome(finished), QStringLiteral("false||"));
+    if (releaseHeld)
+        m_server.releaseHeld();
+    const QString got = outcome(finished);
+    QVERIFY2(got.startsWith(expected), qPrintable(got));
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/im/abort").size(), abortCount, kWaitMs);
     QTest::qWait(100);
     const QList<TestHttpRequest> aborts = requestsTo("/im/abort");
     QCOMPARE(aborts.size(), abortCount);
     if (abortCount)
         QCOMPARE(aborts.first().body, QByteArray("uploadId=U1&fileName=ABCDEF.bin&fileType=temporary"));
-    QCOMPARE(requestsTo("/im/complete").size(), 0);
+    QCOMPARE(requestsTo(kImCallbackPath).size(), callbackCount);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestVexorUpload::sessionTimeOuts_data()
+{
+    QTest::addColumn<QByteArray>("heldPath");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ticket") << kTicketPath << QStringLiteral("false||JsonString prase error!");
+    QTest::newRow("callback") << kImCallbackPath
+                              << QStringLiteral("false|0|vexor callback error,url=")
+                                     + m_server.url(QStringLiteral("/im/callback"));
+}
+
+void TestVexorUpload::sessionTimeOuts()
+{
+    QFETCH(QByteArray, heldPath);
+    QFETCH(QString, expected);
+    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket()));
+    m_server.setReply(kStorePath, TestHttpReply::ok("{\"Key\":\"K\"}"));
+    m_server.setReply(heldPath, TestHttpReply::held());
+    auto up = uploader(writeFile(100), 0);
+    up->setRequestTimeout(200);
+    QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+    start(up.get());
+    QCOMPARE(outcome(finished), expected);
 }
 
 void TestVexorUpload::vanishedFileFailsPartRead()
