@@ -214,8 +214,14 @@ void TestVexorUpload::wholeFileUpload_data()
     QTest::addColumn<int>("selector");
     QTest::addColumn<bool>("cloudForm");
     QTest::addColumn<QByteArray>("callbackPath");
-    QTest::newRow("im service") << 0 << false << kImCallbackPath;
-    QTest::newRow("cloud service") << 1 << true << kCloudCallbackPath;
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("uploadId");
+    // Below the threshold an upload id is ignored; above it, a ticket
+    // without one still means one PUT.
+    QTest::newRow("im service") << 0 << false << kImCallbackPath << kTestThreshold - 1 << QByteArray("U1");
+    QTest::newRow("cloud service") << 1 << true << kCloudCallbackPath << kTestThreshold - 1 << QByteArray("U1");
+    QTest::newRow("large file without upload id") << 0 << false << kImCallbackPath << kTestThreshold + 500
+                                                  << QByteArray();
 }
 
 void TestVexorUpload::wholeFileUpload()
@@ -223,17 +229,19 @@ void TestVexorUpload::wholeFileUpload()
     QFETCH(int, selector);
     QFETCH(bool, cloudForm);
     QFETCH(QByteArray, callbackPath);
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, uploadId);
     const QByteArray store = m_server.url(QString::fromLatin1(kStorePath)).toLatin1();
     // A ticket with an upload id, but the file is below the threshold.
     const QByteArray ticket = cloudForm
         ? "{\"code\":0,\"data\":{\"requestId\":\"R1\",\"fileraddr\":\"" + store
-              + "\",\"authorization\":\"AUTH\",\"current_time\":\"DATE\",\"uploadId\":\"U1\"}}"
-        : imTicket("U1");
+              + "\",\"authorization\":\"AUTH\",\"current_time\":\"DATE\",\"uploadId\":\"" + uploadId + "\"}}"
+        : imTicket(uploadId);
     m_server.setReply(kTicketPath, TestHttpReply::ok(ticket));
     m_server.setReply(kStorePath, TestHttpReply::ok("{\"Key\":\"a/b+c\"}"));
     m_server.setReply(callbackPath, TestHttpReply::ok("{\"code\":0}"));
 
-    const QString file = writeFile(kTestThreshold - 1);
+    const QString file = writeFile(size);
     auto up = uploader(file, selector);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
     QSignalSpy progress(up.get(), &CHttpVexorUploadFileBase::signal_UpdateProgress);
@@ -258,17 +266,17 @@ void TestVexorUpload::wholeFileUpload()
     QVERIFY(put.header("cookie").isEmpty());
     QVERIFY(put.header("content-type").startsWith("multipart/form-data"));
     QVERIFY(put.body.contains("Content-Disposition: form-data; name=\"file\";filename=\"ABCDEF.bin\"\r\n"));
-    QVERIFY(put.body.contains(filled(kTestThreshold - 1)));
+    QVERIFY(put.body.contains(filled(size)));
 
     const QList<TestHttpRequest> callbacks = requestsTo(callbackPath);
     QCOMPARE(callbacks.size(), 1);
     QCOMPARE(callbacks.first().body,
-             QByteArray("requestId=R1&fileType=temporary&objectId=a%2Fb%2Bc&fileSize=") + QByteArray::number(kTestThreshold - 1));
+             QByteArray("requestId=R1&fileType=temporary&objectId=a%2Fb%2Bc&fileSize=") + QByteArray::number(size));
     QVERIFY(callbacks.first().header("cookie").contains("imAuthId=auth-1"));
 
     // The multipart framing counts too, so the count ends above the size.
-    QVERIFY(maxDone(progress) > kTestThreshold - 1);
-    QCOMPARE(progress.last().at(2).toLongLong(), kTestThreshold - 1);
+    QVERIFY(maxDone(progress) > size);
+    QCOMPARE(progress.last().at(2).toLongLong(), size);
 }
 
 void TestVexorUpload::wholeFileOutcomes_data()
