@@ -1,10 +1,15 @@
 #include "MonitorLog/CMonitorLogger.h"
 
+#include "MonitorLog/CMonitorDeviceInfo.h"
+#include "MonitorLog/CMonitorFailedFile.h"
 #include "MonitorLog/CMonitorFormat.h"
+#include "MonitorLog/CMonitorUploadForm.h"
 #include "MonitorLog/CMonitorUploader.h"
+#include "MonitorLog/HttpMonitorLog.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/Constants.h"
+#include "platform/PlatformSettings.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -17,7 +22,10 @@ constexpr int kSysClientId = 1;
 constexpr int kSysText2 = 2;
 constexpr int kSysTerminalType = 3;
 constexpr int kSysManufacturer = 4;
+constexpr int kSysSystemVersion = 5;
 constexpr int kSysHardwareType = 6;
+constexpr int kSysMacAddress = 7;
+constexpr int kSysIPv4 = 8;
 constexpr int kSysUserId = 13;
 constexpr int kSysVersion = 15;
 const QString kTerminalType = QStringLiteral("PC");
@@ -46,6 +54,7 @@ bool isFailureStatus(const QString &status)
 
 CMonitorLogger::CMonitorLogger(QObject *parent)
     : QObject(parent)
+    , m_iUploadTimeoutMs(HttpMonitorLog::kTimeoutMs)
 {
     qRegisterMetaType<CMonitorUploadBatch>("CMonitorUploadBatch");
     initDeviceInfo();
@@ -53,13 +62,18 @@ CMonitorLogger::CMonitorLogger(QObject *parent)
     connect(m_pRunTimer, &QTimer::timeout, this, &CMonitorLogger::slot_runTimeout);
 }
 
-CMonitorLogger::~CMonitorLogger() = default;
+CMonitorLogger::~CMonitorLogger()
+{
+    // Uploads still running end here, before the maps they report to.
+    qDeleteAll(findChildren<HttpMonitorLog *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void CMonitorLogger::initDeviceInfo()
 {
-    // The system version, MAC and IPv4 fields (5, 7, 8) are not detected
-    // here; they travel empty.
     m_sysData.setField(kSysClientId, ParlixConst::kClientTypeId);
+    m_sysData.setField(kSysSystemVersion, getWindowsVersionName());
+    m_sysData.setField(kSysMacAddress, getMacAddress());
+    m_sysData.setField(kSysIPv4, getLocalIPv4());
     m_sysData.setField(kSysTerminalType, kTerminalType);
     m_sysData.setField(kSysManufacturer, kUnknownManufacturer);
     m_sysData.setField(kSysHardwareType, kUnknownHardwareType);
@@ -370,9 +384,122 @@ void CMonitorLogger::send(const BatchList &batches)
 void CMonitorLogger::slot_upload(const CMonitorUploadBatch &batch)
 {
     CMonitorUploader *const uploader = readLocked(m_pUploader);
-    if (!uploader) {
-        LOG_DEBUG << "CMonitorLogger::slot_upload(),no uploader,batch dropped,kind=" << int(batch.kind) << "\n";
+    if (uploader) {
+        uploader->upload(batch);
         return;
     }
-    uploader->upload(batch);
+    const QString key = PlatformSettings::monitorSigningKey();
+    if (key.isEmpty()) {
+        if (!m_bNoKeyLogged) {
+            m_bNoKeyLogged = true;
+            LOG_WARN << "CMonitorLogger::slot_upload(),no signing key set (Monitor/signKey),"
+                        "monitoring uploads are dropped" << "\n";
+        }
+        return;
+    }
+    sendUpload(CMonitorUploadForm::build(batch, key));
+}
+
+QString CMonitorLogger::trackingSign(const CMonitorUploadItem &item) const
+{
+    const auto heldByOther = [&](const QMap<QString, CMonitorUploadItem> &map, const QString &sign) {
+        auto it = map.constFind(sign);
+        return it != map.constEnd() && it.value().strBody != item.strBody;
+    };
+    QString sign = item.strSign;
+    for (int n = 2; heldByOther(m_pendingUploads, sign) || heldByOther(m_failedUploads, sign); ++n)
+        sign = item.strSign + QLatin1Char('.') + QString::number(n);
+    return sign;
+}
+
+void CMonitorLogger::sendUpload(const CMonitorUploadItem &item)
+{
+    if (!item.bAsync) {
+        auto *upload = new HttpMonitorLog(this);
+        upload->setTimeoutMs(m_iUploadTimeoutMs);
+        upload->post(item.strUrl, item.strBody, item.strSign, false);
+        return;
+    }
+    if (item.strSign.isEmpty()) {
+        LOG_ERROR << "CMonitorLogger::sendUpload(),ERROR,upload without sign dropped" << "\n";
+        return;
+    }
+    CMonitorUploadItem tracked = item;
+    tracked.strSign = trackingSign(item);
+    // An equal body under the same sign is the same upload: it replaces.
+    m_pendingUploads.insert(tracked.strSign, tracked);
+    startNextPending();
+}
+
+void CMonitorLogger::startNextPending()
+{
+    // One pending upload on the wire at a time.
+    if (m_pendingUploads.isEmpty() || !m_strPendingInFlight.isEmpty())
+        return;
+    m_strPendingInFlight = m_pendingUploads.firstKey();
+    postTracked(m_pendingUploads.first());
+}
+
+void CMonitorLogger::postTracked(const CMonitorUploadItem &item)
+{
+    auto *upload = new HttpMonitorLog(this);
+    upload->setTimeoutMs(m_iUploadTimeoutMs);
+    connect(upload, &HttpMonitorLog::signal_uploadFinished, this, &CMonitorLogger::slot_uploadLogFinished);
+    upload->post(item.strUrl, item.strBody, item.strSign, true);
+}
+
+void CMonitorLogger::slot_uploadLogFinished(bool bSuccess, QString strDataSign)
+{
+    LOG_INFO << "Enter CMonitorLogger::slot_uploadLogFinished: bSuccess =" << (bSuccess ? "1" : "0")
+             << " strDataSign::" << strDataSign << "\n";
+    const bool wasPending = strDataSign == m_strPendingInFlight;
+    if (wasPending)
+        m_strPendingInFlight.clear();
+    const bool wasResend = m_resendsInFlight.remove(strDataSign);
+    const CMonitorUploadItem item = wasPending ? m_pendingUploads.take(strDataSign) : CMonitorUploadItem();
+    if (bSuccess) {
+        if (!m_bFailedFileLoaded)
+            readFailedUploads();
+        if (m_failedUploads.remove(strDataSign) > 0)
+            removeFailedUpload(strDataSign);
+        if (!m_failedUploads.isEmpty() && !m_resendsInFlight.contains(m_failedUploads.firstKey())) {
+            // Re-sends are not entered in the pending map.
+            const QString sign = m_failedUploads.firstKey();
+            m_resendsInFlight.insert(sign);
+            postTracked(m_failedUploads.first());
+        }
+    } else if (!item.strSign.isEmpty()) {
+        CMonitorUploadItem failed = item;
+        failed.strSign = trackingSign(item);
+        if (!m_failedUploads.contains(failed.strSign)) {
+            m_failedUploads.insert(failed.strSign, failed);
+            appendFailedUpload(failed);
+        }
+    } else if (wasResend && m_failedUploads.contains(strDataSign)) {
+        if (++m_iResendFailures >= kMaxResendFailures) {
+            m_iResendFailures = 0;
+            m_failedUploads.remove(strDataSign);
+            removeFailedUpload(strDataSign);
+        }
+    }
+    startNextPending();
+    LOG_INFO << "Leave CMonitorLogger::slot_uploadLogFinished:" << "\n";
+}
+
+void CMonitorLogger::appendFailedUpload(const CMonitorUploadItem &item)
+{
+    CMonitorFailedFile(getFailFolderName()).append(item.strSign, item);
+}
+
+void CMonitorLogger::removeFailedUpload(const QString &sign)
+{
+    CMonitorFailedFile(getFailFolderName()).remove(sign);
+}
+
+void CMonitorLogger::readFailedUploads()
+{
+    m_bFailedFileLoaded = true;
+    const QMap<QString, CMonitorUploadItem> stored = CMonitorFailedFile(getFailFolderName()).read();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        m_failedUploads.insert(it.key(), it.value());
 }

@@ -10,10 +10,13 @@
 #include "MonitorLog/CMonitorRunData.h"
 #include "MonitorLog/CMonitorSysData.h"
 #include "MonitorLog/CMonitorUploadBatch.h"
+#include "MonitorLog/CMonitorUploadItem.h"
 
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QTimer;
@@ -29,6 +32,17 @@ class CMonitorUploader;
 // Records arrive from the host's event thread and from the transfer worker
 // thread, so the queues, counters and texts are guarded by one lock. The
 // uploader is always called on the logger's own thread.
+//
+// Without an uploader of its own the logger posts each batch to the
+// collector: the form body is signed with the installation's key
+// (PlatformSettings::monitorSigningKey()); while that key is empty nothing
+// is sent, the batch is dropped and that is logged once. Asynchronous
+// uploads go one at a time through the pending map; one that fails is kept
+// in the failed map and in "failMonitorLog.xml" and sent again after later
+// successes. Both maps are keyed by the upload's sign; when two different
+// bodies carry the same sign (data uploads sign only their run records)
+// the later one is keyed by the sign with a suffix, so that neither
+// replaces the other. The maps live on the logger's thread only.
 class CMonitorLogger : public QObject
 {
     Q_OBJECT
@@ -63,8 +77,8 @@ public:
     void setFailFolderName(const QString &name);
     QString getFailFolderName() const;
 
-    // Where batches go (not owned; null drops them). Set on the logger's
-    // thread while no upload runs.
+    // Where batches go instead of the collector (not owned; null posts them
+    // to the collector). Set on the logger's thread while no upload runs.
     void setUploader(CMonitorUploader *uploader);
 
     // The timer of run records: created stopped; the host sets its interval
@@ -87,8 +101,30 @@ public:
     // error code, or a result code of the server.
     static bool isFailedHttpRecord(const CMonitorHttpData &record);
 
+    // Posts one upload. Asynchronous ones wait in the pending map and are
+    // sent one at a time, smallest sign first; a synchronous one is posted
+    // at once and waited for, and its result is not kept. Logger's thread.
+    void sendUpload(const CMonitorUploadItem &item);
+
+    // The failed-upload file (below the fail folder name).
+    void appendFailedUpload(const CMonitorUploadItem &item);
+    void removeFailedUpload(const QString &sign);
+    void readFailedUploads();
+
+    // Upload tracking, logger's thread.
+    QMap<QString, CMonitorUploadItem> pendingUploads() const { return m_pendingUploads; }
+    QMap<QString, CMonitorUploadItem> failedUploads() const { return m_failedUploads; }
+    bool isFailedFileLoaded() const { return m_bFailedFileLoaded; }
+    int resendFailures() const { return m_iResendFailures; }
+    // Milliseconds each upload waits for the collector's reply.
+    void setUploadTimeoutMs(int ms) { m_iUploadTimeoutMs = ms; }
+
+    // Re-sends that fail this often drop the entry whose re-send failed.
+    static constexpr int kMaxResendFailures = 3;
+
 public slots:
     void slot_runTimeout();
+    void slot_uploadLogFinished(bool bSuccess, QString strDataSign);
 
 private slots:
     void slot_upload(const CMonitorUploadBatch &batch);
@@ -116,6 +152,13 @@ private:
     void takeDataLocked(bool async, BatchList &batches);
     CMonitorUploadBatch batchLocked(CMonitorUploadBatch::Kind kind, bool async) const;
     void send(const BatchList &batches);
+    // Posts a tracked upload under its sign; its result reaches
+    // slot_uploadLogFinished.
+    void postTracked(const CMonitorUploadItem &item);
+    void startNextPending();
+    // The sign under which an upload is tracked: its own, or with a suffix
+    // when another body is tracked under it.
+    QString trackingSign(const CMonitorUploadItem &item) const;
 
     mutable QMutex m_mutex; // guards every member below except m_pRunTimer
     CMonitorDataQueue m_dataQueue;
@@ -131,6 +174,16 @@ private:
     QTimer *m_pRunTimer = nullptr; // child, logger's thread
     bool m_bEnabled = true;
     CMonitorUploader *m_pUploader = nullptr;
+
+    // Logger's thread only.
+    QMap<QString, CMonitorUploadItem> m_pendingUploads;
+    QMap<QString, CMonitorUploadItem> m_failedUploads;
+    bool m_bFailedFileLoaded = false;
+    int m_iResendFailures = 0;
+    QString m_strPendingInFlight;   // the pending upload being posted
+    QSet<QString> m_resendsInFlight;
+    bool m_bNoKeyLogged = false;
+    int m_iUploadTimeoutMs;
 };
 
 #endif

@@ -4,9 +4,9 @@
 class CMonitorUploadBatch;
 
 // Receives each batch the monitor logger sends, always on the logger's
-// thread. An asynchronous batch must not block; a synchronous one (the
-// final flush) may wait for its reply. The form bodies, the signature and
-// the HTTP exchange with the collector are the uploader's.
+// thread, in place of the logger's own signed post to the collector (a host
+// with a transport of its own, or a test). An asynchronous batch must not
+// block; a synchronous one (the final flush) may wait for its reply.
 class CMonitorUploader
 {
 public:

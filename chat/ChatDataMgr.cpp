@@ -28,15 +28,6 @@ ChatDataMgr::ChatDataMgr(QObject *parent)
 
 ChatDataMgr::~ChatDataMgr() = default;
 
-void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
-}
-
-void ChatDataMgr::notifyMsgReceived(const MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyMsgReceived()" << ",msgId=" << message.getMsgId() << "\n";
-}
 
 void ChatDataMgr::SingleNormalMsgHandle(MessageData &message)
 {
@@ -51,6 +42,41 @@ void ChatDataMgr::handleSingleTextMessage(MessageData &message)
 void ChatDataMgr::MucExtensionMsgHandle(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::MucExtensionMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::handleMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleMessage()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::handleJsonMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleJsonMessage()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::deliverJsonMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::deliverJsonMessage()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::handleStyledTextMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleStyledTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleCustomerServiceNotice()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::handleServiceMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
+}
+
+void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
 void ChatDataMgr::autoReplyMessage(MessageData &message)
@@ -68,15 +94,6 @@ void ChatDataMgr::startAutoReplyTimer(const QString &jid)
     LOG_DEBUG << "entry fun ChatDataMgr::startAutoReplyTimer()" << ",jid=" << jid << "\n";
 }
 
-void ChatDataMgr::reset()
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::reset()" << "\n";
-}
-
-void ChatDataMgr::onConnectStatusChanged(bool bConnected)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onConnectStatusChanged()" << ",bConnected=" << bConnected << "\n";
-}
 
 QString ChatDataMgr::getSenderDisplayName(const ContactBaseData &contact)
 {

@@ -5,14 +5,20 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include "chat/ServerMessageRequest.h"
+#include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
+
+class QTimer;
 
 class ContactBaseData;
 class DingMsgData;
 class DingReplyData;
 class MessageData;
 class MessageReceiptData;
+class MessageSessionData;
 class MySessionData;
 class SessionNoticeData;
 
@@ -31,8 +37,36 @@ public:
     ~ChatDataMgr() override;
 
     // --- Message intake and routing ---
+    // Takes one batch: a pushed message alone, or a page of fetched ones.
+    // Each message must pass the server side's state query; a body longer
+    // than kMaxBodyLength is read unprocessed and ends the batch.
     virtual void receiveMessage(const QList<MessageData> &messages);
+    // Routes one message by display type and body format to its renderer,
+    // stores it and hands it on.
+    virtual void handleOutMessage(MessageData &message);
+    // Ignores a peer's message: receipts it as read and adds its sequence to
+    // the session's local read regions. Own messages are left alone.
+    virtual void discardMessage(MessageData &message);
+    // Stores a received message unless its conversation already holds its
+    // message id (agent sessions in the agent store).
+    virtual void saveReceivedMessage(const MessageData &message);
+    virtual void saveReceivedAgentMessage(const MessageData &message);
+    // Hands a copy of the finished message to its receiver by chat kind.
     virtual void notifyMsgReceived(const MessageData &message);
+    // Merge regions into a session's local read / local delete list and
+    // store the session.
+    virtual void addLocalReadRegions(const QString &sessionKey, const QList<SeqRange> &regions);
+    virtual void addLocalDeleteRegions(const QString &sessionKey, const QList<SeqRange> &regions);
+    virtual void playNewMessageSound();
+
+    // --- Renderers the router hands messages to ---
+    virtual void handleMessage(MessageData &message);
+    virtual void handleJsonMessage(MessageData &message);
+    virtual void deliverJsonMessage(MessageData &message);
+    virtual void handleStyledTextMessage(MessageData &message);
+    virtual void handleCustomerServiceNotice(MessageData &message);
+    virtual void handleServiceMessage(MessageData &message);
+    virtual void handleServiceLinkMessage(MessageData &message);
     virtual void SingleNormalMsgHandle(MessageData &message);
     virtual void handleSingleTextMessage(MessageData &message);
     virtual void MucExtensionMsgHandle(MessageData &message);
@@ -82,6 +116,32 @@ public:
 public slots:
     virtual void slot_getServerMessageFinished(bool bSucced, QString strSessionId, QString strFromClass,
                                                QList<ServerMessageData> msgDataList);
+
+public:
+    // Longest message body that is processed, in characters.
+    static constexpr int kMaxBodyLength = 21000;
+    // The event loop runs before every kEventLoopStride-th message of a batch.
+    static constexpr int kEventLoopStride = 5;
+
+protected:
+    // JIDs that get no automatic reply.
+    QStringList autoReplyBlockList;
+    // One throttle timer per JID answered automatically; owned here.
+    QMap<QString, QTimer *> autoReplyTimers;
+    // Unread-message requests waiting for a free slot, and those in flight.
+    QList<ServerMessageRequest> pendingRequests;
+    int pendingRequestCount = 0;
+    bool m_bPlayNewMessageSound = false;
+    bool m_bLastSessionReceived = false;
+    bool m_bUnAckDingCountLoaded = false;
+    int m_nUnAckDingCount = 0;
+
+private:
+    void addLocalRegions(const QString &sessionKey, const QList<SeqRange> &regions,
+                         QList<SeqRange> MessageSessionData::*list);
+    // The rest of handleOutMessage for a JSON body.
+    void handleJsonBodyMessage(MessageData &message);
+    void handleOfflineFileReceived(MessageData &message);
 };
 
 #endif

@@ -1,11 +1,71 @@
 #include "chat/MUParlix.h"
 
+#include "bridge/ParlixEventSenders.h"
+#include "bridge/ParlixQueries.h"
+#include "chat/ChatDataMgr.h"
 #include "chat/MucMemberInfo.h"
+#include "common/CommonFun.h"
 #include "common/LazyInstance.h"
+#include "common/UserSettings.h"
 #include "core/CLogManger.h"
-#include "core/MucMemberData.h"
-#include "core/MucRoomData.h"
+#include "core/FriendData.h"
 #include "core/VcardInfo.h"
+#include "store/DBMuc.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+
+const QString kAutoSave = QStringLiteral("auto_save");
+const QString kUserRemove = QStringLiteral("user_remove");
+
+// The room record's quiet flag (roomFlag2): set while the room's message
+// setting is not the alerting one.
+void setQuiet(MucRoomData &room, bool quiet)
+{
+    room.roomFlag2 = quiet;
+}
+
+// A member count held as text; 0 when it is not a number.
+int countOf(const QString &text)
+{
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    return ok ? count : 0;
+}
+
+// The member record of a contact as the contact plug-in gives it: remark,
+// the card's nickname, head image, account number, version, employee flag
+// and company code, and the contact's friend and cooperation flags (its
+// first two flag bytes).
+MucMemberData memberFromContact(const QString &memberJid, const FriendData &contact)
+{
+    const VcardInfo card = contact.getVcardInfo();
+    MucMemberData member(memberJid);
+    member.mysetname = contact.getRemark();
+    member.memberName = card.getNickName();
+    member.setHeadImage(card.getHeadName());
+    member.accountno = card.getName();
+    member.memberValue = card.getCardValue1();
+    member.memberFlag1 = contact.friendFlags[0];
+    member.memberFlag2 = card.getCardFlag3();
+    member.companyCode = card.getField92();
+    member.memberFlag = contact.friendFlags[1];
+    return member;
+}
+
+// The user's settings file; empty while the host has handed over no user
+// settings.
+QString userSettingsFile()
+{
+    const UserSettings *settings = CommonFun::getUserSettings();
+    return settings ? settings->getUserConfigPath() : QString();
+}
+
+} // namespace
+
+const QString MUParlix::kRoomMsgSetGroup = QStringLiteral("RoomMsgSet");
 
 MUParlix *MUParlix::instance()
 {
@@ -19,131 +79,493 @@ void MUParlix::setInstance(MUParlix *replacement)
 
 MUParlix::MUParlix(QObject *parent)
     : QObject(parent)
+    , m_saveTimer(this)
 {
+    m_saveTimer.setInterval(kSaveDelayMs);
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, &MUParlix::slot_saveTimeout);
+    loadRoomMsgSettings();
 }
 
 MUParlix::~MUParlix() = default;
 
+// --- State and room queries ---
+
+void MUParlix::handRoomToContext(const QString &roomJid, const MucRoomData &room)
+{
+    QMap<QString, MucRoomData> entry;
+    entry.insert(roomJid, room);
+    CommonFun::updateRoomMap(entry);
+}
+
+void MUParlix::storeRoom(const QString &roomJid, const MucRoomData &room)
+{
+    m_rooms.insert(roomJid, room);
+    handRoomToContext(roomJid, room);
+}
+
 void MUParlix::reset()
 {
     LOG_DEBUG << "entry fun MUParlix::reset()" << "\n";
-}
-
-void MUParlix::loadLocalRooms()
-{
-    LOG_DEBUG << "entry fun MUParlix::loadLocalRooms()" << "\n";
+    m_heldMessages.clear();
+    m_GetMembersed.clear();
 }
 
 void MUParlix::reloadRooms()
 {
     LOG_DEBUG << "entry fun MUParlix::reloadRooms()" << "\n";
+    if (queryFlag4161Event() && m_bRoomListReceived)
+        loadLocalRooms();
 }
 
 bool MUParlix::isExistedRoom(const QString &roomJid)
 {
-    LOG_DEBUG << "entry fun MUParlix::isExistedRoom()" << ",roomJid=" << roomJid << "\n";
-    return false;
+    return m_rooms.contains(roomJid);
 }
 
 bool MUParlix::isExistRoomFriend(const QString &roomJid, const QString &memberJid)
 {
-    LOG_DEBUG << "entry fun MUParlix::isExistRoomFriend()" << ",roomJid=" << roomJid << ",memberJid=" << memberJid
-              << "\n";
-    return false;
+    return m_memberJids.value(roomJid).contains(memberJid);
 }
 
 bool MUParlix::getRoomInfo(const QString &roomJid)
 {
-    LOG_DEBUG << "entry fun MUParlix::getRoomInfo()" << ",roomJid=" << roomJid << "\n";
+    const auto it = m_rooms.constFind(roomJid);
+    return it != m_rooms.constEnd() && it->getClassify() != 0;
+}
+
+bool MUParlix::isRoomOwner(const QString &jid) const
+{
+    for (const MucRoomData &room : m_rooms) {
+        if (room.getOwnerJid() == jid)
+            return true;
+    }
     return false;
 }
 
 MucRoomData MUParlix::getRoom(const QString &roomJid)
 {
-    LOG_DEBUG << "entry fun MUParlix::getRoom()" << ",roomJid=" << roomJid << "\n";
-    return MucRoomData();
+    return m_rooms.value(roomJid);
 }
 
 QList<MucRoomData> MUParlix::getRooms(const QStringList &roomJids)
 {
-    LOG_DEBUG << "entry fun MUParlix::getRooms()" << ",size=" << roomJids.size() << "\n";
-    return QList<MucRoomData>();
+    QList<MucRoomData> rooms;
+    for (const QString &roomJid : roomJids)
+        rooms.append(getRoom(roomJid));
+    return rooms;
 }
 
 QList<MucRoomData> MUParlix::getRoomJids()
 {
-    LOG_DEBUG << "entry fun MUParlix::getRoomJids()" << "\n";
-    return QList<MucRoomData>();
+    return m_rooms.values();
 }
 
 QStringList MUParlix::getRoomList()
 {
-    LOG_DEBUG << "entry fun MUParlix::getRoomList()" << "\n";
-    return QStringList();
+    return m_rooms.keys();
 }
 
 QList<MucMemberData> MUParlix::getRoomMembers(const QString &roomJid)
 {
-    LOG_DEBUG << "entry fun MUParlix::getRoomMembers()" << ",roomJid=" << roomJid << "\n";
-    return QList<MucMemberData>();
-}
-
-MucMemberData MUParlix::getRoomMember(const QString &roomJid, const QString &memberJid)
-{
-    LOG_DEBUG << "entry fun MUParlix::getRoomMember()" << ",roomJid=" << roomJid << ",memberJid=" << memberJid
-              << "\n";
-    return MucMemberData();
-}
-
-QString MUParlix::getMemberDisplayName(const QString &memberJid, const QString &nickName, const QString &roomJid)
-{
-    LOG_DEBUG << "entry fun MUParlix::getMemberDisplayName()" << ",memberJid=" << memberJid << ",roomJid=" << roomJid
-              << "\n";
-    return QString();
+    if (roomJid.isEmpty())
+        return QList<MucMemberData>();
+    if (m_GetMembersed.value(roomJid)) {
+        const auto signatures = m_signatures.constFind(roomJid);
+        QList<MucMemberData> members;
+        for (const QString &memberJid : m_memberJids.value(roomJid)) {
+            // A member not cached yet is named by its jid at least.
+            MucMemberData member = m_members.value(memberJid, MucMemberData(memberJid));
+            if (signatures != m_signatures.constEnd())
+                member.mucsignature = signatures->value(memberJid);
+            members.append(member);
+        }
+        return members;
+    }
+    QList<MucMemberData> members;
+    if (DBMuc::isMucMembersExist(roomJid))
+        members = DBMuc::getMucMembers(roomJid);
+    postGetRoomMembersRequestEvent(roomJid);
+    return members;
 }
 
 int MUParlix::getRoomMsgSetting(const QString &roomJid)
 {
-    LOG_DEBUG << "entry fun MUParlix::getRoomMsgSetting()" << ",roomJid=" << roomJid << "\n";
-    return 1; // a room without a setting
+    return m_msgSettings.value(roomJid, kAlertSetting);
 }
 
 QMap<QString, int> MUParlix::getRoomMsgSettings()
 {
-    LOG_DEBUG << "entry fun MUParlix::getRoomMsgSettings()" << "\n";
-    return QMap<QString, int>();
-}
-
-void MUParlix::setRoomMsgSetting(const QString &roomJid, int setting)
-{
-    LOG_DEBUG << "entry fun MUParlix::setRoomMsgSetting()" << ",roomJid=" << roomJid << ",setting=" << setting << "\n";
+    return m_msgSettings;
 }
 
 void MUParlix::setRoomMemberJids(const QString &roomJid, const QStringList &memberJids)
 {
     LOG_DEBUG << "entry fun MUParlix::setRoomMemberJids()" << ",roomJid=" << roomJid << ",size=" << memberJids.size()
               << "\n";
+    if (!m_rooms.contains(roomJid))
+        return;
+    m_memberJids.insert(roomJid, memberJids);
+    m_GetMembersed.insert(roomJid, true);
 }
 
 void MUParlix::addRoomPlaceholder(const QString &roomJid)
 {
     LOG_DEBUG << "entry fun MUParlix::addRoomPlaceholder()" << ",roomJid=" << roomJid << "\n";
+    if (!m_rooms.contains(roomJid))
+        m_rooms.insert(roomJid, MucRoomData());
 }
 
-void MUParlix::addRemovedRoom(const QString &roomJid)
+// --- Loading rooms and members ---
+
+void MUParlix::prepareRoom(MucRoomData &room)
 {
-    LOG_DEBUG << "entry fun MUParlix::addRemovedRoom()" << ",roomJid=" << roomJid << "\n";
+    const QString roomJid = room.getRoomJid();
+    if (!m_GetMembersed.contains(roomJid))
+        m_GetMembersed.insert(roomJid, false);
+    setQuiet(room, m_msgSettings.value(roomJid, kAlertSetting) != kAlertSetting);
+}
+
+void MUParlix::addRoom(const QString &roomJid, MucRoomData room, bool silent)
+{
+    prepareRoom(room);
+    m_rooms.insert(roomJid, room);
+    announceRoom(room, silent);
+    sendRoomJidEvent4516(roomJid);
+    handRoomToContext(roomJid, room);
+}
+
+void MUParlix::loadLocalRooms()
+{
+    LOG_DEBUG << "entry fun MUParlix::loadLocalRooms()" << "\n";
+    if (!m_bRoomListReceived) {
+        const QMap<QString, MucRoomData> stored = DBMuc::getMucRoomList(CommonFun::getMyJid());
+        for (const MucRoomData &room : stored) {
+            if (!room.getRoomJid().isEmpty())
+                addRoom(room.getRoomJid(), room, true);
+        }
+    }
+    postRoomListRequestEvent();
+}
+
+QList<MucMemberData> MUParlix::membersOf(const QString &roomJid, const QStringList &memberJids)
+{
+    QList<MucMemberData> members;
+    for (const QString &memberJid : memberJids)
+        members.append(getRoomMember(roomJid, memberJid));
+    return members;
+}
+
+void MUParlix::mergeStoredMembers(const QString &roomJid, const QList<MucMemberData> &rows)
+{
+    QStringList memberJids = m_memberJids.value(roomJid);
+    QMap<QString, QString> signatures = m_signatures.value(roomJid);
+    for (const MucMemberData &row : rows) {
+        if (row.memberJid.isEmpty())
+            continue;
+        if (!memberJids.contains(row.memberJid)) {
+            memberJids.append(row.memberJid);
+            if (!m_members.contains(row.memberJid))
+                m_members.insert(row.memberJid, row);
+        }
+        if (!row.mucsignature.isEmpty())
+            signatures.insert(row.memberJid, row.mucsignature);
+    }
+    m_memberJids.insert(roomJid, memberJids);
+    if (!signatures.isEmpty())
+        m_signatures.insert(roomJid, signatures);
 }
 
 void MUParlix::loadRoomMembers(const QString &roomJid)
 {
-    LOG_DEBUG << "entry fun MUParlix::loadRoomMembers()" << ",roomJid=" << roomJid << "\n";
+    LOG_DEBUG << "enter MUParlix::loadRoomMembers--roomjid:" << roomJid << "\n";
+    if (roomJid.isEmpty()) {
+        LOG_DEBUG << "exit MUParlix::loadRoomMembers--roomjid is empty" << "\n";
+        return;
+    }
+    const bool membersApplied = m_GetMembersed.value(roomJid);
+    if (membersApplied) {
+        LOG_DEBUG << "MUParlix::loadRoomMembers_GetMembersed--roomjid:" << roomJid << "\n";
+        const QList<MucMemberData> members = membersOf(roomJid, m_memberJids.value(roomJid));
+        if (!members.isEmpty())
+            postRoomMembersLoadedEvent(true, roomJid, members);
+    } else if (DBMuc::isMucMembersExist(roomJid)) {
+        LOG_DEBUG << "MUParlix::loadRoomMembers_loadLocal--roomjid:" << roomJid << "\n";
+        const QList<MucMemberData> rows = DBMuc::getMucMembers(roomJid);
+        if (!rows.isEmpty()) {
+            postRoomMembersLoadedEvent(true, roomJid, rows);
+            mergeStoredMembers(roomJid, rows);
+            postRoomMembersRequestEvent(rows);
+        }
+    }
+    if (membersApplied) {
+        const int known = m_memberJids.value(roomJid).size() + 1; // and the user
+        if (known != countOf(m_rooms.value(roomJid).getMemberCount())) {
+            LOG_DEBUG << "MUParlix::loadRoomMembers_getMembersToServer(m_GetMembersed.value(roomjid))--roomjid:"
+                      << roomJid << "\n";
+            postGetRoomMembersRequestEvent(roomJid);
+        }
+    } else {
+        LOG_DEBUG << "MUParlix::loadRoomMembers_getMembersToServer(!m_GetMembersed.value(roomjid))--roomjid:"
+                  << roomJid << "\n";
+        postGetRoomMembersRequestEvent(roomJid);
+    }
+    LOG_DEBUG << "exit MUParlix::loadRoomMembers--roomjid:" << roomJid << "\n";
+}
+
+MucMemberData MUParlix::getRoomMember(const QString &roomJid, const QString &memberJid)
+{
+    MucMemberData member;
+    const auto cached = m_members.constFind(memberJid);
+    if (cached != m_members.constEnd()) {
+        member = cached.value();
+    } else {
+        member = memberFromContact(memberJid, queryFriendData(memberJid));
+        m_members.insert(memberJid, member);
+    }
+    if (roomJid.isEmpty()) {
+        member.mucsignature.clear();
+        return member;
+    }
+    QMap<QString, QString> &signatures = m_signatures[roomJid];
+    const auto known = signatures.constFind(memberJid);
+    if (known != signatures.constEnd()) {
+        member.mucsignature = known.value();
+    } else {
+        member.mucsignature = DBMuc::getMucSignature(roomJid, memberJid);
+        signatures.insert(memberJid, member.mucsignature);
+    }
+    return member;
+}
+
+QString MUParlix::getMemberDisplayName(const QString &memberJid, const QString &nickName, const QString &roomJid)
+{
+    MucMemberData member = getRoomMember(roomJid, memberJid);
+    if (!nickName.isEmpty() && member.memberName.isEmpty())
+        member.memberName = nickName;
+    return member.getDisplayName();
+}
+
+template <typename Change>
+void MUParlix::changeCachedMember(const QString &jid, Change change)
+{
+    const auto it = m_members.find(jid);
+    if (it == m_members.end())
+        return;
+    change(it.value());
+    if (isRoomOwner(jid))
+        postRoomMemberChangedEvent(jid, it->getDisplayName());
+}
+
+void MUParlix::notifyRoomMemberInfo(const QString &jid)
+{
+    LOG_DEBUG << "entry fun MUParlix::notifyRoomMemberInfo()" << ",jid=" << jid << "\n";
+    if (!m_members.contains(jid))
+        return;
+    // Asked before the record is touched: the contact plug-in answers inside
+    // the query and may reach this manager meanwhile.
+    const QString remark = queryFriendData(jid).getRemark();
+    changeCachedMember(jid, [&remark](MucMemberData &member) {
+        member.mysetname = remark;
+        member.memberFlag1 = true;
+    });
+}
+
+void MUParlix::notifyMessageRoomMember(const QString &jid)
+{
+    LOG_DEBUG << "entry fun MUParlix::notifyMessageRoomMember()" << ",jid=" << jid << "\n";
+    changeCachedMember(jid, [](MucMemberData &member) {
+        member.mysetname.clear();
+        member.memberFlag1 = false;
+    });
+}
+
+void MUParlix::notifyRoomMemberName(const QString &memberJid, const QString &remark)
+{
+    LOG_DEBUG << "entry fun MUParlix::notifyRoomMemberName()" << ",memberJid=" << memberJid << "\n";
+    changeCachedMember(memberJid, [&remark](MucMemberData &member) { member.mysetname = remark; });
+}
+
+void MUParlix::onRoomMessageReceived(const QString &jid, const VcardInfo &card)
+{
+    LOG_DEBUG << "entry fun MUParlix::onRoomMessageReceived()" << ",jid=" << jid << "\n";
+    if (jid == CommonFun::getMyJid())
+        return;
+    changeCachedMember(jid, [this, &card](MucMemberData &member) {
+        member.setHeadImage(card.getHeadName());
+        member.memberName = card.getNickName();
+        member.memberFlag2 = card.getCardFlag3();
+        member.accountno = card.getName();
+        member.companyCode = card.getField92();
+        queueMemberUpdate(member);
+    });
+}
+
+void MUParlix::setMemberSignature(const QString &roomJid, const QString &memberJid, const QString &signature)
+{
+    LOG_DEBUG << "entry fun MUParlix::setMemberSignature()" << ",roomJid=" << roomJid << ",memberJid=" << memberJid
+              << "\n";
+    m_signatures[roomJid].insert(memberJid, signature);
+    if (isRoomOwner(memberJid))
+        postRoomMemberChangedEvent(memberJid, signature);
+    DBMuc::saveMucSignature(roomJid, memberJid, signature);
+}
+
+// --- Announcing and saving rooms, message settings ---
+
+void MUParlix::announceRoom(MucRoomData room, bool silent)
+{
+    const QString roomJid = room.getRoomJid();
+    if (!silent)
+        sendRoomDataEvents(room, true);
+    if (!m_heldMessages.contains(roomJid))
+        return;
+    saveLocalMuc(roomJid, kAutoSave);
+    const QList<MessageData> held = m_heldMessages.take(roomJid);
+    LOG_DEBUG << "MUParlix::announceRoom,release held messages,roomJid=" << roomJid << ",count=" << held.size()
+              << "\n";
+    for (int i = 0; i < held.size(); ++i) {
+        if (i % kReleaseBatch == 0)
+            QCoreApplication::processEvents();
+        sendMessageReceivedEventToFE98(held.at(i));
+    }
+    playNewMessageSound();
+}
+
+void MUParlix::holdRoomMessage(const QString &roomJid, const MessageData &message)
+{
+    m_heldMessages[roomJid].append(message);
 }
 
 void MUParlix::saveLocalMuc(const QString &roomJid, const QString &reason)
 {
     LOG_DEBUG << "entry fun MUParlix::saveLocalMuc()" << ",roomJid=" << roomJid << ",reason=" << reason << "\n";
+    const bool held = m_rooms.contains(roomJid);
+    const MucRoomData room = m_rooms.value(roomJid);
+    bool changed = false;
+    if (reason == kAutoSave) {
+        if (held) {
+            LOG_INFO << "MUParlix::saveLocalMuc,本地已经存在，不用再更新" << roomJid << "\n";
+            return;
+        }
+        LOG_INFO << "MUParlix::saveLocalMuc,程序自动保存到本地,需要刷新界面!roomName=" << room.getRoomName() << "\n";
+        changed = true;
+    } else if (reason == kUserRemove) {
+        LOG_INFO << "MUParlix::saveLocalMuc，用户从通讯录移除，需要刷新界面!roomName=" << room.getRoomName() << "\n";
+        changed = true;
+    }
+    storeRoom(roomJid, room);
+    if (changed)
+        postSaveLocalMucEvent(roomJid, reason);
 }
+
+void MUParlix::addRemovedRoom(const QString &roomJid)
+{
+    LOG_DEBUG << "entry fun MUParlix::addRemovedRoom()" << ",roomJid=" << roomJid << "\n";
+    m_removedRooms.insert(roomJid);
+}
+
+void MUParlix::updateRoomNotice(const QString &roomJid, const QString &subject, const QString &content)
+{
+    LOG_DEBUG << "entry fun MUParlix::updateRoomNotice()" << ",roomJid=" << roomJid << "\n";
+    const auto it = m_rooms.constFind(roomJid);
+    if (it == m_rooms.constEnd())
+        return;
+    MucRoomData room = it.value();
+    room.setNoticeSubject(subject);
+    room.setNoticeContent(content);
+    storeRoom(roomJid, room);
+    DBMuc::updateMucNotice(roomJid, subject, content);
+}
+
+void MUParlix::loadRoomMsgSettings()
+{
+    const QString path = userSettingsFile();
+    if (path.isEmpty())
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    ini.beginGroup(kRoomMsgSetGroup);
+    const QStringList roomJids = ini.childKeys();
+    for (const QString &roomJid : roomJids) {
+        if (roomJid.isEmpty())
+            continue;
+        const bool quiet = ini.value(roomJid).toString() == QString::number(kQuietSetting);
+        m_msgSettings.insert(roomJid, quiet ? kQuietSetting : kAlertSetting);
+    }
+    ini.endGroup();
+}
+
+void MUParlix::setRoomMsgSetting(const QString &roomJid, int setting)
+{
+    LOG_DEBUG << "entry fun MUParlix::setRoomMsgSetting()" << ",roomJid=" << roomJid << ",setting=" << setting << "\n";
+    const QString path = userSettingsFile();
+    if (path.isEmpty())
+        LOG_WARN << "MUParlix::setRoomMsgSetting,no user settings file,roomJid=" << roomJid << "\n";
+    else
+        CommonFun::writeIniValue(path, kRoomMsgSetGroup + QLatin1Char('/') + roomJid, setting);
+    m_msgSettings.insert(roomJid, setting);
+    const auto it = m_rooms.constFind(roomJid);
+    if (it != m_rooms.constEnd()) {
+        const bool quiet = setting != kAlertSetting;
+        postRoomMessageSettingEvent(roomJid, quiet);
+        MucRoomData room = it.value();
+        setQuiet(room, quiet);
+        storeRoom(roomJid, room);
+    }
+    sendRoomMessageSettingEvent(roomJid, setting);
+}
+
+void MUParlix::queueMembersForSave(const QString &roomJid, const QStringList &memberJids)
+{
+    QStringList &queued = m_pendingSaves[roomJid];
+    for (const QString &memberJid : memberJids) {
+        if (!queued.contains(memberJid))
+            queued.append(memberJid);
+    }
+    m_saveTimer.start(kSaveDelayMs);
+}
+
+void MUParlix::queueMemberUpdate(MucMemberData member)
+{
+    if (!m_pendingUpdates.contains(member.memberJid))
+        m_pendingUpdates.append(member.memberJid);
+    m_saveTimer.start(kSaveDelayMs);
+}
+
+void MUParlix::slot_saveTimeout()
+{
+    LOG_DEBUG << "enter MUParlix::slot_saveTimeout" << "\n";
+    const QStringList updates = m_pendingUpdates;
+    const QMap<QString, QStringList> saves = m_pendingSaves;
+    m_pendingUpdates.clear();
+    m_pendingSaves.clear();
+    m_saveTimer.stop();
+
+    for (auto it = saves.constBegin(); it != saves.constEnd(); ++it) {
+        const QList<MucMemberData> members = membersOf(it.key(), it.value());
+        if (members.isEmpty())
+            continue;
+        LOG_DEBUG << "enter MUParlix::DBMuc::saveMucMember" << "\n";
+        DBMuc::saveMucMember(it.key(), members);
+        LOG_DEBUG << "exit MUParlix::DBMuc::saveMucMember" << "\n";
+    }
+
+    const QList<MucMemberData> updated = membersOf(QString(), updates);
+    if (!updated.isEmpty()) {
+        LOG_DEBUG << "enter MUParlix::DBMuc::updateMucMember" << "\n";
+        DBMuc::updateMucMember(updated);
+        LOG_DEBUG << "exit MUParlix::DBMuc::updateMucMember" << "\n";
+    }
+    LOG_DEBUG << "exit MUParlix::slot_saveTimeout" << "\n";
+}
+
+void MUParlix::playNewMessageSound()
+{
+    ChatDataMgr::instance()->playNewMessageSound();
+}
+
+// --- Room list, room information, classification and membership ---
 
 void MUParlix::clearRoom(const QString &roomJid)
 {
@@ -160,26 +582,6 @@ void MUParlix::mucClassifyChanged(const QString &roomJid, int classify)
 {
     LOG_DEBUG << "entry fun MUParlix::mucClassifyChanged()" << ",roomJid=" << roomJid << ",classify=" << classify
               << "\n";
-}
-
-void MUParlix::notifyMessageRoomMember(const QString &jid)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyMessageRoomMember()" << ",jid=" << jid << "\n";
-}
-
-void MUParlix::notifyRoomMemberInfo(const QString &jid)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomMemberInfo()" << ",jid=" << jid << "\n";
-}
-
-void MUParlix::notifyRoomMemberName(const QString &first, const QString &second)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomMemberName()" << ",first=" << first << ",second=" << second << "\n";
-}
-
-void MUParlix::onRoomMessageReceived(const QString &text, const VcardInfo &card)
-{
-    LOG_DEBUG << "entry fun MUParlix::onRoomMessageReceived()" << ",size=" << text.size() << "\n";
 }
 
 void MUParlix::notifyRoomNameChanged(const QString &roomJid, const QString &roomName, const QString &from)
@@ -241,8 +643,8 @@ void MUParlix::notifyMembersResultReceived(const QString &roomJid, const QMap<QS
               << ",infoMap=" << infoMap.size() << ",signatures=" << signatures.size() << "\n";
 }
 
-void MUParlix::setMemberSignature(const QString &roomJid, const QString &memberJid, const QString &signature)
+void MUParlix::deliverRoomMessage(const MessageData &message)
 {
-    LOG_DEBUG << "entry fun MUParlix::setMemberSignature()" << ",roomJid=" << roomJid << ",memberJid=" << memberJid
-              << "\n";
+    LOG_DEBUG << "entry fun MUParlix::deliverRoomMessage()" << ",msgId=" << message.getMsgId()
+              << ",roomJid=" << message.getRoomJid() << "\n";
 }

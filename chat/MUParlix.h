@@ -1,23 +1,42 @@
 #ifndef PARLIX_MUPARLIX_H
 #define PARLIX_MUPARLIX_H
 
+#include "core/MessageData.h"
+#include "core/MucMemberData.h"
+#include "core/MucRoomData.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
-class MucMemberData;
 class MucMemberInfo;
-class MucRoomData;
 class VcardInfo;
 
-// The group-chat manager: rooms, their members, settings and notices. One
-// object, created on first use.
+// The group-chat manager: the user's rooms by room jid, their member lists,
+// the member records shared by all rooms, the members' room signatures, the
+// per-room message setting and the messages that wait for a room not known
+// yet. Runs on the host's event thread only; one object, created on first
+// use. Every change of a room record is mirrored into the host context's
+// room map.
 class MUParlix : public QObject
 {
     Q_OBJECT
 public:
+    // Member rows are written this long after the last queued change.
+    static constexpr int kSaveDelayMs = 1500;
+    // Releasing held messages lets the event loop run before every this
+    // many messages.
+    static constexpr int kReleaseBatch = 20;
+    // The per-user settings group of the message settings.
+    static const QString kRoomMsgSetGroup; // "RoomMsgSet"
+    // Message setting of a room that alerts; any other value is quiet.
+    static constexpr int kAlertSetting = 1;
+    static constexpr int kQuietSetting = 2;
+
     static MUParlix *instance();
     // Puts another object (a test's recorder) in place of the built-in one;
     // nullptr brings the built-in one back.
@@ -38,14 +57,23 @@ public:
     virtual QList<MucRoomData> getRoomJids();
     virtual QStringList getRoomList();
     virtual QList<MucMemberData> getRoomMembers(const QString &roomJid);
+    // The member's record with its signature in the room (an empty room jid
+    // gives an empty signature); built from the contact data and cached when
+    // the member is not known yet.
     virtual MucMemberData getRoomMember(const QString &roomJid, const QString &memberJid);
+    // The member's display name in the room; name stands in for a nickname
+    // that the contact data lacks.
     virtual QString getMemberDisplayName(const QString &memberJid, const QString &nickName, const QString &roomJid);
+    // True when some held room has jid as its owner.
+    bool isRoomOwner(const QString &jid) const;
 
     // --- Settings and the room list ---
     virtual int getRoomMsgSetting(const QString &roomJid);
     virtual QMap<QString, int> getRoomMsgSettings();
     virtual void setRoomMsgSetting(const QString &roomJid, int setting);
     virtual void setRoomMemberJids(const QString &roomJid, const QStringList &memberJids);
+    // A default record under a room jid not held yet; nothing else is stored
+    // or sent.
     virtual void addRoomPlaceholder(const QString &roomJid);
     virtual void addRemovedRoom(const QString &roomJid);
     virtual void loadRoomMembers(const QString &roomJid);
@@ -57,8 +85,8 @@ public:
     // --- Members and room changes ---
     virtual void notifyMessageRoomMember(const QString &jid);
     virtual void notifyRoomMemberInfo(const QString &jid);
-    virtual void notifyRoomMemberName(const QString &first, const QString &second);
-    virtual void onRoomMessageReceived(const QString &text, const VcardInfo &card);
+    virtual void notifyRoomMemberName(const QString &memberJid, const QString &remark);
+    virtual void onRoomMessageReceived(const QString &jid, const VcardInfo &card);
     virtual void notifyRoomNameChanged(const QString &roomJid, const QString &roomName, const QString &from);
     virtual void notifyRoomHeadImageChanged(const QString &roomJid, const QString &image);
     virtual void notifyRoomManagerChanged(const QString &roomJid, const QString &managerJid);
@@ -73,6 +101,67 @@ public:
     virtual void notifyMembersResultReceived(const QString &roomJid, const QMap<QString, MucMemberInfo> &infoMap,
                                              const QMap<QString, QString> &signatures);
     virtual void setMemberSignature(const QString &roomJid, const QString &memberJid, const QString &signature);
+
+    // --- Room messages ---
+    // Takes a finished room message (chat kind 1 or 3) from the chat data
+    // manager and hands it on.
+    virtual void deliverRoomMessage(const MessageData &message);
+
+    // --- Adding, announcing and saving rooms ---
+    // Marks the room's member list as not applied yet (unless known) and
+    // sets its quiet flag from the message setting.
+    void prepareRoom(MucRoomData &room);
+    // prepareRoom, hold the room, announce it, 4516, hand it to the context.
+    void addRoom(const QString &roomJid, MucRoomData room, bool silent);
+    // Tells the other plug-ins about the room (unless silent) and releases
+    // the messages held for it.
+    void announceRoom(MucRoomData room, bool silent);
+    void updateRoomNotice(const QString &roomJid, const QString &subject, const QString &content);
+    // Keeps a group message of a room that is not held until the room is
+    // announced.
+    void holdRoomMessage(const QString &roomJid, const MessageData &message);
+    // Member rows to write with the next batch.
+    void queueMembersForSave(const QString &roomJid, const QStringList &memberJids);
+    void queueMemberUpdate(MucMemberData member);
+
+public slots:
+    void slot_saveTimeout();
+
+protected:
+    // Plays the new-message sound once after held messages were released.
+    virtual void playNewMessageSound();
+
+private:
+    void loadRoomMsgSettings();
+    // Hands the one entry to the host context's room map.
+    void handRoomToContext(const QString &roomJid, const MucRoomData &room);
+    // Puts the record into the room map and hands the entry to the context.
+    void storeRoom(const QString &roomJid, const MucRoomData &room);
+    // One getRoomMember per jid, in order.
+    QList<MucMemberData> membersOf(const QString &roomJid, const QStringList &memberJids);
+    // Adds the stored member rows of a room to its member-jid list, the
+    // member cache (members not cached yet) and its signatures.
+    void mergeStoredMembers(const QString &roomJid, const QList<MucMemberData> &rows);
+    // The cached record of jid changed by change, written back; 4456 when the
+    // member owns a held room. Nothing when the member is not cached.
+    template <typename Change>
+    void changeCachedMember(const QString &jid, Change change);
+
+    QMap<QString, MucRoomData> m_rooms;
+    QMap<QString, QStringList> m_memberJids;
+    QMap<QString, bool> m_GetMembersed;
+    QMap<QString, int> m_msgSettings;
+    QMap<QString, MucMemberData> m_members;
+    QMap<QString, QList<MessageData>> m_heldMessages;
+    bool m_bRoomListReceived = false;
+    QTimer m_saveTimer;
+    QMap<QString, QStringList> m_pendingSaves;
+    QStringList m_pendingUpdates;
+    QSet<QString> m_infoRequested;
+    QSet<QString> m_departedRooms;
+    QMap<QString, MucRoomData> m_departedRecords;
+    QSet<QString> m_removedRooms;
+    QMap<QString, QMap<QString, QString>> m_signatures;
 };
 
 #endif

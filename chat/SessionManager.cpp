@@ -3,6 +3,7 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "store/DBSession.h"
 
 SessionManager *SessionManager::instance()
 {
@@ -25,3 +26,38 @@ SessionManager::SessionManager(QObject *parent)
 }
 
 SessionManager::~SessionManager() = default;
+
+MessageSessionData SessionManager::getSession(const QString &sessionId)
+{
+    const auto cached = sessions.constFind(sessionId);
+    if (cached != sessions.constEnd())
+        return cached.value();
+    const MessageSessionData stored = DBSession::getSession(sessionId);
+    if (stored.sessionId.isEmpty())
+        return MessageSessionData();
+    if (!sessionId.isEmpty())
+        sessions.insert(sessionId, stored);
+    return stored;
+}
+
+void SessionManager::setSession(const QString &sessionId, const MessageSessionData &session)
+{
+    if (sessionId.isEmpty())
+        return;
+    sessions.insert(sessionId, session);
+}
+
+bool SessionManager::contains(const QString &sessionId) const
+{
+    return sessions.contains(sessionId);
+}
+
+MessageSessionData SessionManager::value(const QString &sessionId) const
+{
+    return sessions.value(sessionId);
+}
+
+void SessionManager::markStatusRegionReceived(const QString &sessionId)
+{
+    statusRegionSessions.insert(sessionId);
+}

@@ -9,3 +9,13 @@ void MucMemberData::setHeadImage(const QString &name)
     isSystemHead = choice.isSystemHead;
     headPath = choice.headPath;
 }
+
+QString MucMemberData::getDisplayName() const
+{
+    for (const QString *name : {&mysetname, &mucsignature, &memberName, &accountno}) {
+        if (!name->isEmpty())
+            return *name;
+    }
+    const QString user = memberJid.section(QLatin1Char('@'), 0, 0);
+    return user.isEmpty() ? memberJid : user;
+}

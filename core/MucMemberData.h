@@ -32,6 +32,10 @@ public:
     // system avatar, else the user's head-image folder), from the last path
     // component of the name.
     void setHeadImage(const QString &name);
+    // The name a room shows for the member: the first non-empty of the
+    // remark, the room signature, the name, the account number and the part
+    // of the member jid before its first "@", else the member jid itself.
+    QString getDisplayName() const;
 
     bool operator==(const MucMemberData &other) const { return memberJid == other.memberJid; }
     bool operator!=(const MucMemberData &other) const { return !(*this == other); }

@@ -65,7 +65,9 @@ const QHash<QString, Setter<MessageData>> &setters()
         {"time", text(&MessageData::setTime)},         {"roomJid", text(&MessageData::setRoomJid)},
         {"sessionId", text(&MessageData::setSessionId)}, {"picName", text(&MessageData::setPicName)},
         {"chatKind", number(&MessageData::setChatKind)}, {"type", number(&MessageData::setType)},
-        {"isAgentSession", flag(&MessageData::setIsAgentSession)}};
+        {"isAgentSession", flag(&MessageData::setIsAgentSession)},
+        {"peerJid", text(&MessageData::setPeerJid)},   {"ztime", text(&MessageData::setZtime)},
+        {"sequenceId", text(&MessageData::setSequenceId)}, {"bodyKind", number(&MessageData::setBodyKind)}};
     return table;
 }
 template <>

@@ -26,3 +26,8 @@ void CMediaMsgMgr::downloadMessageMedia(const MessageData &message)
     LOG_DEBUG << "entry fun CMediaMsgMgr::downloadMessageMedia()" << ",msgId=" << message.getMsgId()
               << "\n";
 }
+
+void CMediaMsgMgr::clearPendingDownloads()
+{
+    LOG_DEBUG << "entry fun CMediaMsgMgr::clearPendingDownloads()" << "\n";
+}

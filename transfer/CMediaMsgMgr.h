@@ -20,6 +20,8 @@ public:
     ~CMediaMsgMgr() override;
 
     virtual void downloadMessageMedia(const MessageData &message);
+    // Forgets every media download that has not finished yet.
+    virtual void clearPendingDownloads();
 };
 
 #endif

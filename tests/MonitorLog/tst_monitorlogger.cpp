@@ -2,6 +2,7 @@
 #include "MonitorLog/CMonitorUploadBatch.h"
 #include "MonitorLog/CMonitorUploader.h"
 #include "core/Constants.h"
+#include "platform/PlatformSettings.h"
 #include "tests/support/TestContext.h"
 
 #include <QTemporaryDir>
@@ -321,11 +322,15 @@ void TestMonitorLogger::recordsFromWorkerThread()
 
 void TestMonitorLogger::noUploaderDropsBatches()
 {
+    // Without an uploader and without a signing key nothing is sent.
+    PlatformSettings::setFilePath(m_dir->filePath(QStringLiteral("IM.ini")));
     m_logger->setUploader(nullptr);
     m_logger->addHttpRecord(httpRecord(QStringLiteral("500")));
+    PlatformSettings::setFilePath(QString());
     QCOMPARE(m_logger->dataCount(), 0);
     QVERIFY(m_logger->customRecords().isEmpty());
-    QVERIFY(m_context->logText().contains(QLatin1String("CMonitorLogger::slot_upload(),no uploader,batch dropped")));
+    QVERIFY(m_logger->pendingUploads().isEmpty());
+    QVERIFY(m_context->logText().contains(QLatin1String("CMonitorLogger::slot_upload(),no signing key set")));
 }
 
 QTEST_GUILESS_MAIN(TestMonitorLogger)

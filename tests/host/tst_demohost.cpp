@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,6 +15,7 @@ private slots:
     void sampleScenarioReachesManagers();
     void badScenarioFails();
     void databasesInAccountFolder();
+    void pushedMessageStoredOnce();
     void unsafeAccountFails();
 };
 
@@ -116,6 +118,38 @@ void TestDemoHost::databasesInAccountFolder()
         file.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+// The sample pushes one message twice: it is stored once and handed on each time.
+void TestDemoHost::pushedMessageStoredOnce()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QString out;
+    QString err;
+    QCOMPARE(runHost(data, QStringLiteral("demo"), &out, &err), 0);
+    const QString handedOn = QStringLiteral("out  msgId=4248 to={FE9829B7-5267-D9AA-3917-514F39C709F0} sent "
+                                            "payload=[MessageData{msgId=\"m-1001\"}]");
+    QCOMPARE(out.count(handedOn), 2);
+    QCOMPARE(out.count(QStringLiteral("out  msgId=4161 to={5EE3221F-AC38-4b54-9DDF-83773A91981B} sent payload=[] answered")), 2);
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        file.setDatabaseName(QDir(data).absoluteFilePath(QStringLiteral("demo/localData.db")));
+        QVERIFY(file.open());
+        QSqlQuery query(file);
+        QVERIFY(query.exec(QStringLiteral("SELECT jid, unique_jid, message_flag, senderJid, sequenceId, time, ztime, "
+                                          "message_type, readed FROM msgrecord WHERE messageid='m-1001'")));
+        QVERIFY(query.next());
+        const QStringList expected = {"demo@im.example.invalid", "demo@im.example.invalidbob@im.example.invalid", "F",
+                                      "bob@im.example.invalid", "17", "2024-05-06 07:08:09",
+                                      "2024-05-06 07:08:09.123", "0", "0"};
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(query.value(i).toString(), expected.at(i));
+        QVERIFY(!query.next());
+        QCOMPARE(TestStore::scalar(file, QStringLiteral("SELECT COUNT(*) FROM msgrecord")).toInt(), 1);
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
 }
 
 void TestDemoHost::unsafeAccountFails()

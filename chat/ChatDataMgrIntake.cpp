@@ -1,0 +1,344 @@
+// ChatDataMgr: intake of pushed and fetched messages, routing, storage once,
+// hand-over to the receiving plug-ins, and the session housekeeping of
+// ignored messages.
+#include "chat/ChatDataMgr.h"
+
+#include "bridge/ParlixEventSenders.h"
+#include "bridge/ParlixQueries.h"
+#include "chat/MUParlix.h"
+#include "chat/SessionManager.h"
+#include "common/CommonFun.h"
+#include "common/UserSettings.h"
+#include "core/CLogManger.h"
+#include "core/MessageConversion.h"
+#include "core/MessageData.h"
+#include "core/MessageSessionData.h"
+#include "store/DBAgentMessage.h"
+#include "store/DBMessage.h"
+#include "store/DBSession.h"
+#include "transfer/CMediaMsgMgr.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QSound>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// Chat kinds.
+constexpr int kChatRoomNotice = 1;
+constexpr int kChatSingle = 2;
+constexpr int kChatRoom = 3;
+constexpr int kChatSystem = 4;
+
+// Display types the router tests.
+constexpr int kTypeVideo = 4;
+constexpr int kTypeRoomNotice = 29;
+constexpr int kTypeServiceMessage = 38;
+constexpr int kTypeServiceLinkCard = 39;
+constexpr int kTypeRecallNotice = 41;
+constexpr int kTypeCustomerServiceNotice = 46;
+constexpr int kTypeForB488 = 53;
+
+// Body kinds.
+constexpr int kBodyKindXml = 0;
+constexpr int kBodyKindOfflineFileReceived = 25;
+// Kinds answered automatically (unless of display type 53), and the media
+// kinds whose file is downloaded first (video, voice).
+const QSet<int> kAutoReplyBodyKinds = {1, 2, 3, 4, 12, 31};
+const QSet<int> kMediaBodyKinds = {13, 14};
+
+// Customer-service notice kind of the session-timeout tip.
+constexpr int kNoticeSessionTimeout = 3;
+
+const QString kReceiptRead = QStringLiteral("read");
+const QString kStatusRecall = QStringLiteral("recall");
+const QString kFoldedAlertKey = QStringLiteral("/InFoldServer/alert");
+const QString kNewMessageSound = QStringLiteral("Resources/Audio/msg.wav");
+const QString kSoundsClosed = QStringLiteral("1");
+const QString kMalformedSummary = QStringLiteral("消息格式有误");
+
+QString rowFlagOf(const MessageData &message)
+{
+    return (message.chatKind == kChatRoom || message.chatKind == kChatRoomNotice) ? QStringLiteral("G")
+                                                                                  : QStringLiteral("F");
+}
+
+bool isOwn(const MessageData &message)
+{
+    return message.fromJid == CommonFun::getMyJid();
+}
+
+// The conversation's store key and the stored row of a message, shared by
+// both stores: nothing is written when the conversation holds the message id.
+template <typename Store>
+bool storeOnce(const MessageData &message, const QString &flag, bool markRecall)
+{
+    const QString myJid = CommonFun::getMyJid();
+    if (Store::getReadedMessageTime(myJid + message.peerJid, message.msgId, flag))
+        return false;
+    DBMessageSave row = messageDataToMessageSave(message);
+    if (message.type == kTypeVideo)
+        Store::saveVideoInfo(message.msgId, message.mediaId, message.picId, message.mediaName, message.picName);
+    if (markRecall && message.type == kTypeRecallNotice)
+        row.msgStatus = kStatusRecall;
+    Store::saveMessage(myJid, row);
+    return true;
+}
+
+} // namespace
+
+void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
+    // The event loop runs inside the pass; keep the batch as it came.
+    const QList<MessageData> batch = messages;
+    for (int i = 0; i < batch.size(); ++i) {
+        if (!queryFlag4161Event())
+            return;
+        if (i % kEventLoopStride == 0)
+            QCoreApplication::processEvents();
+        MessageData message = batch.at(i);
+        try {
+            if (message.chatKind == kChatSingle && message.isServiceBusinessMessage()
+                && !queryJidFlag4337Event(message.fromJid))
+                sendIncomingMessageJidEvent(CommonFun::getUserIdFromJid(message.fromJid));
+            if (message.body.size() > kMaxBodyLength) {
+                LOG_DEBUG << "ChatDataMgr::receiveMessage(),推送消息字符数过多，已忽略并回执，msgid=" << message.msgId
+                          << "\n";
+                discardMessage(message);
+                return;
+            }
+            handleOutMessage(message);
+        } catch (const std::exception &error) {
+            LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,message not handled,msgid=" << message.msgId
+                      << ",error=" << error.what() << "\n";
+        } catch (...) {
+            LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,message not handled,msgid=" << message.msgId << "\n";
+        }
+    }
+}
+
+void ChatDataMgr::handleOutMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleOutMessage()" << ",msgId=" << message.msgId
+              << ",type=" << message.type << ",bodyKind=" << message.bodyKind << "\n";
+    if (message.chatKind == kChatRoomNotice && message.type == kTypeRoomNotice) {
+        MucExtensionMsgHandle(message);
+        return;
+    }
+    if (message.type == kTypeServiceMessage) {
+        handleServiceMessage(message);
+        return;
+    }
+    if (message.type == kTypeServiceLinkCard) {
+        handleServiceLinkMessage(message);
+        return;
+    }
+    if (message.isAutoReply) {
+        handleStyledTextMessage(message);
+        deliverJsonMessage(message);
+        saveReceivedMessage(message);
+        notifyMsgReceived(message);
+        return;
+    }
+    if (message.type == kTypeRecallNotice) {
+        saveReceivedMessage(message);
+        notifyMsgReceived(message);
+        return;
+    }
+    if (message.type == kTypeCustomerServiceNotice) {
+        handleCustomerServiceNotice(message);
+        deliverJsonMessage(message);
+        if (message.csNotice.noticeType == kNoticeSessionTimeout && isOwn(message)) {
+            LOG_DEBUG << "ChatDataMgr::handleOutMessage(),客服收到的超时提示，屏蔽." << "\n";
+            return;
+        }
+        saveReceivedMessage(message);
+        notifyMsgReceived(message);
+        return;
+    }
+    if (message.bodyKind == kBodyKindXml) {
+        handleMessage(message);
+        return;
+    }
+    handleJsonBodyMessage(message);
+}
+
+void ChatDataMgr::handleJsonBodyMessage(MessageData &message)
+{
+    try {
+        handleJsonMessage(message);
+    } catch (...) {
+        if (message.summary.isEmpty())
+            message.summary = kMalformedSummary;
+        // The body itself stays out of the log.
+        LOG_ERROR << "ChatDataMgr::handleOutMessage(),ERROR,消息格式有误,content=" << "<" << message.body.size()
+                  << " characters>" << ",msgid=" << message.msgId << "\n";
+    }
+    const int bodyKind = message.bodyKind;
+    if (bodyKind != kBodyKindOfflineFileReceived) {
+        if (message.type != kTypeForB488)
+            saveReceivedMessage(message);
+        notifyMsgReceived(message);
+    }
+    if (kAutoReplyBodyKinds.contains(bodyKind)) {
+        if (message.type != kTypeForB488)
+            autoReplyMessage(message);
+    } else if (kMediaBodyKinds.contains(bodyKind)) {
+        CMediaMsgMgr::instance()->downloadMessageMedia(message);
+        autoReplyMessage(message);
+    } else if (bodyKind == kBodyKindOfflineFileReceived) {
+        handleOfflineFileReceived(message);
+    }
+}
+
+void ChatDataMgr::handleOfflineFileReceived(MessageData &message)
+{
+    if (isOwn(message))
+        return;
+    const QString &fileId = message.fileId;
+    const QString &status = message.receiveStatus;
+    const bool known = message.isAgentSession ? (DBAgentMessage::isFileReceiveStatusExist(fileId, status)
+                                                 || DBMessage::isFileReceiveStatusExist(fileId, status))
+                                              : DBMessage::isFileReceiveStatusExist(fileId, status);
+    if (known) {
+        discardMessage(message);
+        return;
+    }
+    if (message.isAgentSession)
+        DBAgentMessage::saveFileReceiveStatus(fileId, status);
+    else
+        DBMessage::saveFileReceiveStatus(fileId, status);
+    saveReceivedMessage(message);
+    notifyMsgReceived(message);
+}
+
+void ChatDataMgr::discardMessage(MessageData &message)
+{
+    if (isOwn(message))
+        return;
+    const MessageReceiptData receipt = makeMessageReceipt(message, kReceiptRead);
+    postSendReceiptRequestEvent(receipt);
+    LOG_INFO << "ChatDataMgr::discardMessage(),忽略消息,sendMessageReceipt,strSessionId=" << receipt.sessionId
+             << ",seqRegion=" << receipt.seqRegion << "\n";
+    addLocalReadRegions(CommonFun::getSessionId(message.peerJid), parseSeqRegions(message.sequenceId));
+}
+
+void ChatDataMgr::saveReceivedMessage(const MessageData &message)
+{
+    if (message.isAgentSession) {
+        saveReceivedAgentMessage(message);
+        return;
+    }
+    if (!storeOnce<DBMessage>(message, rowFlagOf(message), true))
+        return;
+    if (message.type == kTypeServiceMessage && message.serviceAlertFolded) {
+        UserSettings *settings = CommonFun::getUserSettings();
+        const QString path = settings ? settings->getUserConfigPath() : QString();
+        if (path.isEmpty()) {
+            LOG_ERROR << "ChatDataMgr::saveReceivedMessage(),ERROR,no user settings file for the folded alert,msgid="
+                      << message.msgId << "\n";
+            return;
+        }
+        CommonFun::writeIniValue(path, kFoldedAlertKey, true);
+    }
+}
+
+void ChatDataMgr::saveReceivedAgentMessage(const MessageData &message)
+{
+    storeOnce<DBAgentMessage>(message, QStringLiteral("F"), false);
+}
+
+void ChatDataMgr::notifyMsgReceived(const MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::notifyMsgReceived()" << ",msgId=" << message.getMsgId() << "\n";
+    switch (message.chatKind) {
+    case kChatSingle:
+        if (message.isAgentSession)
+            sendMessageReceivedEventTo8F0D(message);
+        else if (message.type == kTypeForB488)
+            sendMessageReceivedEventToB488(message);
+        else
+            sendMessageReceivedEventToFE98(message);
+        return;
+    case kChatRoomNotice:
+    case kChatRoom:
+        MUParlix::instance()->deliverRoomMessage(message);
+        return;
+    case kChatSystem:
+        sendMessageReceivedEventToFE98(message);
+        return;
+    default:
+        LOG_DEBUG << "entry ChatDataMgr::notifyMsgReceived message Type error, sessionid:" << message.sessionId
+                  << "\n";
+        return;
+    }
+}
+
+void ChatDataMgr::addLocalReadRegions(const QString &sessionKey, const QList<SeqRange> &regions)
+{
+    addLocalRegions(sessionKey, regions, &MessageSessionData::localRead);
+}
+
+void ChatDataMgr::addLocalDeleteRegions(const QString &sessionKey, const QList<SeqRange> &regions)
+{
+    addLocalRegions(sessionKey, regions, &MessageSessionData::localDelete);
+}
+
+void ChatDataMgr::addLocalRegions(const QString &sessionKey, const QList<SeqRange> &regions,
+                                  QList<SeqRange> MessageSessionData::*list)
+{
+    // A session row without its key would be unreachable.
+    if (sessionKey.isEmpty()) {
+        LOG_ERROR << "ChatDataMgr::addLocalRegions(),ERROR,empty session key,regions=" << seqRegionsToString(regions)
+                  << "\n";
+        return;
+    }
+    SessionManager *manager = SessionManager::instance();
+    MessageSessionData session = manager->getSession(sessionKey);
+    const bool isNew = session.sessionId.isEmpty();
+    if (isNew)
+        session.sessionId = sessionKey;
+    const QList<SeqRange> merged = mergeSeqRegions(session.*list, regions);
+    if (seqRegionListsDiffer(merged, session.*list))
+        session.*list = merged;
+    if (isNew)
+        DBSession::saveSession(session);
+    else
+        DBSession::updateSession(session);
+    manager->setSession(sessionKey, session);
+}
+
+void ChatDataMgr::reset()
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::reset()" << "\n";
+    autoReplyBlockList.clear();
+    for (QTimer *timer : qAsConst(autoReplyTimers)) {
+        timer->stop();
+        delete timer;
+    }
+    autoReplyTimers.clear();
+}
+
+void ChatDataMgr::onConnectStatusChanged(bool bConnected)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::onConnectStatusChanged(),bConnected=" << int(bConnected) << "\n";
+    if (!bConnected) {
+        CMediaMsgMgr::instance()->clearPendingDownloads();
+        pendingRequests.clear();
+        pendingRequestCount = 0;
+        m_bLastSessionReceived = false;
+    }
+    LOG_DEBUG << "exit fun ChatDataMgr::onConnectStatusChanged()." << "\n";
+}
+
+void ChatDataMgr::playNewMessageSound()
+{
+    UserSettings *settings = CommonFun::getUserSettings();
+    if (settings && settings->getCloseVoice() == kSoundsClosed)
+        return;
+    QSound::play(kNewMessageSound);
+}

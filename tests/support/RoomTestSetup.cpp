@@ -1,0 +1,101 @@
+#include "tests/support/RoomTestSetup.h"
+
+#include "common/CommonFun.h"
+#include "core/FriendData.h"
+
+#include <QCoreApplication>
+
+RoomTestSetup::RoomTestSetup(std::unique_ptr<MUParlix> manager)
+{
+    m_valid = m_store.isValid() && m_store.open();
+    m_settings.userConfigPath = m_store.accountFolder() + QStringLiteral("/newConfig.ini");
+    CommonFun::setUserSettings(&m_settings);
+    m_receiver.install();
+    m_receiver.layouts = {
+        {4248, QStringLiteral("&MessageData")},
+        {4433, QStringLiteral("&MucRoomData bool")},
+        {4434, QStringLiteral("text")},
+        {4443, QStringLiteral("text")},
+        {4455, QStringLiteral("text bool")},
+        {4456, QStringLiteral("text text")},
+        {4516, QStringLiteral("text")},
+        {4594, QStringLiteral("text text")},
+        {4617, QStringLiteral("bool text &MucMemberList &same")},
+        {4636, QStringLiteral("&MucMemberList &same")},
+        {4672, QStringLiteral("text int")},
+    };
+    m_manager = manager ? std::move(manager) : std::make_unique<MUParlix>();
+}
+
+void RoomTestSetup::addRoom(const MucRoomData &room)
+{
+    m_manager->addRoom(room.getRoomJid(), room, true);
+    settle();
+    clearEvents();
+}
+
+RoomTestSetup::~RoomTestSetup()
+{
+    settle();
+    m_manager.reset();
+    CommonFun::setUserSettings(nullptr);
+}
+
+QString RoomTestSetup::ownJid() const
+{
+    return CommonFun::getMyJid();
+}
+
+void RoomTestSetup::settle()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+QStringList RoomTestSetup::payloads(int msgId) const
+{
+    QStringList texts;
+    for (const RecordedEvent &event : m_receiver.events) {
+        if (event.msgId == msgId)
+            texts << event.payload;
+    }
+    return texts;
+}
+
+QList<int> RoomTestSetup::msgIds() const
+{
+    QList<int> ids;
+    for (const RecordedEvent &event : m_receiver.events)
+        ids << event.msgId;
+    return ids;
+}
+
+void RoomTestSetup::addContact(const FriendData &contact)
+{
+    QMap<QString, FriendData> contacts = CommonFun::getUserInfoMap();
+    contacts.insert(contact.getJid(), contact);
+    CommonFun::setUserInfoMap(contacts);
+}
+
+MucRoomData RoomTestSetup::room(const QString &jid, const QString &ownerJid, const QString &memberCount, int classify)
+{
+    MucRoomData room;
+    room.setRoomJid(jid);
+    room.setRoomName(QStringLiteral("name of ") + jid);
+    room.setOwnerJid(ownerJid);
+    room.setMemberCount(memberCount);
+    room.setClassify(classify);
+    return room;
+}
+
+MucMemberData RoomTestSetup::member(const QString &jid, const QString &name, const QString &signature)
+{
+    MucMemberData member(jid);
+    member.setMemberName(name);
+    member.setMucSignature(signature);
+    return member;
+}
+
+QString RoomTestSetup::quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}

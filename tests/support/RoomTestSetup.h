@@ -1,0 +1,64 @@
+#ifndef PARLIX_TESTS_ROOMTESTSETUP_H
+#define PARLIX_TESTS_ROOMTESTSETUP_H
+
+#include "chat/MUParlix.h"
+#include "common/UserSettings.h"
+#include "core/MucRoomData.h"
+#include "tests/support/RecordingReceiver.h"
+#include "tests/support/TestStore.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class FriendData;
+
+// What the group-chat tests run on: a store with both databases open
+// (TestStore, account "alice"), user settings whose settings file lies in
+// the account folder, and a RecordingReceiver installed as the endpoint's
+// receiver that shows the payloads of the group-chat events, and a
+// group-chat manager of its own (the given one, else a plain MUParlix) built
+// once the settings are in place.
+class RoomTestSetup
+{
+public:
+    explicit RoomTestSetup(std::unique_ptr<MUParlix> manager = nullptr);
+    ~RoomTestSetup();
+
+    MUParlix &manager() { return *m_manager; }
+    // Adds the room silently to the manager and forgets the events it raised.
+    void addRoom(const MucRoomData &room);
+
+    bool isValid() const { return m_valid; }
+    TestStore &store() { return m_store; }
+    RecordingReceiver &receiver() { return m_receiver; }
+    QString settingsFile() const { return m_settings.userConfigPath; }
+    QString ownJid() const;
+
+    // Delivers every event posted so far.
+    static void settle();
+    // Payload texts of the recorded events of msgId, in order.
+    QStringList payloads(int msgId) const;
+    // Message ids of the recorded events, in order.
+    QList<int> msgIds() const;
+    void clearEvents() { m_receiver.events.clear(); }
+
+    // Puts the contact into the context's contact map.
+    static void addContact(const FriendData &contact);
+    // A member row as the store keeps it: name and room signature.
+    static MucMemberData member(const QString &jid, const QString &name, const QString &signature);
+    // The text in double quotes, as payload texts show it.
+    static QString quoted(const QString &text);
+    static MucRoomData room(const QString &jid, const QString &ownerJid = QString(),
+                            const QString &memberCount = QString(), int classify = 0);
+
+private:
+    TestStore m_store;
+    UserSettings m_settings;
+    RecordingReceiver m_receiver;
+    bool m_valid = false;
+    std::unique_ptr<MUParlix> m_manager;
+};
+
+#endif
