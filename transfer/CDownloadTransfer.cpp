@@ -249,7 +249,8 @@ void CDownloadTransfer::onReadyRead()
         failReceiving(nullptr);
         return;
     }
-    if (m_pFile->write(bytes) != bytes.size()) {
+    // The block is on disk before the side file counts it.
+    if (m_pFile->write(bytes) != bytes.size() || !m_pFile->flush()) {
         failReceiving("写文件失败！");
         return;
     }

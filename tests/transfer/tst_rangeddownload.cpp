@@ -1,0 +1,453 @@
+#include "transfer/CCloudFileDownLoad.h"
+#include "transfer/CDownloadFilePair.h"
+#include "transfer/COfflineFileDownLoad.h"
+#include "tests/support/DownloadTestEnv.h"
+#include "tests/support/TestFileIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int kOffline = COfflineFileDownLoad::kRequestType;
+constexpr int kCloud = CCloudFileDownLoad::kRequestType;
+constexpr int kContentSize = 1500;
+constexpr int kResumeAt = 1000;
+
+QByteArray content(int size = kContentSize)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (int i = 0; i < size; ++i)
+        bytes.append(char('a' + (i * 7 + i / 26) % 26));
+    return bytes;
+}
+
+QString sideValue(const QString &target, const QString &key)
+{
+    const QSettings side(CDownloadFilePair::sideFilePath(target), QSettings::IniFormat);
+    return side.value(QStringLiteral("FileInfo/") + key).toString();
+}
+
+// What a download request asks for beyond the defaults.
+struct Ask
+{
+    bool resume = false;
+    qint64 transfered = 0;
+    qint64 recordSize = kContentSize;
+};
+
+} // namespace
+
+class TestRangedDownload : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pairNames();
+    void initPreparesFiles_data();
+    void initPreparesFiles();
+    void completeDownloadLeavesOnlyTarget_data();
+    void completeDownloadLeavesOnlyTarget();
+    void sideFileFollowsBlocks();
+    void resumes_data();
+    void resumes();
+    void freshStartRemovesOldPair();
+    void targetPresentKeepsFiles();
+    void failedGetKeepsFiles_data();
+    void failedGetKeepsFiles();
+    void cutReplyResumesFromSideFile();
+    void cancelDuringGet_data();
+    void cancelDuringGet();
+    void dataFileCannotBeOpened();
+    void writeErrorReportsOnce();
+
+private:
+    std::unique_ptr<HttpFileTransNetWorkInterface> start(int type, const Ask &ask = Ask());
+    QString target() const { return m_env.path(QStringLiteral("report.pdf")); }
+    QString dataFile() const { return CDownloadFilePair::dataFilePath(target()); }
+    QString sideFile() const { return CDownloadFilePair::sideFilePath(target()); }
+    // The address request answers with the store address; the store with
+    // storeReply.
+    void serve(const TestHttpReply &storeReply);
+
+    DownloadTestEnv m_env;
+};
+
+void TestRangedDownload::initTestCase()
+{
+    QVERIFY(m_env.setUp());
+}
+
+void TestRangedDownload::init()
+{
+    m_env.begin();
+}
+
+void TestRangedDownload::cleanup()
+{
+    m_env.end();
+}
+
+void TestRangedDownload::serve(const TestHttpReply &storeReply)
+{
+    TestHttpReply point = TestHttpReply::redirect(302, m_env.storeUrl().toLatin1());
+    m_env.server().setReply(DownloadTestEnv::kPointPath, point);
+    const QByteArray json = "{\"result\":0,\"data\":{\"url\":\"" + m_env.storeUrl().toUtf8() + "\"}}";
+    m_env.server().setReply(DownloadTestEnv::kCloudPath, TestHttpReply::ok(json));
+    m_env.server().setReply(DownloadTestEnv::kStorePath, storeReply);
+}
+
+std::unique_ptr<HttpFileTransNetWorkInterface> TestRangedDownload::start(int type, const Ask &ask)
+{
+    std::unique_ptr<HttpFileTransNetWorkInterface> transfer;
+    CloudDownLoadRequestData data;
+    data.strRequestId = QStringLiteral("R-1");
+    data.strFileName = QStringLiteral("report.pdf");
+    data.iFileSize = ask.recordSize;
+    data.strFilePath = target();
+    data.isResumeTransfer = ask.resume;
+    data.iTransferedSize = ask.transfered;
+    if (type == kOffline) {
+        auto offline = std::make_unique<COfflineFileDownLoad>(QStringLiteral("T-3"));
+        offline->SetRequestData(data);
+        transfer = std::move(offline);
+    } else {
+        auto cloud = std::make_unique<CCloudFileDownLoad>(QStringLiteral("T-3"));
+        cloud->SetRequestData(data);
+        transfer = std::move(cloud);
+    }
+    transfer->SetNetWorkAccessManager(m_env.manager());
+    return transfer;
+}
+
+void TestRangedDownload::pairNames()
+{
+    QCOMPARE(CDownloadFilePair::dataFilePath(QStringLiteral("/d/a.pdf")), QStringLiteral("/d/a.pdf.tmp"));
+    QCOMPARE(CDownloadFilePair::sideFilePath(QStringLiteral("/d/a.pdf")), QStringLiteral("/d/a.pdf.tmp.cfg"));
+    QCOMPARE(CDownloadFilePair::sideFileTransferedSize(target()), qint64(-1));
+    CDownloadFilePair::writeSideFile(target(), QStringLiteral("a.pdf"), 10, 7);
+    QCOMPARE(CDownloadFilePair::sideFileTransferedSize(target()), qint64(7));
+    QCOMPARE(sideValue(target(), QStringLiteral("size")), QStringLiteral("10"));
+}
+
+void TestRangedDownload::initPreparesFiles_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<QByteArray>("dataLeft");
+    QTest::newRow("fresh start removes the pair") << false << QByteArray();
+    QTest::newRow("resume keeps the data file") << true << QByteArray("0123456789");
+}
+
+void TestRangedDownload::initPreparesFiles()
+{
+    QFETCH(bool, resume);
+    QFETCH(QByteArray, dataLeft);
+    QVERIFY(TestFileIo::write(dataFile(), "0123456789"));
+    CDownloadFilePair::writeSideFile(target(), QStringLiteral("old.pdf"), 99, 10);
+
+    COfflineFileDownLoad transfer(QStringLiteral("T-1"));
+    DownLoadRequestData data;
+    data.strFilePath = target();
+    data.strFileName = QStringLiteral("report.pdf");
+    data.iFileSize = 3221225472;
+    data.isResumeTransfer = resume;
+    transfer.SetRequestData(data);
+    QVERIFY(transfer.InitFilePrt());
+    QCOMPARE(TestFileIo::read(dataFile()), dataLeft);
+    QCOMPARE(sideValue(target(), QStringLiteral("file")), target());
+    QCOMPARE(sideValue(target(), QStringLiteral("fileName")), QStringLiteral("report.pdf"));
+    QCOMPARE(sideValue(target(), QStringLiteral("size")), QStringLiteral("3221225472"));
+    // The count is written with the first block only.
+    QCOMPARE(sideValue(target(), QStringLiteral("TransferedSize")), resume ? QStringLiteral("10") : QString());
+}
+
+void TestRangedDownload::completeDownloadLeavesOnlyTarget_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("offline") << kOffline;
+    QTest::newRow("cloud") << kCloud;
+}
+
+void TestRangedDownload::completeDownloadLeavesOnlyTarget()
+{
+    QFETCH(int, type);
+    serve(TestHttpReply::ok(content()));
+    Ask ask;
+    ask.recordSize = 12345; // progress totals come from the record
+    const auto transfer = start(type, ask);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QCOMPARE(spies.sessionId(), QStringLiteral("T-3"));
+    QVERIFY(spies.success());
+    QCOMPARE(spies.httpCode(), QStringLiteral("200"));
+    QVERIFY(spies.errorMsg().isEmpty());
+    QCOMPARE(TestFileIo::read(target()), content());
+    QVERIFY(!QFile::exists(dataFile()));
+    QVERIFY(!QFile::exists(sideFile()));
+    QVERIFY(!spies.progress.isEmpty());
+    QCOMPARE(spies.progress.last().at(0).toString(), QStringLiteral("T-3"));
+    QCOMPARE(spies.progress.last().at(1).toLongLong(), qint64(kContentSize));
+    QCOMPARE(spies.progress.last().at(2).toLongLong(), qint64(12345));
+    QVERIFY(m_env.server().lastRequest().header("Range").isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(spies.finished.count(), 1);
+    const QString log = m_env.logText();
+    QVERIFY(log.contains(QStringLiteral("httpcode=200")));
+    QVERIFY(log.contains(QStringLiteral("slot_DownFinished end")));
+}
+
+void TestRangedDownload::sideFileFollowsBlocks()
+{
+    TestHttpReply store = TestHttpReply::ok(content());
+    store.pauseAfter = 400;
+    serve(store);
+    const auto transfer = start(kOffline);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(dataFile()).size(), qint64(400), DownloadTestEnv::kWaitMs);
+    QCOMPARE(TestFileIo::read(dataFile()), content().left(400));
+    QCOMPARE(sideValue(target(), QStringLiteral("file")), target());
+    QCOMPARE(sideValue(target(), QStringLiteral("size")), QString::number(kContentSize));
+    // The count in the side file never runs ahead of the data file.
+    const qint64 counted = CDownloadFilePair::sideFileTransferedSize(target());
+    QVERIFY2(counted >= 0 && counted <= 400, qPrintable(QString::number(counted)));
+    m_env.server().releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.success());
+    QCOMPARE(TestFileIo::read(target()), content());
+}
+
+void TestRangedDownload::resumes_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<qint64>("transfered");
+    QTest::addColumn<bool>("serverHonoursRange");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<qint64>("firstProgressAtLeast");
+    const QByteArray junk(kContentSize + 300, 'X');
+    QTest::newRow("from 1000") << content().left(kResumeAt) << qint64(kResumeAt) << true << QByteArray("bytes=1000-")
+                               << qint64(kResumeAt + 1);
+    QTest::newRow("from 0 over a longer file") << junk << qint64(0) << true << QByteArray() << qint64(1);
+    QTest::newRow("server sends the whole file") << junk.left(kResumeAt) << qint64(kResumeAt) << false
+                                                 << QByteArray("bytes=1000-") << qint64(1);
+    QTest::newRow("data file missing") << QByteArray() << qint64(kResumeAt) << true << QByteArray() << qint64(1);
+    QTest::newRow("data file shorter") << content().left(10) << qint64(kResumeAt) << true << QByteArray()
+                                       << qint64(1);
+}
+
+void TestRangedDownload::resumes()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(qint64, transfered);
+    QFETCH(bool, serverHonoursRange);
+    QFETCH(QByteArray, range);
+    QFETCH(qint64, firstProgressAtLeast);
+    if (!onDisk.isEmpty())
+        QVERIFY(TestFileIo::write(dataFile(), onDisk));
+    serve(serverHonoursRange ? TestHttpReply::ranged(content()) : TestHttpReply::ok(content()));
+    Ask ask;
+    ask.resume = true;
+    ask.transfered = transfered;
+    const auto transfer = start(kOffline, ask);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.success());
+    QCOMPARE(m_env.server().lastRequest().header("Range"), range);
+    QVERIFY(spies.progress.first().at(1).toLongLong() >= firstProgressAtLeast);
+    QCOMPARE(spies.progress.last().at(1).toLongLong(), qint64(kContentSize));
+    QCOMPARE(TestFileIo::read(target()), content());
+    QVERIFY(!QFile::exists(dataFile()));
+    QVERIFY(!QFile::exists(sideFile()));
+}
+
+void TestRangedDownload::freshStartRemovesOldPair()
+{
+    QVERIFY(TestFileIo::write(dataFile(), QByteArray(3000, 'X')));
+    CDownloadFilePair::writeSideFile(target(), QStringLiteral("report.pdf"), 3000, 2000);
+    TestHttpReply store = TestHttpReply::ranged(content());
+    store.pauseAfter = 100;
+    serve(store);
+    const auto transfer = start(kCloud);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(dataFile()).size(), qint64(100), DownloadTestEnv::kWaitMs);
+    QCOMPARE(TestFileIo::read(dataFile()), content().left(100));
+    QVERIFY(m_env.server().lastRequest().header("Range").isEmpty());
+    m_env.server().releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QCOMPARE(TestFileIo::read(target()), content());
+}
+
+void TestRangedDownload::targetPresentKeepsFiles()
+{
+    QVERIFY(TestFileIo::write(target(), "keep me"));
+    serve(TestHttpReply::ok(content()));
+    const auto transfer = start(kOffline);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(!spies.success());
+    QCOMPARE(spies.httpCode(), QStringLiteral("200"));
+    QVERIFY(spies.errorMsg().isEmpty());
+    QCOMPARE(TestFileIo::read(target()), QByteArray("keep me"));
+    QCOMPARE(TestFileIo::read(dataFile()), content());
+    QVERIFY(QFile::exists(sideFile()));
+    QVERIFY(m_env.logText().contains(QStringLiteral("Rename filename failed!")));
+}
+
+void TestRangedDownload::failedGetKeepsFiles_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("404") << 404 << QStringLiteral("404");
+    QTest::newRow("500") << 500 << QStringLiteral("500");
+}
+
+void TestRangedDownload::failedGetKeepsFiles()
+{
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    serve(TestHttpReply::withStatus(status, "missing"));
+    const auto transfer = start(kOffline);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(!spies.success());
+    QCOMPARE(spies.httpCode(), code);
+    QVERIFY(!spies.errorMsg().isEmpty());
+    QVERIFY(!spies.errorMsg().contains(DownloadTestEnv::kStoreSecret));
+    QVERIFY(QFile::exists(dataFile()));
+    QVERIFY(QFile::exists(sideFile()));
+    QVERIFY(!QFile::exists(target()));
+    const QString log = m_env.logText();
+    QVERIFY(log.contains(QStringLiteral("networkerror=")));
+    QVERIFY(!log.contains(DownloadTestEnv::kStoreSecret));
+}
+
+void TestRangedDownload::cutReplyResumesFromSideFile()
+{
+    TestHttpReply cut = TestHttpReply::ok(content());
+    cut.cutAfter = 700;
+    serve(cut);
+    {
+        const auto transfer = start(kOffline);
+        TransferSpies spies(transfer.get());
+        transfer->ProcessRequest();
+        QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+        QVERIFY(!spies.success());
+        QCOMPARE(spies.httpCode(), QStringLiteral("200"));
+        QVERIFY(!spies.errorMsg().isEmpty());
+    }
+    QVERIFY(QFile::exists(sideFile()));
+    const qint64 counted = CDownloadFilePair::sideFileTransferedSize(target());
+    const QByteArray onDisk = TestFileIo::read(dataFile());
+    QVERIFY(counted >= 0 && counted <= onDisk.size());
+    QCOMPARE(onDisk, content().left(onDisk.size()));
+
+    m_env.server().clearRequests();
+    serve(TestHttpReply::ranged(content()));
+    Ask ask;
+    ask.resume = true;
+    ask.transfered = counted;
+    const auto again = start(kOffline, ask);
+    TransferSpies spies(again.get());
+    again->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.success());
+    QCOMPARE(m_env.server().lastRequest().header("Range"),
+             counted ? "bytes=" + QByteArray::number(counted) + "-" : QByteArray());
+    QCOMPARE(TestFileIo::read(target()), content());
+}
+
+void TestRangedDownload::cancelDuringGet_data()
+{
+    QTest::addColumn<bool>("deleteFiles");
+    QTest::newRow("delete the files") << true;
+    QTest::newRow("keep the files") << false;
+}
+
+void TestRangedDownload::cancelDuringGet()
+{
+    QFETCH(bool, deleteFiles);
+    TestHttpReply store = TestHttpReply::ok(content());
+    store.pauseAfter = 300;
+    serve(store);
+    const auto transfer = start(kCloud);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(dataFile()).size(), qint64(300), DownloadTestEnv::kWaitMs);
+    transfer->CancelRequest(deleteFiles);
+    QCOMPARE(spies.finished.count(), 1);
+    QVERIFY(!spies.success());
+    QCOMPARE(spies.httpCode(), QStringLiteral("200"));
+    QCOMPARE(spies.errorMsg(), QStringLiteral("Operation canceled"));
+    QCOMPARE(QFile::exists(dataFile()), !deleteFiles);
+    QCOMPARE(QFile::exists(sideFile()), !deleteFiles);
+    QVERIFY(!QFile::exists(target()));
+    m_env.server().releaseHeld();
+    QTest::qWait(50);
+    QCOMPARE(spies.finished.count(), 1);
+}
+
+void TestRangedDownload::dataFileCannotBeOpened()
+{
+    serve(TestHttpReply::ok(content()));
+    COfflineFileDownLoad transfer(QStringLiteral("T-4"));
+    DownLoadRequestData data;
+    data.strFilePath = m_env.path(QStringLiteral("no/such/folder/report.pdf"));
+    data.strFileName = QStringLiteral("report.pdf");
+    transfer.SetRequestData(data);
+    transfer.SetNetWorkAccessManager(m_env.manager());
+    TransferSpies spies(&transfer);
+    transfer.ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(!spies.success());
+    QVERIFY(spies.httpCode().isEmpty());
+    QVERIFY(spies.errorMsg().isEmpty());
+    QCOMPARE(m_env.server().requestCount(), 1);
+    QVERIFY(m_env.logText().contains(QStringLiteral("file init error")));
+}
+
+void TestRangedDownload::writeErrorReportsOnce()
+{
+    // Files of this process may not grow beyond the limit while the
+    // download runs: the data file's writes fail there.
+    constexpr rlim_t kLimit = 64 * 1024;
+    const QByteArray big = content(kLimit * 4);
+    serve(TestHttpReply::ok(big));
+    const auto transfer = start(kOffline);
+    TransferSpies spies(transfer.get());
+    rlimit previous {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = kLimit;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    transfer->ProcessRequest();
+    const bool finished = QTest::qWaitFor([&]() { return spies.finished.count() > 0; }, DownloadTestEnv::kWaitMs);
+    QTest::qWait(100);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(finished);
+    QCOMPARE(spies.finished.count(), 1);
+    QVERIFY(!spies.success());
+    QVERIFY(spies.httpCode().isEmpty());
+    QVERIFY(!QFile::exists(target()));
+    QVERIFY(m_env.logText().contains(QStringLiteral("写文件失败！")));
+}
+
+QTEST_GUILESS_MAIN(TestRangedDownload)
+#include "tst_rangeddownload.moc"
