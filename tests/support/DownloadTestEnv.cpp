@@ -5,7 +5,9 @@
 #include "common/CommonData.h"
 #include "common/UrlTable.h"
 #include "platform/PlatformSettings.h"
+#include "transfer/CCloudFileDownLoad.h"
 #include "transfer/CHttpSession.h"
+#include "transfer/COfflineFileDownLoad.h"
 #include "transfer/CPassportLoginServer.h"
 #include "transfer/CSharedCookieJar.h"
 #include "transfer/HttpFileTransNetWorkInterface.h"
@@ -14,6 +16,7 @@
 
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
+#include <QTest>
 
 class TestMonitorRecorder : public CMonitorUploader
 {
@@ -97,6 +100,23 @@ QString DownloadTestEnv::path(const QString &name) const
     return m_dir->filePath(name);
 }
 
+std::unique_ptr<HttpFileTransNetWorkInterface> DownloadTestEnv::makeDownload(int type, const QString &id,
+                                                                             const CloudDownLoadRequestData &data) const
+{
+    std::unique_ptr<HttpFileTransNetWorkInterface> transfer;
+    if (type == COfflineFileDownLoad::kRequestType) {
+        auto offline = std::make_unique<COfflineFileDownLoad>(id);
+        offline->SetRequestData(data);
+        transfer = std::move(offline);
+    } else {
+        auto cloud = std::make_unique<CCloudFileDownLoad>(id);
+        cloud->SetRequestData(data);
+        transfer = std::move(cloud);
+    }
+    transfer->SetNetWorkAccessManager(m_manager.get());
+    return transfer;
+}
+
 QList<CMonitorHttpData> DownloadTestEnv::monitorRecords()
 {
     m_logger.flush();
@@ -112,6 +132,26 @@ TransferSpies::TransferSpies(HttpFileTransNetWorkInterface *transfer)
     : finished(transfer, &HttpFileTransNetWorkInterface::signal_RequestFinish)
     , progress(transfer, &HttpFileTransNetWorkInterface::signal_UpdateProgress)
 {
+}
+
+bool TransferSpies::waitForResult(int timeoutMs)
+{
+    return QTest::qWaitFor([this]() { return !finished.isEmpty(); }, timeoutMs);
+}
+
+bool TransferSpies::isOnly(bool success, const QString &httpCode, const QString &errorMsg) const
+{
+    return finished.count() == 1 && this->success() == success && this->httpCode() == httpCode
+           && this->errorMsg() == errorMsg;
+}
+
+QByteArray TransferSpies::describe() const
+{
+    QByteArray text = QByteArray::number(finished.count()) + " results";
+    for (int i = 0; i < finished.count(); ++i)
+        text += "; " + QByteArray(success(i) ? "true" : "false") + ",\"" + httpCode(i).toUtf8() + "\",\""
+                + errorMsg(i).toUtf8() + '"';
+    return text;
 }
 
 QString TransferSpies::sessionId(int i) const

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CPassportLoginServer;
+class CloudDownLoadRequestData;
 class HttpFileTransNetWorkInterface;
 class QNetworkAccessManager;
 class TestContext;
@@ -50,6 +51,10 @@ public:
     QString storeUrl() const;
     // A path in the test's folder.
     QString path(const QString &name) const;
+    // A download object of the request type (offline or cloud) with the
+    // record (the offline class takes its download part) and the manager.
+    std::unique_ptr<HttpFileTransNetWorkInterface> makeDownload(int type, const QString &id,
+                                                                const CloudDownLoadRequestData &data) const;
     // Every HTTP monitor record handed over since begin().
     QList<CMonitorHttpData> monitorRecords();
     QString logText();
@@ -71,6 +76,12 @@ struct TransferSpies
     explicit TransferSpies(HttpFileTransNetWorkInterface *transfer);
     QSignalSpy finished;
     QSignalSpy progress;
+    // Waits for the first result.
+    bool waitForResult(int timeoutMs = DownloadTestEnv::kWaitMs);
+    // True when there is exactly one result and it carries these values.
+    bool isOnly(bool success, const QString &httpCode, const QString &errorMsg = QString()) const;
+    // The results as text, for failure messages.
+    QByteArray describe() const;
     // The arguments of the one result (session id, success, code, text).
     QString sessionId(int i = 0) const;
     bool success(int i = 0) const;

@@ -83,33 +83,16 @@ void TestDownloadAddress::cleanup()
 
 std::unique_ptr<HttpFileTransNetWorkInterface> TestDownloadAddress::makeTransfer(int type, const QString &target)
 {
-    const QString path = target.isEmpty() ? m_env.path(QStringLiteral("file.bin")) : target;
-    std::unique_ptr<HttpFileTransNetWorkInterface> transfer;
-    if (type == kOffline) {
-        auto offline = std::make_unique<COfflineFileDownLoad>(QStringLiteral("T-7"));
-        DownLoadRequestData data;
-        data.strRequestId = QStringLiteral("R-1");
-        data.strFileName = QStringLiteral("report.final.pdf");
-        data.iFileSize = kContent.size();
-        data.strFilePath = path;
-        data.strSessionId = QStringLiteral("S1");
-        data.strSequenceId = QStringLiteral("42");
-        offline->SetRequestData(data);
-        transfer = std::move(offline);
-    } else {
-        auto cloud = std::make_unique<CCloudFileDownLoad>(QStringLiteral("T-7"));
-        CloudDownLoadRequestData data;
-        data.strRequestId = QStringLiteral("OBJ-1");
-        data.strFileName = QStringLiteral("report.final.pdf");
-        data.iFileSize = kContent.size();
-        data.strFilePath = path;
-        data.strCloudSessionId = QStringLiteral("S1");
-        data.strSequenceId = QStringLiteral("42");
-        cloud->SetRequestData(data);
-        transfer = std::move(cloud);
-    }
-    transfer->SetNetWorkAccessManager(m_env.manager());
-    return transfer;
+    CloudDownLoadRequestData data;
+    data.strRequestId = type == kOffline ? QStringLiteral("R-1") : QStringLiteral("OBJ-1");
+    data.strFileName = QStringLiteral("report.final.pdf");
+    data.iFileSize = kContent.size();
+    data.strFilePath = target.isEmpty() ? m_env.path(QStringLiteral("file.bin")) : target;
+    // The offline class sends the session id, the cloud class its own.
+    data.strSessionId = QStringLiteral("S1");
+    data.strCloudSessionId = QStringLiteral("S1");
+    data.strSequenceId = QStringLiteral("42");
+    return m_env.makeDownload(type, QStringLiteral("T-7"), data);
 }
 
 void TestDownloadAddress::requestedFileName_data()
@@ -246,7 +229,7 @@ void TestDownloadAddress::addressRequestIsAuthorisedForm()
     const auto transfer = makeTransfer(type);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
 
     const TestHttpRequest request = m_env.server().requests().value(0);
     QCOMPARE(request.method, QByteArray("POST"));
@@ -294,7 +277,7 @@ void TestDownloadAddress::offlineLocationStartsGet()
     const auto transfer = makeTransfer(kOffline);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QVERIFY(spies.success());
     QCOMPARE(spies.httpCode(), QStringLiteral("200"));
     QCOMPARE(m_env.server().requestCount(), 2);
@@ -314,10 +297,8 @@ void TestDownloadAddress::offlineNoLocationFails()
     const auto transfer = makeTransfer(kOffline);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
-    QVERIFY(!spies.success());
-    QCOMPARE(spies.httpCode(), QStringLiteral("200"));
-    QVERIFY(spies.errorMsg().isEmpty());
+    QVERIFY(spies.waitForResult());
+    QVERIFY2(spies.isOnly(false, QStringLiteral("200")), spies.describe());
     QCOMPARE(m_env.server().requestCount(), 1);
     QCOMPARE(m_env.monitorRecords().value(0).getResponseSize(), QStringLiteral("10"));
     QVERIFY(!m_env.logText().contains(QStringLiteral("slot_DownLoadRequestResult end")));
@@ -343,10 +324,8 @@ void TestDownloadAddress::offlineLoginRedirect()
     const auto transfer = makeTransfer(kOffline);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
-    QVERIFY(!spies.success());
-    QCOMPARE(spies.httpCode(), QString::number(status));
-    QVERIFY(spies.errorMsg().isEmpty());
+    QVERIFY(spies.waitForResult());
+    QVERIFY2(spies.isOnly(false, QString::number(status)), spies.describe());
     QTest::qWait(50);
     QCOMPARE(spies.finished.count(), 1);
     QCOMPARE(m_env.server().requestCount(), 1);
@@ -406,7 +385,7 @@ void TestDownloadAddress::cloudReplies()
     const auto transfer = makeTransfer(kCloud);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QCOMPARE(spies.success(), fetched);
     QCOMPARE(spies.httpCode(), code);
     QVERIFY(spies.errorMsg().isEmpty());
@@ -429,7 +408,7 @@ void TestDownloadAddress::networkErrorOfAddressRequest()
     const auto transfer = makeTransfer(type);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QVERIFY(!spies.success());
     QCOMPARE(spies.httpCode(), QStringLiteral("500"));
     QVERIFY(!spies.errorMsg().isEmpty());
@@ -481,7 +460,7 @@ void TestDownloadAddress::logsShowNoStoreQuery()
     const auto transfer = makeTransfer(kCloud);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QVERIFY(!spies.success());
     QCOMPARE(spies.httpCode(), QStringLiteral("404"));
     QVERIFY(!spies.errorMsg().contains(DownloadTestEnv::kStoreSecret));

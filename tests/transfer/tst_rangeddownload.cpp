@@ -110,7 +110,6 @@ void TestRangedDownload::serve(const TestHttpReply &storeReply)
 
 std::unique_ptr<HttpFileTransNetWorkInterface> TestRangedDownload::start(int type, const Ask &ask)
 {
-    std::unique_ptr<HttpFileTransNetWorkInterface> transfer;
     CloudDownLoadRequestData data;
     data.strRequestId = QStringLiteral("R-1");
     data.strFileName = QStringLiteral("report.pdf");
@@ -118,17 +117,7 @@ std::unique_ptr<HttpFileTransNetWorkInterface> TestRangedDownload::start(int typ
     data.strFilePath = target();
     data.isResumeTransfer = ask.resume;
     data.iTransferedSize = ask.transfered;
-    if (type == kOffline) {
-        auto offline = std::make_unique<COfflineFileDownLoad>(QStringLiteral("T-3"));
-        offline->SetRequestData(data);
-        transfer = std::move(offline);
-    } else {
-        auto cloud = std::make_unique<CCloudFileDownLoad>(QStringLiteral("T-3"));
-        cloud->SetRequestData(data);
-        transfer = std::move(cloud);
-    }
-    transfer->SetNetWorkAccessManager(m_env.manager());
-    return transfer;
+    return m_env.makeDownload(type, QStringLiteral("T-3"), data);
 }
 
 void TestRangedDownload::pairNames()
@@ -188,11 +177,9 @@ void TestRangedDownload::completeDownloadLeavesOnlyTarget()
     const auto transfer = start(type, ask);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QCOMPARE(spies.sessionId(), QStringLiteral("T-3"));
-    QVERIFY(spies.success());
-    QCOMPARE(spies.httpCode(), QStringLiteral("200"));
-    QVERIFY(spies.errorMsg().isEmpty());
+    QVERIFY2(spies.isOnly(true, QStringLiteral("200")), spies.describe());
     QCOMPARE(TestFileIo::read(target()), content());
     QVERIFY(!QFile::exists(dataFile()));
     QVERIFY(!QFile::exists(sideFile()));
@@ -224,7 +211,7 @@ void TestRangedDownload::sideFileFollowsBlocks()
     const qint64 counted = CDownloadFilePair::sideFileTransferedSize(target());
     QVERIFY2(counted >= 0 && counted <= 400, qPrintable(QString::number(counted)));
     m_env.server().releaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QVERIFY(spies.success());
     QCOMPARE(TestFileIo::read(target()), content());
 }
@@ -263,7 +250,7 @@ void TestRangedDownload::resumes()
     const auto transfer = start(kOffline, ask);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QVERIFY(spies.success());
     QCOMPARE(m_env.server().lastRequest().header("Range"), range);
     QVERIFY(spies.progress.first().at(1).toLongLong() >= firstProgressAtLeast);
@@ -287,7 +274,7 @@ void TestRangedDownload::freshStartRemovesOldPair()
     QCOMPARE(TestFileIo::read(dataFile()), content().left(100));
     QVERIFY(m_env.server().lastRequest().header("Range").isEmpty());
     m_env.server().releaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QCOMPARE(TestFileIo::read(target()), content());
 }
 
@@ -298,10 +285,8 @@ void TestRangedDownload::targetPresentKeepsFiles()
     const auto transfer = start(kOffline);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
-    QVERIFY(!spies.success());
-    QCOMPARE(spies.httpCode(), QStringLiteral("200"));
-    QVERIFY(spies.errorMsg().isEmpty());
+    QVERIFY(spies.waitForResult());
+    QVERIFY2(spies.isOnly(false, QStringLiteral("200")), spies.describe());
     QCOMPARE(TestFileIo::read(target()), QByteArray("keep me"));
     QCOMPARE(TestFileIo::read(dataFile()), content());
     QVERIFY(QFile::exists(sideFile()));
@@ -324,7 +309,7 @@ void TestRangedDownload::failedGetKeepsFiles()
     const auto transfer = start(kOffline);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QVERIFY(!spies.success());
     QCOMPARE(spies.httpCode(), code);
     QVERIFY(!spies.errorMsg().isEmpty());
@@ -346,7 +331,7 @@ void TestRangedDownload::cutReplyResumesFromSideFile()
         const auto transfer = start(kOffline);
         TransferSpies spies(transfer.get());
         transfer->ProcessRequest();
-        QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+        QVERIFY(spies.waitForResult());
         QVERIFY(!spies.success());
         QCOMPARE(spies.httpCode(), QStringLiteral("200"));
         QVERIFY(!spies.errorMsg().isEmpty());
@@ -365,7 +350,7 @@ void TestRangedDownload::cutReplyResumesFromSideFile()
     const auto again = start(kOffline, ask);
     TransferSpies spies(again.get());
     again->ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
+    QVERIFY(spies.waitForResult());
     QVERIFY(spies.success());
     QCOMPARE(m_env.server().lastRequest().header("Range"),
              counted ? "bytes=" + QByteArray::number(counted) + "-" : QByteArray());
@@ -391,9 +376,7 @@ void TestRangedDownload::cancelDuringGet()
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(dataFile()).size(), qint64(300), DownloadTestEnv::kWaitMs);
     transfer->CancelRequest(deleteFiles);
     QCOMPARE(spies.finished.count(), 1);
-    QVERIFY(!spies.success());
-    QCOMPARE(spies.httpCode(), QStringLiteral("200"));
-    QCOMPARE(spies.errorMsg(), QStringLiteral("Operation canceled"));
+    QVERIFY2(spies.isOnly(false, QStringLiteral("200"), QStringLiteral("Operation canceled")), spies.describe());
     QCOMPARE(QFile::exists(dataFile()), !deleteFiles);
     QCOMPARE(QFile::exists(sideFile()), !deleteFiles);
     QVERIFY(!QFile::exists(target()));
@@ -413,10 +396,8 @@ void TestRangedDownload::dataFileCannotBeOpened()
     transfer.SetNetWorkAccessManager(m_env.manager());
     TransferSpies spies(&transfer);
     transfer.ProcessRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 1, DownloadTestEnv::kWaitMs);
-    QVERIFY(!spies.success());
-    QVERIFY(spies.httpCode().isEmpty());
-    QVERIFY(spies.errorMsg().isEmpty());
+    QVERIFY(spies.waitForResult());
+    QVERIFY2(spies.isOnly(false, QString()), spies.describe());
     QCOMPARE(m_env.server().requestCount(), 1);
     QVERIFY(m_env.logText().contains(QStringLiteral("file init error")));
 }

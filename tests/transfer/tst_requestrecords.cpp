@@ -30,19 +30,6 @@ HttpRequestData sampleRequest(const QString &sizeText)
     return request;
 }
 
-// Builds one transfer object of each download class for the table tests.
-std::unique_ptr<HttpFileTransNetWorkInterface> makeDownload(int type, const HttpRequestData &request)
-{
-    if (type == COfflineFileDownLoad::kRequestType) {
-        auto transfer = std::make_unique<COfflineFileDownLoad>(request.strSessionId);
-        transfer->SetRequestData(DownLoadRequestData::fromRequest(request));
-        return transfer;
-    }
-    auto transfer = std::make_unique<CCloudFileDownLoad>(request.strSessionId);
-    transfer->SetRequestData(CloudDownLoadRequestData::fromRequest(request));
-    return transfer;
-}
-
 } // namespace
 
 class TestRequestRecords : public QObject
@@ -69,6 +56,13 @@ private slots:
     void cancelBeforeStartPostsNothing();
 
 private:
+    // A download object of the request type built from the sample request.
+    std::unique_ptr<HttpFileTransNetWorkInterface> makeDownload(int type, const QString &sizeText)
+    {
+        return m_env.makeDownload(type, QStringLiteral("T-1"),
+                                  CloudDownLoadRequestData::fromRequest(sampleRequest(sizeText)));
+    }
+
     DownloadTestEnv m_env;
 };
 
@@ -183,7 +177,7 @@ void TestRequestRecords::classFacts_data()
 void TestRequestRecords::classFacts()
 {
     QFETCH(int, type);
-    const auto transfer = makeDownload(type, sampleRequest(QStringLiteral("3221225472")));
+    const auto transfer = makeDownload(type, QStringLiteral("3221225472"));
     QCOMPARE(transfer->GetRequestType(), type);
     QCOMPARE(transfer->GetFilePath(), QStringLiteral("/data/files/report.pdf"));
     QCOMPARE(transfer->GetFileSize(), Q_INT64_C(3221225472));
@@ -200,14 +194,13 @@ void TestRequestRecords::noManagerReportsFailure_data()
 void TestRequestRecords::noManagerReportsFailure()
 {
     QFETCH(int, type);
-    const auto transfer = makeDownload(type, sampleRequest(QStringLiteral("10")));
+    const auto transfer = makeDownload(type, QStringLiteral("10"));
+    transfer->SetNetWorkAccessManager(nullptr);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
     QCOMPARE(spies.finished.count(), 1);
     QCOMPARE(spies.sessionId(), QStringLiteral("T-1"));
-    QVERIFY(!spies.success());
-    QVERIFY(spies.httpCode().isEmpty());
-    QVERIFY(spies.errorMsg().isEmpty());
+    QVERIFY2(spies.isOnly(false, QString()), spies.describe());
     QTest::qWait(50);
     QCOMPARE(m_env.server().requestCount(), 0);
     QCOMPARE(spies.finished.count(), 1);
@@ -221,16 +214,13 @@ void TestRequestRecords::cancelBeforeStartPostsNothing_data()
 void TestRequestRecords::cancelBeforeStartPostsNothing()
 {
     QFETCH(int, type);
-    const auto transfer = makeDownload(type, sampleRequest(QStringLiteral("10")));
-    transfer->SetNetWorkAccessManager(m_env.manager());
+    const auto transfer = makeDownload(type, QStringLiteral("10"));
     TransferSpies spies(transfer.get());
     transfer->CancelRequest(false);
     QCOMPARE(spies.finished.count(), 0);
     transfer->ProcessRequest();
     QCOMPARE(spies.finished.count(), 1);
-    QVERIFY(!spies.success());
-    QVERIFY(spies.httpCode().isEmpty());
-    QVERIFY(spies.errorMsg().isEmpty());
+    QVERIFY2(spies.isOnly(false, QString()), spies.describe());
     QTest::qWait(50);
     QCOMPARE(m_env.server().requestCount(), 0);
 }
