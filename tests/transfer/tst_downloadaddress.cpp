@@ -1,5 +1,6 @@
 #include "common/CommonFun.h"
 #include "transfer/CCloudFileDownLoad.h"
+#include "transfer/CHttpSession.h"
 #include "transfer/COfflineFileDownLoad.h"
 #include "transfer/TransferLogText.h"
 #include "tests/support/DownloadTestEnv.h"
@@ -59,6 +60,7 @@ private slots:
     void cancelDuringAddressRequest_data();
     void cancelDuringAddressRequest();
     void logsShowNoStoreQuery();
+    void addressRequestTimesOut();
 
 private:
     std::unique_ptr<HttpFileTransNetWorkInterface> makeTransfer(int type, const QString &target = QString());
@@ -472,6 +474,20 @@ void TestDownloadAddress::logsShowNoStoreQuery()
     QVERIFY(!log.contains(DownloadTestEnv::kStoreSecret));
     for (const CMonitorHttpData &record : m_env.monitorRecords())
         QVERIFY(!record.toText().contains(DownloadTestEnv::kStoreSecret));
+}
+
+void TestDownloadAddress::addressRequestTimesOut()
+{
+    // The session gives up after its time-out and hands over the reply that
+    // has not come: no address, a failure without status.
+    m_env.server().setReply(DownloadTestEnv::kPointPath, TestHttpReply::held());
+    const auto transfer = makeTransfer(kOffline);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QVERIFY(spies.waitForResult(CHttpSession::kDefaultTimeoutMs + DownloadTestEnv::kWaitMs));
+    QVERIFY2(spies.isOnly(false, QString()), spies.describe());
+    QCOMPARE(m_env.server().requestCount(), 1);
+    QVERIFY(!QFile::exists(m_env.path(QStringLiteral("file.bin.tmp"))));
 }
 
 QTEST_GUILESS_MAIN(TestDownloadAddress)

@@ -71,6 +71,7 @@ private slots:
     void cancelDuringGet();
     void dataFileCannotBeOpened();
     void writeErrorReportsOnce();
+    void releasedWhileRunning();
 
 private:
     std::unique_ptr<HttpFileTransNetWorkInterface> start(int type, const Ask &ask = Ask());
@@ -428,6 +429,26 @@ void TestRangedDownload::writeErrorReportsOnce()
     QVERIFY(spies.httpCode().isEmpty());
     QVERIFY(!QFile::exists(target()));
     QVERIFY(m_env.logText().contains(QStringLiteral("写文件失败！")));
+}
+
+void TestRangedDownload::releasedWhileRunning()
+{
+    // An object released in the middle of its GET reports nothing, keeps
+    // what has arrived for a later resume and leaves no reply behind.
+    TestHttpReply store = TestHttpReply::ok(content());
+    store.pauseAfter = 200;
+    serve(store);
+    auto transfer = start(kOffline);
+    TransferSpies spies(transfer.get());
+    transfer->ProcessRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(dataFile()).size(), qint64(200), DownloadTestEnv::kWaitMs);
+    transfer.reset();
+    m_env.server().releaseHeld();
+    QTest::qWait(100);
+    QCOMPARE(spies.finished.count(), 0);
+    QCOMPARE(TestFileIo::read(dataFile()), content().left(200));
+    QVERIFY(QFile::exists(sideFile()));
+    QVERIFY(!QFile::exists(target()));
 }
 
 QTEST_GUILESS_MAIN(TestRangedDownload)
