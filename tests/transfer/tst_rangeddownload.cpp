@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QSettings>
+#include <QThread>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -72,6 +74,7 @@ private slots:
     void dataFileCannotBeOpened();
     void writeErrorReportsOnce();
     void releasedWhileRunning();
+    void runsOnWorkerThread();
 
 private:
     std::unique_ptr<HttpFileTransNetWorkInterface> start(int type, const Ask &ask = Ask());
@@ -449,6 +452,49 @@ void TestRangedDownload::releasedWhileRunning()
     QCOMPARE(TestFileIo::read(dataFile()), content().left(200));
     QVERIFY(QFile::exists(sideFile()));
     QVERIFY(!QFile::exists(target()));
+}
+
+void TestRangedDownload::runsOnWorkerThread()
+{
+    // Built, run and released on a thread of its own, as the transfer
+    // worker does; its session takes that thread's pooled managers.
+    serve(TestHttpReply::ok(content()));
+    QThread thread;
+    QObject anchor;
+    anchor.moveToThread(&thread);
+    thread.start();
+    std::unique_ptr<QNetworkAccessManager> manager;
+    std::unique_ptr<HttpFileTransNetWorkInterface> transfer;
+    QAtomicInt done;
+    bool success = false;
+    bool onWorker = false;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&]() {
+            manager = std::make_unique<QNetworkAccessManager>();
+            transfer = start(kCloud);
+            transfer->SetNetWorkAccessManager(manager.get());
+            connect(transfer.get(), &HttpFileTransNetWorkInterface::signal_RequestFinish,
+                    [&](QString, bool bSuccess, QString, QString) {
+                        success = bSuccess;
+                        onWorker = QThread::currentThread() == &thread;
+                        done.storeRelease(1);
+                    });
+            transfer->ProcessRequest();
+        },
+        Qt::BlockingQueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(done.loadAcquire(), 1, DownloadTestEnv::kWaitMs);
+    QMetaObject::invokeMethod(
+        &anchor, [&]() {
+            transfer.reset();
+            manager.reset();
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    QVERIFY(thread.wait(DownloadTestEnv::kWaitMs));
+    QVERIFY(success);
+    QVERIFY(onWorker);
+    QCOMPARE(TestFileIo::read(target()), content());
 }
 
 QTEST_GUILESS_MAIN(TestRangedDownload)
