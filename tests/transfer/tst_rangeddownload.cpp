@@ -132,6 +132,14 @@ void TestRangedDownload::pairNames()
     CDownloadFilePair::writeSideFile(target(), QStringLiteral("a.pdf"), 10, 7);
     QCOMPARE(CDownloadFilePair::sideFileTransferedSize(target()), qint64(7));
     QCOMPARE(sideValue(target(), QStringLiteral("size")), QStringLiteral("10"));
+    // Names beyond ASCII read back as they were written.
+    const QString chinese = m_env.path(QStringLiteral("\u62a5\u544a.pdf"));
+    CDownloadFilePair::writeSideFile(chinese, QStringLiteral("\u62a5\u544a.pdf"), 3221225472, 0);
+    QCOMPARE(sideValue(chinese, QStringLiteral("file")), chinese);
+    QCOMPARE(sideValue(chinese, QStringLiteral("fileName")), QStringLiteral("\u62a5\u544a.pdf"));
+    QCOMPARE(CDownloadFilePair::sideFileTransferedSize(chinese), qint64(0));
+    CDownloadFilePair::removeFiles(chinese);
+    QVERIFY(!QFile::exists(CDownloadFilePair::sideFilePath(chinese)));
 }
 
 void TestRangedDownload::initPreparesFiles_data()
