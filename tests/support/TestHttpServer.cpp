@@ -41,6 +41,13 @@ TestHttpReply TestHttpReply::held()
     return reply;
 }
 
+TestHttpReply TestHttpReply::ranged(const QByteArray &body)
+{
+    TestHttpReply reply = ok(body);
+    reply.honourRange = true;
+    return reply;
+}
+
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
 {
@@ -97,7 +104,9 @@ void TestHttpServer::releaseHeld()
     const QList<Held> held = m_held;
     m_held.clear();
     for (const Held &item : held) {
-        if (item.socket) {
+        if (item.socket && item.bodyRest) {
+            item.socket->write(item.reply.body);
+        } else if (item.socket) {
             TestHttpReply reply = item.reply;
             reply.hold = false;
             reply.delayMs = 0;
@@ -161,7 +170,7 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
         buffer.remove(0, headEnd + 4 + length);
         m_requests.append(request);
 
-        const TestHttpReply reply = replyFor(request.path);
+        const TestHttpReply reply = replyFor(request);
         if (reply.hold) {
             m_held.append(Held{socket, reply});
         } else if (reply.delayMs > 0) {
@@ -179,12 +188,28 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
     }
 }
 
-TestHttpReply TestHttpServer::replyFor(const QByteArray &path)
+TestHttpReply TestHttpServer::replyFor(const TestHttpRequest &request)
 {
-    auto it = m_oneShot.find(path);
+    TestHttpReply reply;
+    auto it = m_oneShot.find(request.path);
     if (it != m_oneShot.end() && !it->isEmpty())
-        return it->takeFirst();
-    return m_standing.value(path, m_default);
+        reply = it->takeFirst();
+    else
+        reply = m_standing.value(request.path, m_default);
+    const QByteArray range = request.header("Range");
+    if (!reply.honourRange || !range.startsWith("bytes=") || !range.endsWith('-'))
+        return reply;
+    bool ok = false;
+    const int from = range.mid(6, range.size() - 7).toInt(&ok);
+    if (!ok || from < 0 || from >= reply.body.size())
+        return reply;
+    const int total = reply.body.size();
+    reply.status = 206;
+    reply.reason = "Partial Content";
+    reply.header("Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(total - 1) + '/'
+                                      + QByteArray::number(total));
+    reply.body = reply.body.mid(from);
+    return reply;
 }
 
 void TestHttpServer::answer(QTcpSocket *socket, const TestHttpReply &reply)
@@ -194,6 +219,13 @@ void TestHttpServer::answer(QTcpSocket *socket, const TestHttpReply &reply)
         head += header.first + ": " + header.second + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     socket->write(head);
+    if (reply.pauseAfter >= 0) {
+        socket->write(reply.body.left(reply.pauseAfter));
+        TestHttpReply rest = reply;
+        rest.body = reply.body.mid(reply.pauseAfter);
+        m_held.append(Held{socket, rest, true});
+        return;
+    }
     if (reply.cutAfter >= 0) {
         socket->write(reply.body.left(reply.cutAfter));
         socket->flush();

@@ -23,6 +23,8 @@ struct TestHttpReply
     int delayMs = 0;    // wait this long before answering
     bool hold = false;  // answer only when releaseHeld() is called
     int cutAfter = -1;  // send this many body bytes, then close (Content-Length announces all)
+    int pauseAfter = -1; // send this many body bytes, the rest only when releaseHeld() is called
+    bool honourRange = false; // answer "Range: bytes=N-" with 206 and the body from N
 
     TestHttpReply &header(const QByteArray &name, const QByteArray &value)
     {
@@ -34,6 +36,9 @@ struct TestHttpReply
     static TestHttpReply redirect(int status, const QByteArray &location);
     // A 200 reply kept back until releaseHeld().
     static TestHttpReply held();
+    // A 200 reply with the body that answers a ranged request with the
+    // part asked for.
+    static TestHttpReply ranged(const QByteArray &body);
 };
 
 // One request as the server received it.
@@ -75,7 +80,8 @@ public:
     TestHttpRequest lastRequest() const { return m_requests.isEmpty() ? TestHttpRequest() : m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
     int heldCount() const { return m_held.size(); }
-    // Answers every held request with its scripted reply.
+    // Answers every held request with its scripted reply, and sends the
+    // rest of every paused body.
     void releaseHeld();
 
 signals:
@@ -86,11 +92,12 @@ private:
     {
         QPointer<QTcpSocket> socket;
         TestHttpReply reply;
+        bool bodyRest = false; // reply.body is the rest of a paused body
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
-    TestHttpReply replyFor(const QByteArray &path);
+    TestHttpReply replyFor(const TestHttpRequest &request);
     void answer(QTcpSocket *socket, const TestHttpReply &reply);
 
     QTcpServer m_server;

@@ -1,0 +1,175 @@
+#include "tests/support/DownloadTestEnv.h"
+
+#include "MonitorLog/CMonitorUploadBatch.h"
+#include "MonitorLog/CMonitorUploader.h"
+#include "common/CommonData.h"
+#include "common/UrlTable.h"
+#include "platform/PlatformSettings.h"
+#include "transfer/CCloudFileDownLoad.h"
+#include "transfer/CHttpSession.h"
+#include "transfer/COfflineFileDownLoad.h"
+#include "transfer/CPassportLoginServer.h"
+#include "transfer/CSharedCookieJar.h"
+#include "transfer/HttpFileTransNetWorkInterface.h"
+#include "tests/support/TestContext.h"
+#include "tests/support/TestFileIo.h"
+
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
+#include <QTest>
+
+class TestMonitorRecorder : public CMonitorUploader
+{
+public:
+    void upload(const CMonitorUploadBatch &batch) override { records += batch.data.httpRecords(); }
+    QList<CMonitorHttpData> records;
+};
+
+const QByteArray DownloadTestEnv::kPointPath = QByteArrayLiteral("/im/downloadPoint.do");
+const QByteArray DownloadTestEnv::kCloudPath = QByteArrayLiteral("/cloud/downloadUrl.do");
+const QByteArray DownloadTestEnv::kLoginPath = QByteArrayLiteral("/ids/login");
+const QByteArray DownloadTestEnv::kStorePath = QByteArrayLiteral("/store/object-1");
+const QString DownloadTestEnv::kStoreSecret = QStringLiteral("SIGSECRET42");
+const QString DownloadTestEnv::kAuthId = QStringLiteral("auth-id-7");
+
+DownloadTestEnv::DownloadTestEnv()
+    : m_recorder(std::make_unique<TestMonitorRecorder>())
+{
+    m_logger.setUploader(m_recorder.get());
+}
+
+DownloadTestEnv::~DownloadTestEnv()
+{
+    end();
+    m_logger.setUploader(nullptr);
+}
+
+bool DownloadTestEnv::setUp()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (!m_settingsDir.isValid() || !m_server.start())
+        return false;
+    PlatformSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("IM.ini")));
+    const QString urlFile = m_settingsDir.filePath(QStringLiteral("allurl.ini"));
+    auto line = [this](const char *key, const QByteArray &path) {
+        return QByteArray(key) + "=\"" + m_server.url(QString::fromLatin1(path)).toLatin1() + "\"\n";
+    };
+    const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", kPointPath) + "[CloudFile]\n"
+                               + line("downloadurl", kCloudPath) + "[Passport]\n" + line("loginurl", kLoginPath)
+                               + line("internalpassporturl", kLoginPath);
+    if (!TestFileIo::write(urlFile, content))
+        return false;
+    UrlTable::instance()->reopen(urlFile);
+    return true;
+}
+
+void DownloadTestEnv::begin()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_context = std::make_unique<TestContext>(m_dir->filePath(QStringLiteral("log.txt")));
+    m_passport = std::make_unique<CPassportLoginServer>();
+    m_passport->setAuthId(kAuthId);
+    m_context->data()->setPassportLoginServer(m_passport.get());
+    // The monitor facade keeps the first logger it finds for the process.
+    m_context->data()->setMonitorLogger(&m_logger);
+    m_logger.flush();
+    m_recorder->records.clear();
+    m_manager = std::make_unique<QNetworkAccessManager>();
+    CHttpSession::sharedCookieJar()->clear();
+    m_server.clearRequests();
+    m_server.clearReplies();
+}
+
+void DownloadTestEnv::end()
+{
+    m_server.releaseHeld();
+    m_manager.reset();
+    m_context.reset();
+    m_passport.reset();
+    m_dir.reset();
+}
+
+QString DownloadTestEnv::storeUrl() const
+{
+    return m_server.url(QString::fromLatin1(kStorePath)) + QStringLiteral("?qelAccessKeyId=KEY1&Signature=")
+           + kStoreSecret;
+}
+
+QString DownloadTestEnv::path(const QString &name) const
+{
+    return m_dir->filePath(name);
+}
+
+std::unique_ptr<HttpFileTransNetWorkInterface> DownloadTestEnv::makeDownload(int type, const QString &id,
+                                                                             const CloudDownLoadRequestData &data) const
+{
+    std::unique_ptr<HttpFileTransNetWorkInterface> transfer;
+    if (type == COfflineFileDownLoad::kRequestType) {
+        auto offline = std::make_unique<COfflineFileDownLoad>(id);
+        offline->SetRequestData(data);
+        transfer = std::move(offline);
+    } else {
+        auto cloud = std::make_unique<CCloudFileDownLoad>(id);
+        cloud->SetRequestData(data);
+        transfer = std::move(cloud);
+    }
+    transfer->SetNetWorkAccessManager(m_manager.get());
+    return transfer;
+}
+
+QList<CMonitorHttpData> DownloadTestEnv::monitorRecords()
+{
+    m_logger.flush();
+    return m_recorder->records;
+}
+
+QString DownloadTestEnv::logText()
+{
+    return m_context->logText();
+}
+
+TransferSpies::TransferSpies(HttpFileTransNetWorkInterface *transfer)
+    : finished(transfer, &HttpFileTransNetWorkInterface::signal_RequestFinish)
+    , progress(transfer, &HttpFileTransNetWorkInterface::signal_UpdateProgress)
+{
+}
+
+bool TransferSpies::waitForResult(int timeoutMs)
+{
+    return QTest::qWaitFor([this]() { return !finished.isEmpty(); }, timeoutMs);
+}
+
+bool TransferSpies::isOnly(bool success, const QString &httpCode, const QString &errorMsg) const
+{
+    return finished.count() == 1 && this->success() == success && this->httpCode() == httpCode
+           && this->errorMsg() == errorMsg;
+}
+
+QByteArray TransferSpies::describe() const
+{
+    QByteArray text = QByteArray::number(finished.count()) + " results";
+    for (int i = 0; i < finished.count(); ++i)
+        text += "; " + QByteArray(success(i) ? "true" : "false") + ",\"" + httpCode(i).toUtf8() + "\",\""
+                + errorMsg(i).toUtf8() + '"';
+    return text;
+}
+
+QString TransferSpies::sessionId(int i) const
+{
+    return finished.at(i).at(0).toString();
+}
+
+bool TransferSpies::success(int i) const
+{
+    return finished.at(i).at(1).toBool();
+}
+
+QString TransferSpies::httpCode(int i) const
+{
+    return finished.at(i).at(2).toString();
+}
+
+QString TransferSpies::errorMsg(int i) const
+{
+    return finished.at(i).at(3).toString();
+}

@@ -1,0 +1,388 @@
+#include "transfer/CDownloadTransfer.h"
+
+#include "MonitorLog/CMonitorFormat.h"
+#include "MonitorLog/CMonitorLogHelper.h"
+#include "common/CUrlInfo.h"
+#include "common/CommonData.h"
+#include "common/CommonFun.h"
+#include "core/CLogManger.h"
+#include "transfer/CDownloadFilePair.h"
+#include "transfer/CPassportLoginServer.h"
+#include "transfer/HttpFileTransNetWorkInterface.h"
+#include "transfer/TransferLogText.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+const QByteArray kFormContentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+const QByteArray kLocationHeader = QByteArrayLiteral("Location");
+const QByteArray kRangeHeader = QByteArrayLiteral("Range");
+constexpr int kWholeBodyStatus = 200;
+
+QString statusText(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? QString::number(status.toInt()) : QString();
+}
+
+QString lastLocation(QNetworkReply *reply)
+{
+    const QList<QNetworkReply::RawHeaderPair> headers = reply->rawHeaderPairs();
+    for (auto it = headers.crbegin(); it != headers.crend(); ++it) {
+        if (it->first == kLocationHeader)
+            return QString::fromUtf8(it->second);
+    }
+    return QString();
+}
+
+CPassportLoginServer *passportObject()
+{
+    CommonData *data = CommonFun::getCommonData();
+    CPassportLoginServer *passport = data ? data->getPassportLoginServer() : nullptr;
+    if (!passport)
+        LOG_ERROR << "CDownloadTransfer,ERROR,no passport object in the context" << "\n";
+    return passport;
+}
+
+} // namespace
+
+const QString CDownloadTransfer::kLoginExpiredStatus = QStringLiteral("480");
+const QString CDownloadTransfer::kRedirectStatus = QStringLiteral("302");
+
+CDownloadTransfer::CDownloadTransfer(HttpFileTransNetWorkInterface *owner)
+    : m_pOwner(owner)
+{
+    // The session goes with its transfer object when that is moved to the
+    // worker's thread.
+    m_httpSession.setParent(owner);
+}
+
+CDownloadTransfer::~CDownloadTransfer()
+{
+    if (m_pDownLoadFileReply) {
+        QNetworkReply *reply = m_pDownLoadFileReply;
+        m_pDownLoadFileReply = nullptr;
+        QObject::disconnect(reply, nullptr, m_pOwner, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    closeDataFile(false);
+}
+
+bool CDownloadTransfer::beginRequest()
+{
+    LOG_DEBUG << "ProcessRequest" << "\n";
+    if (m_pNetWorkAccessManager)
+        return true;
+    report(false);
+    return false;
+}
+
+void CDownloadTransfer::postAddressRequest(const QString &url, const QString &body)
+{
+    QNetworkRequest source{QUrl(url)};
+    source.setHeader(QNetworkRequest::ContentTypeHeader, kFormContentType);
+    CommonData *data = CommonFun::getCommonData();
+    if (!data)
+        LOG_ERROR << "CDownloadTransfer::postAddressRequest(),ERROR,no context for the authorisation" << "\n";
+    const QNetworkRequest request = data ? data->makeAuthorizedRequest(source) : source;
+    if (m_bCancel) {
+        report(false);
+        return;
+    }
+    m_iStartTime = CMonitorFormat::nowMs();
+    m_monitorData.setTime(CMonitorFormat::now());
+    m_monitorData.setUrl(TransferLogText::withoutQueries(url));
+    m_monitorData.setRequestBody(body);
+    m_httpSession.post(request, body);
+    LOG_DEBUG << "ProcessRequest end" << "\n";
+}
+
+CDownloadTransfer::AddressStep CDownloadTransfer::readAddressReply(QNetworkReply *reply, AddressReply &out)
+{
+    LOG_DEBUG << "slot_DownLoadRequestResult" << "\n";
+    if (!reply) {
+        report(false);
+        return AddressStep::Failed;
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    out.status = statusText(reply);
+    out.location = lastLocation(reply);
+
+    m_monitorData.setStatusCode(out.status);
+    m_monitorData.setElapsed(QString::number(CMonitorFormat::nowMs() - m_iStartTime));
+    m_monitorData.setLength(QString::number(CMonitorFormat::nowMs() - m_iStartTime));
+    QString errorText;
+    if (error == QNetworkReply::NoError) {
+        const QByteArray bytes = reply->readAll();
+        out.body = QString::fromUtf8(bytes);
+        m_monitorData.setResponseSize(QString::number(bytes.size()));
+    } else {
+        errorText = TransferLogText::withoutQueries(reply->errorString());
+        LOG_ERROR << "httpcode=" << out.status << " networkerror=" << errorText << "\n";
+        m_monitorData.setErrorCode(QString::number(int(error)));
+        m_monitorData.setErrorString(errorText);
+    }
+    CMonitorLogHelper::instance()->addHttpRecord(m_monitorData);
+    m_monitorData.resetErrorFields();
+
+    bool loginPage = false;
+    if (out.status == kRedirectStatus && isLoginAddress(QString::fromUtf8(reply->rawHeader(kLocationHeader)))) {
+        refreshPassport();
+        loginPage = true;
+    }
+    // The reply is read through; releasing it now frees its connection
+    // whatever follows.
+    reply->deleteLater();
+    if (out.status == kLoginExpiredStatus) {
+        if (CPassportLoginServer *passport = passportObject())
+            passport->UserOverdue();
+        return AddressStep::NoResult;
+    }
+    if (error != QNetworkReply::NoError || loginPage) {
+        report(false, out.status, errorText);
+        return AddressStep::Failed;
+    }
+    return AddressStep::Proceed;
+}
+
+void CDownloadTransfer::handleAddressReply(QNetworkReply *reply,
+                                           const std::function<bool(const AddressReply &)> &addressStep)
+{
+    AddressReply parts;
+    const AddressStep step = readAddressReply(reply, parts);
+    if (step == AddressStep::NoResult)
+        return; // no result and no end line
+    if (step == AddressStep::Proceed && !addressStep(parts))
+        return;
+    LOG_DEBUG << "slot_DownLoadRequestResult end" << "\n";
+}
+
+bool CDownloadTransfer::isLoginAddress(const QString &address)
+{
+    const QString login = CUrlInfo::getPassportLoginurl();
+    return !login.isEmpty() && address.contains(login);
+}
+
+void CDownloadTransfer::refreshPassport()
+{
+    if (CPassportLoginServer *passport = passportObject())
+        passport->ManualRefreshAuthID();
+}
+
+QNetworkReply *CDownloadTransfer::startGet(const QString &address)
+{
+    if (!initFiles()) {
+        LOG_ERROR << "file init error" << "\n";
+        report(false);
+        return nullptr;
+    }
+    QNetworkRequest request{QUrl(address, QUrl::TolerantMode)};
+    if (m_iResumeOffset != 0)
+        request.setRawHeader(kRangeHeader, "bytes=" + QByteArray::number(m_iResumeOffset) + "-");
+    if (m_bCancel || !m_pNetWorkAccessManager) {
+        closeDataFile(false);
+        if (m_bDeleteFile)
+            CDownloadFilePair::removeFiles(targetPath());
+        report(false);
+        return nullptr;
+    }
+    m_pDownLoadFileReply = m_pNetWorkAccessManager->get(request);
+    return m_pDownLoadFileReply;
+}
+
+bool CDownloadTransfer::initFiles()
+{
+    LOG_DEBUG << "InitFilePrt" << "\n";
+    const QString target = targetPath();
+    if (target.isEmpty()) {
+        LOG_ERROR << "CDownloadTransfer::initFiles(),ERROR,no target path" << "\n";
+        return false;
+    }
+    const bool resume = m_requestData.isResumeTransfer;
+    if (!resume)
+        CDownloadFilePair::removeFiles(target);
+
+    closeDataFile(false);
+    m_pFile = std::make_unique<QFile>(CDownloadFilePair::dataFilePath(target));
+    // An existing data file keeps its bytes; a new one is created.
+    const QIODevice::OpenMode mode = m_pFile->exists() ? QIODevice::ReadWrite : QIODevice::WriteOnly;
+    if (!m_pFile->open(mode)) {
+        LOG_ERROR << "CDownloadTransfer::initFiles(),ERROR,cannot open " << m_pFile->fileName() << ","
+                  << m_pFile->errorString() << "\n";
+        m_pFile.reset();
+        return false;
+    }
+    CDownloadFilePair::writeSideFile(target, m_requestData.strFileName, m_requestData.iFileSize);
+
+    m_iResumeOffset = 0;
+    const qint64 offset = resume ? m_requestData.iTransferedSize : 0;
+    if (offset > 0 && m_pFile->size() < offset) {
+        // The bytes before the offset are not on disk: asking only for the
+        // rest would leave a hole in the file.
+        LOG_INFO << "InitFilePrt data file holds " << m_pFile->size() << " of " << offset
+                 << " bytes, downloading from the start" << "\n";
+    } else if (offset > 0 && m_pFile->seek(offset)) {
+        m_iTransferedSize += offset;
+        m_iResumeOffset = offset;
+    }
+    LOG_DEBUG << "InitFilePrt end" << "\n";
+    return true;
+}
+
+void CDownloadTransfer::onReadyRead()
+{
+    if (!m_pDownLoadFileReply) {
+        report(false);
+        return;
+    }
+    QNetworkReply *reply = m_pDownLoadFileReply;
+    if (reply->error() != QNetworkReply::NoError)
+        return; // the finish handler reports it
+    acceptWholeBodyIfRangeIgnored();
+    const QByteArray bytes = reply->readAll();
+    if (!m_pFile) {
+        failReceiving(nullptr);
+        return;
+    }
+    // The block is on disk before the side file counts it.
+    if (m_pFile->write(bytes) != bytes.size() || !m_pFile->flush()) {
+        failReceiving("写文件失败！");
+        return;
+    }
+    writeProgressToSideFile();
+}
+
+void CDownloadTransfer::onProgress(qint64 done)
+{
+    if (m_bReported)
+        return;
+    acceptWholeBodyIfRangeIgnored();
+    m_iTransferedSize = m_iResumeOffset + done;
+    emit m_pOwner->signal_UpdateProgress(m_pOwner->sessionId(), m_iTransferedSize, m_requestData.iFileSize);
+}
+
+void CDownloadTransfer::onFinished()
+{
+    LOG_DEBUG << "slot_DownFinished" << "\n";
+    if (!m_pDownLoadFileReply) {
+        LOG_ERROR << "m_pDownLoadFileReply null" << "\n";
+        report(false);
+        return;
+    }
+    QNetworkReply *reply = m_pDownLoadFileReply;
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString target = targetPath();
+    closeDataFile(error == QNetworkReply::NoError);
+    if (m_bDeleteFile)
+        CDownloadFilePair::removeFiles(target);
+
+    const QString status = statusText(reply);
+    LOG_INFO << "httpcode=" << status << "\n";
+    if (error == QNetworkReply::NoError) {
+        const QString dataFile = CDownloadFilePair::dataFilePath(target);
+        // QFile::rename never replaces an existing target.
+        if (QFile::exists(dataFile) && !QFile::rename(dataFile, target)) {
+            LOG_ERROR << "Rename filename failed!" << "\n";
+            releaseGetReply();
+            report(false, status);
+            LOG_DEBUG << "slot_DownFinished end" << "\n";
+            return;
+        }
+        CDownloadFilePair::removeSideFile(target);
+        report(true, status);
+    } else {
+        const QString errorText = TransferLogText::withoutQueries(reply->errorString());
+        LOG_ERROR << "networkerror=" << errorText << "\n";
+        report(false, status, errorText);
+    }
+    releaseGetReply();
+    LOG_DEBUG << "slot_DownFinished end" << "\n";
+}
+
+void CDownloadTransfer::cancel(bool deleteFiles)
+{
+    LOG_DEBUG << "CancelRequest" << "\n";
+    m_bCancel = true;
+    m_httpSession.abort();
+    m_bDeleteFile = deleteFiles;
+    if (m_pDownLoadFileReply) {
+        // Runs the finish handler at once, which reports the cancel and
+        // removes the files when asked to.
+        m_pDownLoadFileReply->abort();
+    } else if (deleteFiles && !targetPath().isEmpty()) {
+        closeDataFile(false);
+        CDownloadFilePair::removeFiles(targetPath());
+    }
+    LOG_DEBUG << "CancelRequest end" << "\n";
+}
+
+void CDownloadTransfer::report(bool success, const QString &httpCode, const QString &errorMsg)
+{
+    if (m_bReported) {
+        LOG_DEBUG << "CDownloadTransfer::report(),result already reported,success=" << success
+                  << ",httpcode=" << httpCode << "\n";
+        return;
+    }
+    m_bReported = true;
+    emit m_pOwner->signal_RequestFinish(m_pOwner->sessionId(), success, httpCode, errorMsg);
+}
+
+void CDownloadTransfer::writeProgressToSideFile()
+{
+    CDownloadFilePair::writeSideFile(targetPath(), m_requestData.strFileName, m_requestData.iFileSize,
+                                     m_iTransferedSize);
+}
+
+void CDownloadTransfer::acceptWholeBodyIfRangeIgnored()
+{
+    if (m_bRangeChecked || !m_pDownLoadFileReply)
+        return;
+    const QVariant status = m_pDownLoadFileReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return; // no reply head yet
+    m_bRangeChecked = true;
+    if (m_iResumeOffset == 0 || status.toInt() != kWholeBodyStatus || !m_pFile)
+        return;
+    LOG_INFO << "DownLoadFile range from " << m_iResumeOffset
+             << " answered with the whole file, writing from the start" << "\n";
+    m_pFile->resize(0);
+    m_pFile->seek(0);
+    m_iTransferedSize -= m_iResumeOffset;
+    m_iResumeOffset = 0;
+}
+
+void CDownloadTransfer::closeDataFile(bool complete)
+{
+    if (!m_pFile)
+        return;
+    if (m_pFile->isOpen()) {
+        m_pFile->flush();
+        if (complete && m_pFile->pos() < m_pFile->size())
+            m_pFile->resize(m_pFile->pos());
+        m_pFile->close();
+    }
+    m_pFile.reset();
+}
+
+void CDownloadTransfer::failReceiving(const char *logLine)
+{
+    if (logLine)
+        LOG_DEBUG << logLine << "\n";
+    report(false);
+    // The transfer has its result; the rest of the body is not wanted.
+    if (m_pDownLoadFileReply)
+        m_pDownLoadFileReply->abort();
+}
+
+void CDownloadTransfer::releaseGetReply()
+{
+    if (QNetworkReply *reply = m_pDownLoadFileReply) {
+        m_pDownLoadFileReply = nullptr;
+        reply->deleteLater();
+    }
+}
