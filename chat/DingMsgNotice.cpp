@@ -120,8 +120,9 @@ void DingMsgNotice::notifyDingConfirm(const QString &sessionId, const QString &j
         LOG_DEBUG << "exit ChatDataMgr::notifyDingConfirm().\n";
         return;
     }
+    // The count is posted also when nothing changes, so it is loaded first.
+    loadUnAckDingCount();
     if (bConfirm) {
-        loadUnAckDingCount();
         QStringList unAcknowledged = record.getUnAckUserIdList();
         if (jid == CommonFun::getMyJid() && unAcknowledged.contains(jid))
             --m_nUnAckDingCount;

@@ -6,10 +6,6 @@
 #include <QCoreApplication>
 #include <QDataStream>
 
-const QString DingFixture::kMe = QStringLiteral("alice@im.example.invalid");
-const QString DingFixture::kBob = QStringLiteral("bob@im.example.invalid");
-const QString DingFixture::kCarol = QStringLiteral("carol@im.example.invalid");
-
 namespace {
 
 // A result posted on this thread, and the event it posts in turn.
@@ -129,6 +125,7 @@ DingMsgData DingFixture::ding(const QString &sessionId, qint64 readSeq, qint64 m
     d.setReadSeq(readSeq);
     d.setMaxSeq(maxSeq);
     d.setUnAckUserIdList(unAck);
+    d.setIsMyAckFlag(!unAck.contains(kMe));
     d.setIsRecv(received);
     return d;
 }

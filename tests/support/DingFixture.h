@@ -19,9 +19,9 @@
 class DingFixture
 {
 public:
-    static const QString kMe;    // "alice@im.example.invalid"
-    static const QString kBob;   // "bob@im.example.invalid"
-    static const QString kCarol; // "carol@im.example.invalid"
+    static inline const QString kMe = QStringLiteral("alice@im.example.invalid");
+    static inline const QString kBob = QStringLiteral("bob@im.example.invalid");
+    static inline const QString kCarol = QStringLiteral("carol@im.example.invalid");
 
     DingFixture();
     ~DingFixture();
