@@ -15,13 +15,13 @@
 // "alice" with both databases open, user settings whose message-file folder
 // lies in the store's temporary folder, and a receiver that records every
 // event with the urgent-message layouts and keeps copies of the urgent
-// messages and replies that travel in events 4810 and 4812.
+// messages that travel in events 4810.
 class DingFixture
 {
 public:
-    static const QString kMe;    // "alice@im.example.invalid"
-    static const QString kBob;   // "bob@im.example.invalid"
-    static const QString kCarol; // "carol@im.example.invalid"
+    static inline const QString kMe = QStringLiteral("alice@im.example.invalid");
+    static inline const QString kBob = QStringLiteral("bob@im.example.invalid");
+    static inline const QString kCarol = QStringLiteral("carol@im.example.invalid");
 
     DingFixture();
     ~DingFixture();
@@ -35,17 +35,19 @@ public:
 
     // Delivers the events posted so far.
     void deliver();
-    // The recorded events (payload texts) of one message id.
+    // The recorded payload texts of one message id, in order.
     QStringList payloads(int msgId) const;
-    // "<msgId>><receiver>" of every recorded event, in order.
+    // "<msgId>><receiver id>" of every recorded event, in order.
     QStringList traffic() const;
+    // Delivers, then forgets everything recorded.
     void clear();
 
     RecordingReceiver &receiver() { return *m_receiver; }
     // Copies of the urgent messages posted with 4810, in order.
     const QList<DingMsgData> &postedDingMsgs() const;
 
-    // An urgent message with its session id, sequences and unacknowledged users.
+    // An urgent message with its session id, sequences and unacknowledged
+    // users, received from bob (or created by the user).
     static DingMsgData ding(const QString &sessionId, qint64 readSeq = 0, qint64 maxSeq = 0,
                             const QStringList &unAck = QStringList(), bool received = true);
     static DingAudioData audio(const QString &id, const QString &name);
