@@ -1,6 +1,7 @@
 #include "chat/ChatDataMgr.h"
 
 #include "bridge/ParlixEventSenders.h"
+#include "chat/DingMsgNotice.h"
 #include "common/LazyInstance.h"
 #include "core/CLogManger.h"
 #include "core/ContactBaseData.h"
@@ -195,36 +196,50 @@ void ChatDataMgr::notifyDingMsg(bool bSuccess, int kind, const void *data)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsg()" << ",bSuccess=" << bSuccess << ",kind=" << kind
               << ",data=" << (data != nullptr) << "\n";
+    // Peers send one record for kind 0 and a list for kind 1; the urgent-message
+    // handling takes a list in both cases (kind 0 wants exactly one record).
+    switch (kind) {
+    case 0: {
+        QList<DingMsgData> one;
+        if (data)
+            one.append(*static_cast<const DingMsgData *>(data));
+        DingMsgNotice::instance()->notifyDingMsg(bSuccess, kind, &one);
+        break;
+    }
+    case 1:
+        DingMsgNotice::instance()->notifyDingMsg(bSuccess, kind, static_cast<const QList<DingMsgData> *>(data));
+        break;
+    default:
+        break;
+    }
 }
 
 void ChatDataMgr::notifyDingMsgSession(const DingMsgData &dingMsg)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsgSession()" << ",sessionId=" << dingMsg.getSessionId() << "\n";
+    const QList<DingMsgData> one{dingMsg};
+    DingMsgNotice::instance()->notifyDingMsgSession(true, 0, &one);
 }
 
 void ChatDataMgr::notifyDingMsgSessions(const QList<DingMsgData> &dingMsgs)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsgSessions()" << ",size=" << dingMsgs.size() << "\n";
+    DingMsgNotice::instance()->notifyDingMsgSessions(true, 1, &dingMsgs);
 }
 
 void ChatDataMgr::notifyDingReply(bool bSuccess, int nType, int nLastSeq, int nExtra1, int nExtra2,
                                   const QList<DingReplyData> *replies)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingReply()" << ",bSuccess=" << bSuccess << ",nType=" << nType
-              << ",nLastSeq=" << nLastSeq << ",nExtra1=" << nExtra1 << ",nExtra2=" << nExtra2
-              << ",size=" << (replies ? replies->size() : 0) << "\n";
+    DingMsgNotice::instance()->notifyDingReply(bSuccess, nType, nLastSeq, nExtra1, nExtra2, replies);
 }
 
 void ChatDataMgr::notifyDingConfirm(const QString &sessionId, const QString &jid, bool bConfirm, const QString &time)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingConfirm()" << ",sessionId=" << sessionId << ",jid=" << jid
-              << ",bConfirm=" << bConfirm << ",time=" << time << "\n";
+    DingMsgNotice::instance()->notifyDingConfirm(sessionId, jid, bConfirm, time);
 }
 
 void ChatDataMgr::notifyDingReadSequence(const QMap<QString, qint64> *sequences)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyDingReadSequence()" << ",size=" << (sequences ? sequences->size() : 0)
-              << "\n";
+    if (sequences)
+        DingMsgNotice::instance()->notifyDingReadSequence(*sequences);
 }
 
 void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSessionId, QString strFromClass,
