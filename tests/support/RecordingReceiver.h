@@ -1,15 +1,16 @@
 #ifndef PARLIX_TESTS_RECORDINGRECEIVER_H
 #define PARLIX_TESTS_RECORDINGRECEIVER_H
 
+#include "bridge/BaseEvent.h"
+
 #include <QByteArray>
+#include <QDataStream>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-
-class BaseEvent;
 
 // What a receiver saw of one event, taken while the event was alive.
 struct RecordedEvent
@@ -39,6 +40,21 @@ public:
 
     // Makes this the endpoint's receiver (and takes it back on destruction).
     void install();
+
+    // Answers a query with the address of a heap copy of value, listed among
+    // the event's owned objects as an answering plug-in does.
+    template <typename T>
+    static void answerRecord(BaseEvent &event, const T &value)
+    {
+        QByteArray answer;
+        QDataStream out(&answer, QIODevice::WriteOnly);
+        const qint64 address = BaseEvent::toAddress(new T(value));
+        QList<qint64> owned = event.getOwnedObjects();
+        owned.append(address);
+        event.setOwnedObjects(owned);
+        out << address;
+        event.setPayload(answer);
+    }
     QStringList receiverIds() const;
 
 protected:

@@ -1,0 +1,24 @@
+#ifndef PARLIX_ROOMMEMBERNAMES_H
+#define PARLIX_ROOMMEMBERNAMES_H
+
+#include <QString>
+
+#include <functional>
+
+// The display name of a room member as the renderers show it. By default the
+// group-chat manager answers; a test may put a lookup of its own in place.
+class RoomMemberNames
+{
+public:
+    using Lookup = std::function<QString(const QString &memberJid, const QString &name, const QString &roomJid)>;
+
+    RoomMemberNames() = delete;
+
+    // The member's display name in the room; name serves when the member
+    // record has none.
+    static QString getMemberDisplayName(const QString &memberJid, const QString &name, const QString &roomJid);
+    // An empty lookup brings the group-chat manager back.
+    static void setLookup(Lookup lookup);
+};
+
+#endif

@@ -1,0 +1,219 @@
+#include "content/SummaryTexts.h"
+
+#include "bridge/ParlixQueries.h"
+#include "chat/ChatDataMgr.h"
+#include "common/CommonFun.h"
+#include "content/RoomMemberNames.h"
+#include "core/ContactBaseData.h"
+#include "core/FriendData.h"
+#include "core/MessageData.h"
+#include "core/SelfContactData.h"
+#include "store/MessageDAO.h"
+#include "store/MessageRows.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <iterator>
+
+const QString SummaryTexts::kOwnNameColor = QStringLiteral("#368760");
+const QString SummaryTexts::kPeerNameColor = QStringLiteral("#446B87");
+const QString SummaryTexts::kBurnSummary = QStringLiteral("[阅后即焚消息]");
+const QString SummaryTexts::kNameSeparator = QStringLiteral("：");
+
+namespace {
+
+constexpr int kGroupChat = 3;
+constexpr int kOneToOneChat = 2;
+constexpr int kCustomerServiceNoticeType = 46;
+constexpr int kRedPacketType = 20;
+// Stored types whose summary never gets the sender's name in front.
+constexpr int kUnnamedRowTypes[] = {kRedPacketType, 41};
+const QString kGroupRowFlag = QStringLiteral("G");
+
+template <size_t N>
+bool contains(const int (&list)[N], int value)
+{
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+// Display types without text, with the translation key of their name; tip
+// marks the types that show a grey tip in place of a body.
+struct KindEntry
+{
+    int type;
+    const char *key;
+    bool tip;
+};
+
+const KindEntry kKinds[] = {
+    {1, "offlineFile", true},   {2, "personlocation", true}, {3, "voiceAudio", true},
+    {4, "video", true},         {5, "cardcase", true},       {14, "cloudFile", true},
+    {17, "shareFile", true},    {40, "serviceVcard", true},  {42, "vote", false},
+    {43, "unsupportedMessage", false},
+};
+
+const KindEntry *findKind(int type)
+{
+    const auto it = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                 [type](const KindEntry &entry) { return entry.type == type; });
+    return it == std::end(kKinds) ? nullptr : it;
+}
+
+QString translated(const char *key)
+{
+    return QCoreApplication::translate("QObject", key);
+}
+
+QString bracketed(const QString &text)
+{
+    return QLatin1Char('[') + text + QLatin1Char(']');
+}
+
+// What the summary of a stored row is made of, by message type.
+enum class RowSummary { BodySummary, TrueContentOrKind, Kind, TrueContent, Content };
+
+struct RowSummaryEntry
+{
+    int type;
+    RowSummary rule;
+};
+
+const RowSummaryEntry kRowSummaries[] = {
+    {0, RowSummary::BodySummary},  {1, RowSummary::TrueContentOrKind}, {2, RowSummary::Kind},
+    {3, RowSummary::Kind},         {4, RowSummary::Kind},              {5, RowSummary::Kind},
+    {13, RowSummary::TrueContent}, {14, RowSummary::TrueContentOrKind}, {17, RowSummary::Kind},
+    {20, RowSummary::Content},     {21, RowSummary::TrueContent},      {40, RowSummary::Kind},
+    {41, RowSummary::Content},     {42, RowSummary::Kind},             {43, RowSummary::Kind},
+};
+
+RowSummary rowSummaryRule(int type)
+{
+    const auto it = std::find_if(std::begin(kRowSummaries), std::end(kRowSummaries),
+                                 [type](const RowSummaryEntry &entry) { return entry.type == type; });
+    return it == std::end(kRowSummaries) ? RowSummary::TrueContent : it->rule;
+}
+
+QString rowSummary(const DBMessageSave &row)
+{
+    const int type = row.message_type;
+    switch (rowSummaryRule(type)) {
+    case RowSummary::BodySummary:
+        return queryText4257Event(row.content);
+    case RowSummary::TrueContentOrKind:
+        if (!row.true_content.isEmpty())
+            return row.true_content;
+        return bracketed(SummaryTexts::kindName(type));
+    case RowSummary::Kind:
+        return bracketed(SummaryTexts::kindName(type));
+    case RowSummary::Content:
+        return row.content;
+    case RowSummary::TrueContent:
+        break;
+    }
+    return row.true_content;
+}
+
+// Body kinds whose short text is shown in square brackets, and those shown
+// behind the topic mark.
+constexpr int kBracketedBodyKinds[] = {3, 12, 13, 14, 21, 22, 23, 31, 32, 33};
+constexpr int kTopicBodyKinds[] = {34, 1001};
+
+bool isOwn(const MessageData &message)
+{
+    return message.fromJid == CommonFun::getMyJid();
+}
+
+} // namespace
+
+QString SummaryTexts::kindName(int type)
+{
+    const KindEntry *kind = findKind(type);
+    return kind ? translated(kind->key) : QString();
+}
+
+QString SummaryTexts::getSenderDisplayName(const ContactBaseData &contact)
+{
+    return contact.getSenderDisplayName();
+}
+
+void SummaryTexts::handleKindTipMessage(MessageData &message, bool save)
+{
+    const KindEntry *kind = findKind(message.type);
+    if (!kind || !kind->tip)
+        return;
+    const QString name = translated(kind->key);
+    const bool own = isOwn(message);
+    const bool group = message.chatKind == kGroupChat;
+
+    QString sender;
+    QString color;
+    if (own) {
+        color = kOwnNameColor;
+        if (group)
+            sender = RoomMemberNames::getMemberDisplayName(message.fromJid, message.senderNickName, message.peerJid);
+        if (sender.isEmpty())
+            sender = getSenderDisplayName(queryMyInfo());
+    } else if (group) {
+        sender = RoomMemberNames::getMemberDisplayName(message.fromJid, message.senderNickName, message.peerJid);
+        color = queryText4272Event(message.roomJid, message.fromJid);
+    } else {
+        sender = getSenderDisplayName(queryFriendData(message.fromJid));
+        color = kPeerNameColor;
+    }
+
+    message.sender = sender;
+    message.titleColor = color;
+    message.body = buildKindTipText(message, name);
+    if (message.burnAfterRead)
+        message.summary = kBurnSummary;
+    else if (!own && group)
+        message.summary = sender + kNameSeparator + bracketed(name);
+    else
+        message.summary = bracketed(name);
+
+    if (save)
+        ChatDataMgr::instance()->saveReceivedMessage(message);
+}
+
+QString SummaryTexts::buildKindTipText(const MessageData &message, const QString &kindName)
+{
+    const QString lead = isOwn(message) ? QStringLiteral("您发送了一个") : QStringLiteral("给您发送了一个");
+    return QStringLiteral("<span style=\" font-family:'微软雅黑'; font-size:9pt; color:#7d7d7d;\">") + lead
+        + kindName + QStringLiteral("！</span>");
+}
+
+MessageData SummaryTexts::getMessageSummary(const MessageDAO &dao)
+{
+    const DBMessageSave row = messageSaveFromDao(dao);
+    const bool group = row.message_flag == kGroupRowFlag;
+    MessageData message;
+    message.time = row.time;
+    message.chatKind = group ? kGroupChat : kOneToOneChat;
+
+    QString summary = row.isBurn() ? kBurnSummary : rowSummary(row);
+    if (group && !contains(kUnnamedRowTypes, row.message_type) && row.senderJid != CommonFun::getMyJid())
+        summary = row.sender + kNameSeparator + summary;
+    message.summary = summary;
+    return message;
+}
+
+QString SummaryTexts::buildJsonSummaryText(const MessageData &message, const QString &summary)
+{
+    QString line = summary;
+    if (contains(kBracketedBodyKinds, message.bodyKind))
+        line = bracketed(summary);
+    else if (contains(kTopicBodyKinds, message.bodyKind))
+        line = bracketed(translated("topic")) + summary;
+
+    if (message.type == kRedPacketType)
+        return line;
+    const bool own = isOwn(message);
+    if (!own && message.chatKind == kGroupChat)
+        return RoomMemberNames::getMemberDisplayName(message.fromJid, message.sender, message.peerJid)
+            + kNameSeparator + line;
+    if (!own && CommonFun::isCustomerServiceSession(message.sessionId)
+        && message.type != kCustomerServiceNoticeType)
+        return message.sender + kNameSeparator + line;
+    return line;
+}
