@@ -2,6 +2,7 @@
 
 #include "bridge/ParlixEventSenders.h"
 #include "chat/DingMsgNotice.h"
+#include "content/SummaryTexts.h"
 #include "common/LazyInstance.h"
 #include "core/CLogManger.h"
 #include "core/ContactBaseData.h"
@@ -98,8 +99,7 @@ void ChatDataMgr::startAutoReplyTimer(const QString &jid)
 
 QString ChatDataMgr::getSenderDisplayName(const ContactBaseData &contact)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::getSenderDisplayName()" << ",jid=" << contact.getJid() << "\n";
-    return QString();
+    return SummaryTexts::getSenderDisplayName(contact);
 }
 
 void ChatDataMgr::onReceivedServerMessage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
