@@ -51,14 +51,120 @@ void ChatDataMgr::handleMessage(MessageData &message)
     LOG_DEBUG << "entry fun ChatDataMgr::handleMessage()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
-void ChatDataMgr::handleJsonMessage(MessageData &message)
+ContentReadStatus ChatDataMgr::logKindHandlerEntry(const char *handler, const MessageData &message)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::handleJsonMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    LOG_DEBUG << "entry fun ChatDataMgr::" << handler << "()" << ",msgId=" << message.getMsgId() << "\n";
+    return ContentReadStatus::Parsed;
 }
 
-void ChatDataMgr::deliverJsonMessage(MessageData &message)
+ContentReadStatus ChatDataMgr::handleJsonTextMessage(MessageData &message)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::deliverJsonMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    return logKindHandlerEntry("handleJsonTextMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleRichTextMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleRichTextMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handlePictureMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handlePictureMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleTextImageMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleTextImageMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleTopicTextMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleTopicTextMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleJsonLocationMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleJsonLocationMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleJsonVideoMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleJsonVideoMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleJsonVoiceMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleJsonVoiceMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleJsonShareFileMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleJsonShareFileMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleOfflineFileMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleOfflineFileMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleCloudFileMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleCloudFileMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleOfflineFileReceivedMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleOfflineFileReceivedMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleJsonPersonCardMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleJsonPersonCardMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleJsonServiceCardMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleJsonServiceCardMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleVoteMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleVoteMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleTopicMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleTopicMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleRedPacketMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleRedPacketMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleChatRecordMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleChatRecordMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleLinkCardMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleLinkCardMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleJoinValidationMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleJoinValidationMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleApplyMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleApplyMessage", message);
+}
+
+ContentReadStatus ChatDataMgr::handleVideoConferenceMessage(MessageData &message)
+{
+    return logKindHandlerEntry("handleVideoConferenceMessage", message);
 }
 
 void ChatDataMgr::handleStyledTextMessage(MessageData &message)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "chat/ServerMessageRequest.h"
+#include "core/ContentReadStatus.h"
 #include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
 
@@ -61,7 +62,13 @@ public:
 
     // --- Renderers the router hands messages to ---
     virtual void handleMessage(MessageData &message);
+    // A JSON-bodied message (body kind not 0): runs the handler of its body
+    // kind, or marks it unsupported, then deliverJsonMessage. A body whose
+    // members have the wrong kind ends with the malformed-format summary and
+    // without delivery; the caller stores and hands on the message either way.
     virtual void handleJsonMessage(MessageData &message);
+    // Sender line (name and colour) and the session-list summary of a
+    // message its kind handler has rendered.
     virtual void deliverJsonMessage(MessageData &message);
     virtual void handleStyledTextMessage(MessageData &message);
     virtual void handleCustomerServiceNotice(MessageData &message);
@@ -76,6 +83,38 @@ public:
     virtual void reset();
     virtual void onConnectStatusChanged(bool bConnected);
     virtual QString getSenderDisplayName(const ContactBaseData &contact);
+
+    // --- JSON-bodied messages ---
+    // The plain text in body as paragraph HTML (links, mentions in group
+    // chats) styled with the CSS declarations css; written to body and content.
+    void buildParagraphHtml(MessageData &message, QString css);
+    // Display type 43 with the "unsupported" summary.
+    void setUnsupportedMessage(MessageData &message);
+    // Kind handlers, one per JSON body kind: each renders the body into the
+    // message and tells how the body read. handleJsonMessage has already set
+    // the display type of the kind.
+    virtual ContentReadStatus handleJsonTextMessage(MessageData &message);
+    virtual ContentReadStatus handleRichTextMessage(MessageData &message);
+    virtual ContentReadStatus handlePictureMessage(MessageData &message);
+    virtual ContentReadStatus handleTextImageMessage(MessageData &message);
+    virtual ContentReadStatus handleTopicTextMessage(MessageData &message);
+    virtual ContentReadStatus handleJsonLocationMessage(MessageData &message);
+    virtual ContentReadStatus handleJsonVideoMessage(MessageData &message);
+    virtual ContentReadStatus handleJsonVoiceMessage(MessageData &message);
+    virtual ContentReadStatus handleJsonShareFileMessage(MessageData &message);
+    virtual ContentReadStatus handleOfflineFileMessage(MessageData &message);
+    virtual ContentReadStatus handleCloudFileMessage(MessageData &message);
+    virtual ContentReadStatus handleOfflineFileReceivedMessage(MessageData &message);
+    virtual ContentReadStatus handleJsonPersonCardMessage(MessageData &message);
+    virtual ContentReadStatus handleJsonServiceCardMessage(MessageData &message);
+    virtual ContentReadStatus handleVoteMessage(MessageData &message);
+    virtual ContentReadStatus handleTopicMessage(MessageData &message);
+    virtual ContentReadStatus handleRedPacketMessage(MessageData &message);
+    virtual ContentReadStatus handleChatRecordMessage(MessageData &message);
+    virtual ContentReadStatus handleLinkCardMessage(MessageData &message);
+    virtual ContentReadStatus handleJoinValidationMessage(MessageData &message);
+    virtual ContentReadStatus handleApplyMessage(MessageData &message);
+    virtual ContentReadStatus handleVideoConferenceMessage(MessageData &message);
 
     // --- Roaming history, sessions and unread messages ---
     virtual void onReceivedServerMessage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
@@ -142,6 +181,8 @@ private:
     // The rest of handleOutMessage for a JSON body.
     void handleJsonBodyMessage(MessageData &message);
     void handleOfflineFileReceived(MessageData &message);
+    // Entry line of a kind handler that renders nothing yet.
+    ContentReadStatus logKindHandlerEntry(const char *handler, const MessageData &message);
 };
 
 #endif

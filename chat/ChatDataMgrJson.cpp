@@ -1,0 +1,183 @@
+// ChatDataMgr: JSON-bodied messages. The body kind picks the kind handler;
+// delivery then gives the message its sender line and its summary line.
+#include "chat/ChatDataMgr.h"
+
+#include "bridge/ParlixQueries.h"
+#include "common/CommonFun.h"
+#include "common/ProductTeamAccount.h"
+#include "content/ChatHtmlFragments.h"
+#include "content/RoomMemberNames.h"
+#include "content/SummaryTexts.h"
+#include "core/CLogManger.h"
+#include "core/FriendData.h"
+#include "core/MessageData.h"
+#include "core/SelfContactData.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int kChatRoom = 3;
+constexpr int kTypeUnsupported = 43;
+constexpr int kTypeForB488 = 53;
+// Customer-service notice kind of the session-timeout tip.
+constexpr int kNoticeSessionTimeout = 3;
+
+const QString kMalformedSummary = QStringLiteral("消息格式有误");
+const QString kEmptyParagraph = QStringLiteral("<p><br/></p>\n");
+
+using KindHandler = ContentReadStatus (ChatDataMgr::*)(MessageData &);
+
+// One JSON body kind: its handler and the display type it shows as.
+// keepsB488Type: a message arriving with display type 53 keeps it.
+struct JsonKind
+{
+    int bodyKind;
+    KindHandler handler;
+    int displayType;
+    bool keepsB488Type;
+};
+
+const JsonKind kJsonKinds[] = {
+    {1, &ChatDataMgr::handleJsonTextMessage, 0, true},
+    {2, &ChatDataMgr::handleRichTextMessage, 0, false},
+    {3, &ChatDataMgr::handlePictureMessage, 0, false},
+    {4, &ChatDataMgr::handleTextImageMessage, 0, false},
+    {12, &ChatDataMgr::handleJsonLocationMessage, 2, false},
+    {13, &ChatDataMgr::handleJsonVideoMessage, 4, false},
+    {14, &ChatDataMgr::handleJsonVoiceMessage, 3, false},
+    {21, &ChatDataMgr::handleJsonShareFileMessage, 17, false},
+    {22, &ChatDataMgr::handleOfflineFileMessage, 1, false},
+    {23, &ChatDataMgr::handleCloudFileMessage, 14, false},
+    {25, &ChatDataMgr::handleOfflineFileReceivedMessage, 21, false},
+    {31, &ChatDataMgr::handleJsonPersonCardMessage, 5, false},
+    {32, &ChatDataMgr::handleJsonServiceCardMessage, 40, false},
+    {33, &ChatDataMgr::handleVoteMessage, 42, false},
+    {34, &ChatDataMgr::handleTopicMessage, 44, false},
+    {35, &ChatDataMgr::handleRedPacketMessage, 20, false},
+    {36, &ChatDataMgr::handleChatRecordMessage, 49, false},
+    {37, &ChatDataMgr::handleLinkCardMessage, 50, false},
+    {38, &ChatDataMgr::handleJoinValidationMessage, 51, false},
+    {39, &ChatDataMgr::handleApplyMessage, 54, false},
+    {51, &ChatDataMgr::handleVideoConferenceMessage, 52, false},
+    {1001, &ChatDataMgr::handleTopicTextMessage, 45, false},
+};
+
+const JsonKind *findJsonKind(int bodyKind)
+{
+    const auto it = std::find_if(std::begin(kJsonKinds), std::end(kJsonKinds),
+                                 [bodyKind](const JsonKind &kind) { return kind.bodyKind == bodyKind; });
+    return it == std::end(kJsonKinds) ? nullptr : it;
+}
+
+// The name and colour of the sender line of a message that is neither the
+// own user's nor part of a session the own user serves as agent.
+QString otherSenderName(MessageData &message, QString &color)
+{
+    const QString &from = message.fromJid;
+    color = SummaryTexts::kPeerNameColor;
+    if (ProductTeamAccount::isAccountJid(from))
+        return ProductTeamAccount::displayName();
+    if (message.chatKind == kChatRoom) {
+        // The conversation view's colour for the member, even when empty.
+        color = queryText4272Event(message.roomJid, from);
+        return RoomMemberNames::getMemberDisplayName(from, message.senderNickName, message.peerJid);
+    }
+    if (CommonFun::isCustomerServiceSession(message.sessionId)) {
+        if (message.csNotice.noticeType != kNoticeSessionTimeout)
+            return message.senderNickName;
+        message.fromJid = message.peerJid;
+        return QObject::tr("systemNoticeTip");
+    }
+    const FriendData contact = queryFriendData(from);
+    if (!contact.remark.isEmpty())
+        return contact.remark;
+    if (!contact.vcard.nickName.isEmpty())
+        return contact.vcard.nickName;
+    return message.senderNickName;
+}
+
+} // namespace
+
+void ChatDataMgr::handleJsonMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleJsonMessage()" << ",msgId=" << message.getMsgId()
+              << ",bodyKind=" << message.bodyKind << "\n";
+    const JsonKind *kind = findJsonKind(message.bodyKind);
+    if (!kind) {
+        setUnsupportedMessage(message);
+        deliverJsonMessage(message);
+        return;
+    }
+    if (!(kind->keepsB488Type && message.type == kTypeForB488))
+        message.type = kind->displayType;
+    if ((this->*kind->handler)(message) == ContentReadStatus::WrongType) {
+        if (message.summary.isEmpty())
+            message.summary = kMalformedSummary;
+        // The body itself stays out of the log.
+        LOG_ERROR << "ChatDataMgr::handleJsonMessage(),ERROR,消息格式有误,content=" << "<" << message.body.size()
+                  << " characters>" << ",msgid=" << message.msgId << ",bodyKind=" << message.bodyKind << "\n";
+        return;
+    }
+    deliverJsonMessage(message);
+}
+
+void ChatDataMgr::setUnsupportedMessage(MessageData &message)
+{
+    message.type = kTypeUnsupported;
+    message.summary = QObject::tr("unsupportedMessage");
+}
+
+void ChatDataMgr::deliverJsonMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::deliverJsonMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    const QString from = message.fromJid;
+    QString color;
+    QString name;
+    if (message.isAgentSession) {
+        if (from == message.peerJid) {
+            color = SummaryTexts::kPeerNameColor;
+            name = queryFriendData(from).vcard.nickName;
+            if (name.isEmpty())
+                name = message.senderNickName;
+        } else {
+            color = SummaryTexts::kOwnNameColor;
+            name = message.senderNickName;
+        }
+    } else if (from == CommonFun::getMyJid()) {
+        color = SummaryTexts::kOwnNameColor;
+        if (message.chatKind == kChatRoom)
+            name = RoomMemberNames::getMemberDisplayName(from, message.senderNickName, message.peerJid);
+        if (name.isEmpty())
+            name = getSenderDisplayName(queryMyInfo());
+    } else {
+        name = otherSenderName(message, color);
+    }
+    message.titleColor = color;
+    message.sender = name;
+    message.summary = message.burnAfterRead ? SummaryTexts::kBurnSummary
+                                            : SummaryTexts::buildJsonSummaryText(message, message.summary);
+}
+
+void ChatDataMgr::buildParagraphHtml(MessageData &message, QString css)
+{
+    QString text = message.body.trimmed().toHtmlEscaped();
+    CommonFun::replaceDoubleSpaces(text);
+    // The declarations may come from a peer's rich text: inside the
+    // attribute they must not be able to end it.
+    const QString attributeCss = css.toHtmlEscaped();
+    CommonFun::linkifyUrls(text, QStringLiteral("style=\"") + attributeCss + QLatin1Char('"'));
+    if (message.chatKind == kChatRoom && ChatHtmlFragments::buildMentionHtml(text, message.peerJid))
+        message.mentionsMe = true;
+
+    const QString open = css.isEmpty() ? QStringLiteral("<p><span>")
+                                       : QStringLiteral("<p><span style=\"") + attributeCss + QStringLiteral("\">");
+    const QString close = QStringLiteral("</span></p>\n");
+    QString html;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    for (const QString &line : lines)
+        html += line.isEmpty() ? kEmptyParagraph : open + line + close;
+    message.body = html;
+    message.content = html;
+}
