@@ -29,22 +29,7 @@ const QString kOwnColor = QStringLiteral("#368760");
 const QString kPeerColor = QStringLiteral("#446B87");
 const QString kBurn = QStringLiteral("[阅后即焚消息]");
 
-void answerText(BaseEvent &event, const QString &text)
-{
-    QByteArray answer;
-    QDataStream out(&answer, QIODevice::WriteOnly);
-    out << text;
-    event.setPayload(answer);
-}
 
-QString requestText(const BaseEvent &event)
-{
-    QByteArray payload = event.getPayload();
-    QDataStream in(&payload, QIODevice::ReadOnly);
-    QString text;
-    in >> text;
-    return text;
-}
 
 // The kind handlers as they are, except one that can be told how its body
 // reads; delivery runs as built.
@@ -111,7 +96,7 @@ void JsonDispatchTest::initTestCase()
     me.vcard.nickName = QStringLiteral("Alice A.");
     m_receiver.answers.insert(4323, [me](BaseEvent &event) { RecordingReceiver::answerRecord(event, me); });
     m_receiver.answers.insert(4272, [](BaseEvent &event) {
-        answerText(event, requestText(event) == kRoom ? QStringLiteral("#c0ffee") : QString());
+        RecordingReceiver::answerText(event, RecordingReceiver::requestText(event) == kRoom ? QStringLiteral("#c0ffee") : QString());
     });
     // Carol is not in the contact map: the contact provider answers for her.
     m_receiver.answers.insert(4157, [](BaseEvent &event) {

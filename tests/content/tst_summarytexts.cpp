@@ -41,23 +41,7 @@ ContactBaseData contact(const QString &remark, const QString &nick, const QStrin
     return c;
 }
 
-void answerText(BaseEvent &event, const QString &text)
-{
-    QByteArray answer;
-    QDataStream out(&answer, QIODevice::WriteOnly);
-    out << text;
-    event.setPayload(answer);
-}
 
-// The first text of a query's request, as the answering plug-in reads it.
-QString requestText(const BaseEvent &event)
-{
-    QByteArray payload = event.getPayload();
-    QDataStream in(&payload, QIODevice::ReadOnly);
-    QString text;
-    in >> text;
-    return text;
-}
 
 } // namespace
 
@@ -97,10 +81,10 @@ void SummaryTextsTest::initTestCase()
     me.vcard.nickName = QStringLiteral("Alice A.");
     m_receiver.answers.insert(4323, [me](BaseEvent &event) { RecordingReceiver::answerRecord(event, me); });
     m_receiver.answers.insert(4272, [](BaseEvent &event) {
-        answerText(event, requestText(event) == kRoom ? QStringLiteral("#c0ffee") : QStringLiteral("#bad"));
+        RecordingReceiver::answerText(event, RecordingReceiver::requestText(event) == kRoom ? QStringLiteral("#c0ffee") : QStringLiteral("#bad"));
     });
     m_receiver.answers.insert(4257, [](BaseEvent &event) {
-        answerText(event, QStringLiteral("summary of ") + requestText(event));
+        RecordingReceiver::answerText(event, QStringLiteral("summary of ") + RecordingReceiver::requestText(event));
     });
 
     FriendData bob(kBob);

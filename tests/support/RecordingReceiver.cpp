@@ -1,5 +1,7 @@
 #include "tests/support/RecordingReceiver.h"
 
+#include <QDataStream>
+
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
 #include "bridge/PayloadLayout.h"
@@ -45,4 +47,21 @@ void RecordingReceiver::customEvent(QEvent *event)
     events.append(recorded);
     if (!baseEvent->isAsync() && answers.contains(recorded.msgId))
         answers.value(recorded.msgId)(*baseEvent);
+}
+
+void RecordingReceiver::answerText(BaseEvent &event, const QString &text)
+{
+    QByteArray answer;
+    QDataStream out(&answer, QIODevice::WriteOnly);
+    out << text;
+    event.setPayload(answer);
+}
+
+QString RecordingReceiver::requestText(const BaseEvent &event)
+{
+    QByteArray payload = event.getPayload();
+    QDataStream in(&payload, QIODevice::ReadOnly);
+    QString text;
+    in >> text;
+    return text;
 }

@@ -43,6 +43,10 @@ public:
 
     // Answers a query with the address of a heap copy of value, listed among
     // the event's owned objects as an answering plug-in does.
+    // Answers a query with one text, as an answering plug-in does.
+    static void answerText(BaseEvent &event, const QString &text);
+    // The first text of a query's request, as the answering plug-in reads it.
+    static QString requestText(const BaseEvent &event);
     template <typename T>
     static void answerRecord(BaseEvent &event, const T &value)
     {
