@@ -6,6 +6,7 @@
 #include "common/LoginUserInfo.h"
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
+#include "transfer/CPassportLoginServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +37,13 @@ TestContext::~TestContext()
         CommonFun::setCommonData(nullptr);
     m_thread->stop();
     m_thread->wait();
+}
+
+void TestContext::installPassport(const QString &authId)
+{
+    m_passport = std::make_unique<CPassportLoginServer>();
+    m_passport->setAuthId(authId);
+    m_data->setPassportLoginServer(m_passport.get());
 }
 
 void TestContext::drainLog()

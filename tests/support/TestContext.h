@@ -8,6 +8,7 @@
 class CommonData;
 class CLogThread;
 class CLogWriter;
+class CPassportLoginServer;
 class CServerSettings;
 class LoginUserInfo;
 
@@ -25,6 +26,8 @@ public:
     LoginUserInfo *loginUser() const { return m_loginUser.get(); }
     CLogWriter *logWriter() const { return m_writer.get(); }
     CLogThread *logThread() const { return m_thread.get(); }
+    // Gives the context a passport holder with the given authorisation id.
+    void installPassport(const QString &authId);
     // Waits until the log queue has written everything queued so far.
     void drainLog();
     // Everything the log file holds once the queue is drained.
@@ -37,6 +40,7 @@ private:
     std::unique_ptr<CServerSettings> m_serverSettings;
     std::unique_ptr<CLogWriter> m_writer;
     std::unique_ptr<CLogThread> m_thread;
+    std::unique_ptr<CPassportLoginServer> m_passport;
 };
 
 #endif

@@ -78,7 +78,6 @@ private:
     QNetworkAccessManager m_manager;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestContext> m_context;
-    std::unique_ptr<CPassportLoginServer> m_passport;
 };
 
 void TestFileUpload::initTestCase()
@@ -99,9 +98,7 @@ void TestFileUpload::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_context = std::make_unique<TestContext>(m_dir->filePath(QStringLiteral("log.txt")));
-    m_passport = std::make_unique<CPassportLoginServer>();
-    m_passport->setAuthId(QStringLiteral("auth-1"));
-    m_context->data()->setPassportLoginServer(m_passport.get());
+    m_context->installPassport(QStringLiteral("auth-1"));
     m_server.clearRequests();
     m_server.clearReplies();
 }
@@ -111,7 +108,6 @@ void TestFileUpload::cleanup()
     m_server.releaseHeld();
     QTest::qWait(20);
     m_context.reset();
-    m_passport.reset();
 }
 
 QString TestFileUpload::writeFile(const QString &name)
