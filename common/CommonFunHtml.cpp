@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QRegExp>
 #include <QTextDocument>
+#include <QThreadStorage>
 #include <QWidget>
 
 #include <functional>
@@ -256,9 +257,16 @@ void CommonFun::newlineToBr(QString &text)
 void CommonFun::htmlToPlainText(QString &html)
 {
     replaceDoubleSpaces(html);
-    QTextDocument doc;
-    doc.setHtml(html);
-    html = doc.toPlainText();
+    // One document per thread, reused: setHtml starts it afresh each time.
+    static QThreadStorage<QTextDocument *> documents;
+    if (!documents.hasLocalData()) {
+        auto *document = new QTextDocument;
+        document->setUndoRedoEnabled(false);
+        documents.setLocalData(document);
+    }
+    QTextDocument *doc = documents.localData();
+    doc->setHtml(html);
+    html = doc->toPlainText();
     html.replace(QLatin1String("\n\n"), QLatin1String("\n"));
 }
 

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -40,6 +41,7 @@ private slots:
     void simpleReplacements();
     void htmlToPlainText_data();
     void htmlToPlainText();
+    void htmlToPlainTextSameAsFreshDocument();
     void textToParagraphs_data();
     void textToParagraphs();
     void elideNameText_data();
@@ -247,6 +249,35 @@ void TestHtmlText::htmlToPlainText()
     QFETCH(QString, expected);
     CommonFun::htmlToPlainText(html);
     QCOMPARE(html, expected);
+}
+
+void TestHtmlText::htmlToPlainTextSameAsFreshDocument()
+{
+    // The helper reuses one document per thread; what one text sets up
+    // (styles, lists, tables, pre-formatting) must not reach the next.
+    const QStringList htmls {
+        "<html><head><style>p { white-space: pre; }</style><title>t</title></head><body><p>a   b</p></body></html>",
+        "<p>a   b</p>",
+        "<ol><li>one</li><li>two</li></ol>",
+        "x",
+        "<table><tr><td>1</td><td>2</td></tr></table>",
+        "<pre>  keep\n  this</pre>",
+        "<p style=\"margin: 40px\">m</p>",
+        "plain  text\nwith a line",
+        "",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &html : htmls) {
+            QString expected = html;
+            CommonFun::replaceDoubleSpaces(expected);
+            QTextDocument fresh;
+            fresh.setHtml(expected);
+            expected = fresh.toPlainText().replace(QLatin1String("\n\n"), QLatin1String("\n"));
+            QString text = html;
+            CommonFun::htmlToPlainText(text);
+            QCOMPARE(text, expected);
+        }
+    }
 }
 
 void TestHtmlText::textToParagraphs_data()
