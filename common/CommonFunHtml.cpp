@@ -81,6 +81,69 @@ QDomDocument parseXml(const QString &text)
     return doc;
 }
 
+// Index just past the tag that starts at start: past its ">" outside quoted
+// values, past "-->" for a comment, or the end of html when it is not closed.
+int tagEnd(const QString &html, int start)
+{
+    static const QLatin1String commentOpen("<!--");
+    static const QLatin1String commentClose("-->");
+    if (html.midRef(start, commentOpen.size()) == commentOpen) {
+        const int close = html.indexOf(commentClose, start + commentOpen.size());
+        return close < 0 ? html.size() : close + commentClose.size();
+    }
+    QChar quote;
+    for (int i = start + 1; i < html.size(); ++i) {
+        const QChar ch = html.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('>')) {
+            return i + 1;
+        }
+    }
+    return html.size();
+}
+
+// linkifyUrls on the text between the tags of html only: a link added inside
+// a tag would end an attribute value with its own quotes. When any link was
+// added, double spaces become "&nbsp;&nbsp;" in all of that text, as
+// linkifyUrls does for a whole text.
+void linkifyTextNodes(QString &html, const QString &linkStyle)
+{
+    struct Piece
+    {
+        QString text;
+        bool isTag;
+    };
+    QList<Piece> pieces;
+    bool linked = false;
+    int at = 0;
+    while (at < html.size()) {
+        const int tag = html.indexOf(QLatin1Char('<'), at);
+        if (tag != at) {
+            QString text = html.mid(at, tag < 0 ? -1 : tag - at);
+            const QString before = text;
+            CommonFun::linkifyUrls(text, linkStyle);
+            linked = linked || text != before;
+            pieces.append({text, false});
+        }
+        if (tag < 0)
+            break;
+        at = tagEnd(html, tag);
+        pieces.append({html.mid(tag, at - tag), true});
+    }
+    if (!linked)
+        return;
+    html.clear();
+    for (Piece &piece : pieces) {
+        if (!piece.isTag)
+            CommonFun::replaceDoubleSpaces(piece.text);
+        html += piece.text;
+    }
+}
+
 // Runs onTag for every picture tag that `picturePattern` finds inside the
 // <body> parts of the html, in order, with the tag parsed on its own.
 void forEachPictureTag(const QString &html, const char *picturePattern,
@@ -152,7 +215,7 @@ QString CommonFun::formatMessageHtml(QString html, bool plainText)
             result.replace(text, spaced);
         }
     }
-    linkifyUrls(result, linkStyle);
+    linkifyTextNodes(result, linkStyle);
     return result;
 }
 

@@ -128,6 +128,19 @@ void TestHtmlText::formatMessageHtml_data()
            "style=\"font-size:20pt;\">"
                + anchor("www.x.cn", styled) + "</span></p>";
     QTest::newRow("not xml") << "<p>a  b<br></p>" << false << "<p>a  b<br></p>";
+    // Links go into text only: a link in an attribute value would end the
+    // value with the anchor's own quotes.
+    QTest::newRow("link in an attribute stays")
+        << "<html><body><p><span style=\"font-size:9pt;background:url(http://x.cn/a.png)\">www.y.cn</span>"
+           "<img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p></body></html>"
+        << false
+        << "<p><span style=\"font-size:9pt;background:url(http://x.cn/a.png)\">"
+               + anchor("www.y.cn", "style=\"font-size:9pt;background:url(http://x.cn/a.png)color: #33af56;\" "
+                                    "class=\"UNITECLASS\"")
+               + "</span><img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p>";
+    QTest::newRow("double spaces of tags stay")
+        << "<div  class=\"c\">a  b <!-- www.q.cn  --> www.x.cn</div>" << false
+        << "<div  class=\"c\">a&nbsp;&nbsp;b <!-- www.q.cn  --> " + anchor("www.x.cn") + "</div>";
 }
 
 void TestHtmlText::formatMessageHtml()
