@@ -1,7 +1,7 @@
 #include "bridge/PayloadLayout.h"
 
 #include "bridge/BaseEvent.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "core/AgentLatestFriendData.h"
 #include "core/DBMessageSave.h"
 #include "core/DingMsgData.h"

@@ -3,10 +3,11 @@
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixQueries.h"
 #include "chat/ChatDataMgr.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "common/LazyInstance.h"
 #include "common/UserSettings.h"
+#include "content/RoomMemberNames.h"
 #include "core/CLogManger.h"
 #include "core/FriendData.h"
 #include "core/VcardInfo.h"
@@ -62,6 +63,13 @@ QString userSettingsFile()
     const UserSettings *settings = CommonFun::getUserSettings();
     return settings ? settings->getUserConfigPath() : QString();
 }
+
+// The renderers ask this manager for the display names of room members.
+const bool g_memberNamesInstalled = (RoomMemberNames::setDefaultLookup([](const QString &memberJid, const QString &name,
+                                                                          const QString &roomJid) {
+                                         return MUParlix::instance()->getMemberDisplayName(memberJid, name, roomJid);
+                                     }),
+                                     true);
 
 } // namespace
 
@@ -584,12 +592,12 @@ void MUParlix::mucClassifyChanged(const QString &roomJid, int classify)
               << "\n";
 }
 
-void MUParlix::notifyRoomNameChanged(const QString &roomJid, const QString &roomName, const QString &from)
+void MUParlix::notifyRoomNameChanged(const QString &roomJid, const QString &/*roomName*/, const QString &from)
 {
     LOG_DEBUG << "entry fun MUParlix::notifyRoomNameChanged()" << ",roomJid=" << roomJid << ",from=" << from << "\n";
 }
 
-void MUParlix::notifyRoomHeadImageChanged(const QString &roomJid, const QString &image)
+void MUParlix::notifyRoomHeadImageChanged(const QString &roomJid, const QString &/*image*/)
 {
     LOG_DEBUG << "entry fun MUParlix::notifyRoomHeadImageChanged()" << ",roomJid=" << roomJid << "\n";
 }
@@ -601,7 +609,7 @@ void MUParlix::notifyRoomManagerChanged(const QString &roomJid, const QString &m
 }
 
 void MUParlix::notifyRoomFriendAdd(const QString &roomJid, const QString &frdJid, const QStringList &jids,
-                                   const QString &fourth, const QString &fifth)
+                                   const QString &/*fourth*/, const QString &/*fifth*/)
 {
     LOG_DEBUG << "entry fun MUParlix::notifyRoomFriendAdd()" << ",roomJid=" << roomJid << ",frdJid=" << frdJid
               << ",size=" << jids.size() << "\n";
@@ -613,8 +621,8 @@ void MUParlix::notifyRoomFriendLeaved(const QString &roomJid, const QString &frd
               << "\n";
 }
 
-void MUParlix::notifyRoomMemberIsKicked(const QString &roomJid, const QString &frdJid, const QString &third,
-                                        const QString &fourth)
+void MUParlix::notifyRoomMemberIsKicked(const QString &roomJid, const QString &frdJid, const QString &/*third*/,
+                                        const QString &/*fourth*/)
 {
     LOG_DEBUG << "entry fun MUParlix::notifyRoomMemberIsKicked()" << ",roomJid=" << roomJid << ",frdJid=" << frdJid
               << "\n";
