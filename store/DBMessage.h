@@ -15,7 +15,7 @@ public:
     static MessageTable table() { return MessageTable::local(); }
 
     using MessageStoreOperations<DBMessage>::saveMessage;
-    static bool saveMessage(const QString &strMyJid, const MessageDAO &messageData)
+    static bool saveMessage(const QString &/*strMyJid*/, const MessageDAO &messageData)
     {
         return table().saveMessage(messageData);
     }

@@ -8,7 +8,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -396,7 +396,7 @@ void CHttpVexorUploadFileBase::slot_vexorCallbackFinished(QNetworkReply *pReply)
 // ---------------------------------------------------------------------------
 // Progress and cancel
 
-void CHttpVexorUploadFileBase::slot_HttpProgress(qlonglong iDone, qlonglong iTotal)
+void CHttpVexorUploadFileBase::slot_HttpProgress(qlonglong iDone, qlonglong /*iTotal*/)
 {
     qint64 done = iDone;
     if (m_iPartNumber > 0)

@@ -50,7 +50,7 @@ void FileTransferMgr::sendOnLineFile(const QString &id, const FileTransferData &
               << "\n";
 }
 
-void FileTransferMgr::acceptOnLineFile(const QString &jobId, const QString &savePath, bool resume, qint64 size)
+void FileTransferMgr::acceptOnLineFile(const QString &jobId, const QString &/*savePath*/, bool resume, qint64 size)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::acceptOnLineFile()" << ",jobId=" << jobId << ",resume=" << resume
               << ",size=" << size << "\n";
@@ -61,7 +61,7 @@ void FileTransferMgr::removeOnLineFile(const QString &id)
     LOG_DEBUG << "entry fun FileTransferMgr::removeOnLineFile()" << ",id=" << id << "\n";
 }
 
-bool FileTransferMgr::notifyOnLineFileSent(const QString &jid, const QString &path)
+bool FileTransferMgr::notifyOnLineFileSent(const QString &jid, const QString &/*path*/)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::notifyOnLineFileSent()" << ",jid=" << jid << "\n";
     return false;
@@ -78,8 +78,8 @@ bool FileTransferMgr::getIsResumeTransfer(const QString &jobId)
     return false;
 }
 
-bool FileTransferMgr::checkTransferFile(const QString &first, const QString &second, const QString &third,
-                                        const QString &fourth)
+bool FileTransferMgr::checkTransferFile(const QString &/*first*/, const QString &/*second*/, const QString &/*third*/,
+                                        const QString &/*fourth*/)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::checkTransferFile()" << "\n";
     return false;
@@ -91,7 +91,7 @@ QString FileTransferMgr::getResumeFilePath(const QString &text)
     return QString();
 }
 
-QString FileTransferMgr::getTransferFileInfo(const QString &first, const QString &second, const QString &third)
+QString FileTransferMgr::getTransferFileInfo(const QString &/*first*/, const QString &/*second*/, const QString &/*third*/)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::getTransferFileInfo()" << "\n";
     return QString();
@@ -115,31 +115,31 @@ void FileTransferMgr::forwardTransferFlag(bool flag)
     sendNetworkStateEvent(flag);
 }
 
-void FileTransferMgr::receiveOfflineFile(const QString &chatSessionId, const QString &sequenceId, const QString &fileName,
-                                         const QString &filesize, const QString &id, const QByteArray &timestamp,
-                                         const QByteArray &senderjid, const QByteArray &certificate,
-                                         const QString &url, const QString &filepath, bool isResumeTransfer,
-                                         qint64 iTransferedSize, bool mark)
+void FileTransferMgr::receiveOfflineFile(const QString &chatSessionId, const QString &sequenceId, const QString &/*fileName*/,
+                                         const QString &/*filesize*/, const QString &id, const QByteArray &/*timestamp*/,
+                                         const QByteArray &/*senderjid*/, const QByteArray &/*certificate*/,
+                                         const QString &/*url*/, const QString &/*filepath*/, bool /*isResumeTransfer*/,
+                                         qint64 iTransferedSize, bool /*mark*/)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::receiveOfflineFile()" << ",chatSessionId=" << chatSessionId
               << ",sequenceId=" << sequenceId << ",id=" << id << ",iTransferedSize=" << iTransferedSize << "\n";
 }
 
-void FileTransferMgr::receiveShareFile(const QString &chatSessionId, const QString &sequenceId, const QString &fileName,
-                                  const QString &filesize, const QString &id, const QByteArray &unused1,
-                                  const QByteArray &unused2, const QString &url, const QString &path)
+void FileTransferMgr::receiveShareFile(const QString &chatSessionId, const QString &/*sequenceId*/, const QString &/*fileName*/,
+                                  const QString &/*filesize*/, const QString &id, const QByteArray &/*unused1*/,
+                                  const QByteArray &/*unused2*/, const QString &/*url*/, const QString &/*path*/)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::receiveShareFile()" << ",chatSessionId=" << chatSessionId << ",id=" << id << "\n";
 }
 
-void FileTransferMgr::receiveFavoriteFile(const QString &id, const QString &fileName, const QString &url,
-                                     const QString &path, qint64 size)
+void FileTransferMgr::receiveFavoriteFile(const QString &id, const QString &/*fileName*/, const QString &/*url*/,
+                                     const QString &/*path*/, qint64 size)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::receiveFavoriteFile()" << ",id=" << id << ",size=" << size << "\n";
 }
 
-void FileTransferMgr::receiveDingMsgFile(const QString &id, const QString &fileName, const QString &url,
-                                    const QString &path, qint64 size, const QString &chatSessionId)
+void FileTransferMgr::receiveDingMsgFile(const QString &id, const QString &/*fileName*/, const QString &/*url*/,
+                                    const QString &/*path*/, qint64 size, const QString &chatSessionId)
 {
     LOG_DEBUG << "entry fun FileTransferMgr::receiveDingMsgFile()" << ",id=" << id << ",size=" << size
               << ",chatSessionId=" << chatSessionId << "\n";
