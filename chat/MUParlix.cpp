@@ -429,14 +429,20 @@ void MUParlix::announceRoom(MucRoomData room, bool silent)
     if (!m_heldMessages.contains(roomJid))
         return;
     saveLocalMuc(roomJid, kAutoSave);
-    const QList<MessageData> held = m_heldMessages.take(roomJid);
-    LOG_DEBUG << "MUParlix::announceRoom,release held messages,roomJid=" << roomJid << ",count=" << held.size()
-              << "\n";
-    for (int i = 0; i < held.size(); ++i) {
+    LOG_DEBUG << "MUParlix::announceRoom,release held messages,roomJid=" << roomJid
+              << ",count=" << m_heldMessages.value(roomJid).size() << "\n";
+    // The event loop runs during the release; messages of the room that
+    // arrive meanwhile join the list and are released after the earlier ones.
+    for (int i = 0; !m_heldMessages.value(roomJid).isEmpty(); ++i) {
         if (i % kReleaseBatch == 0)
             QCoreApplication::processEvents();
-        sendMessageReceivedEventToFE98(held.at(i));
+        auto held = m_heldMessages.find(roomJid);
+        if (held == m_heldMessages.end() || held->isEmpty())
+            break;
+        const MessageData next = held->takeFirst();
+        sendMessageReceivedEventToFE98(next);
     }
+    m_heldMessages.remove(roomJid);
     playNewMessageSound();
 }
 
@@ -655,4 +661,21 @@ void MUParlix::deliverRoomMessage(const MessageData &message)
 {
     LOG_DEBUG << "entry fun MUParlix::deliverRoomMessage()" << ",msgId=" << message.getMsgId()
               << ",roomJid=" << message.getRoomJid() << "\n";
+    const QString roomJid = message.getRoomJid();
+    // While a room has held messages, later ones join them so that all are
+    // shown in the order they came, even once the placeholder makes the room
+    // look known.
+    const bool waiting = !m_heldMessages.value(roomJid).isEmpty();
+    if (!waiting && m_rooms.contains(roomJid)) {
+        sendMessageReceivedEventToFE98(message);
+        return;
+    }
+    if (!m_rooms.contains(roomJid) && !message.noAutoReply && !m_infoRequested.contains(roomJid)
+        && !m_departedRooms.contains(roomJid)) {
+        m_infoRequested.insert(roomJid);
+        sendMucNoticeEvent(roomJid);
+        postRoomEvent4614(CommonFun::getSessionId(roomJid));
+        addRoomPlaceholder(roomJid);
+    }
+    holdRoomMessage(roomJid, message);
 }
