@@ -174,16 +174,18 @@ void ChatDataMgr::buildParagraphHtml(MessageData &message, QString css)
     const QString close = QStringLiteral("</span></p>\n");
     QString html;
     // Lines first, then their markup: a line feed inside a link's style or
-    // a mention's target would otherwise split a tag.
+    // a mention's target would otherwise split a tag. Mentions come before
+    // links, and links go into text only, so neither lands inside the
+    // other's tag.
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
     for (QString line : lines) {
         if (line.isEmpty()) {
             html += kEmptyParagraph;
             continue;
         }
-        CommonFun::linkifyUrls(line, linkStyle);
         if (message.chatKind == kChatRoom && ChatHtmlFragments::buildMentionHtml(line, message.peerJid))
             message.mentionsMe = true;
+        CommonFun::linkifyTextNodes(line, linkStyle);
         html += open + line + close;
     }
     message.body = html;

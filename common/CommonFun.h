@@ -124,6 +124,8 @@ public:
     // --- HTML and text helpers ---
     static QString formatMessageHtml(QString html, bool plainText);
     static void linkifyUrls(QString &text, QString linkStyle);
+    // linkifyUrls on the text between the tags of html only.
+    static void linkifyTextNodes(QString &html, const QString &linkStyle);
     static void replaceDoubleSpaces(QString &text);
     static void newlineToBr(QString &text);
     static void htmlToPlainText(QString &html);
