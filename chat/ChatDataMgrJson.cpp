@@ -6,6 +6,7 @@
 #include "common/CommonFun.h"
 #include "common/ProductTeamAccount.h"
 #include "content/ChatHtmlFragments.h"
+#include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
 #include "core/CLogManger.h"
@@ -162,7 +163,7 @@ void ChatDataMgr::deliverJsonMessage(MessageData &message)
 
 void ChatDataMgr::buildParagraphHtml(MessageData &message, QString css)
 {
-    QString text = message.body.trimmed().toHtmlEscaped();
+    QString text = PeerMarkup::escapeText(message.body.trimmed());
     CommonFun::replaceDoubleSpaces(text);
     // The declarations may come from a peer's rich text: inside the
     // attribute they must not be able to end it.

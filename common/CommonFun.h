@@ -273,9 +273,6 @@ public:
     static bool repairImageSuffix(QString &path);
     static QString getRepairedImagePath(const QString &path, const QString &fallback);
     static QString getSaveImageFilter(QString name);
-    // The last component of a file name that came from outside (a peer or a
-    // server): cut after the last "/" or "\"; empty for "", "." and "..".
-    static QString safeFileName(const QString &name);
 };
 
 #endif

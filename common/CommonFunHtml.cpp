@@ -1,4 +1,5 @@
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 
 #include "common/StyleConstants.h"
 #include "common/ThemeInfo.h"
@@ -496,10 +497,10 @@ QStringList CommonFun::collectReceivedPicturePaths(const QString &html)
             || source.contains(QLatin1String("failed.png"))
             || source.contains(QLatin1String("downagain.png")))
             return;
-        // Only the file name of a received source names a local file.
-        const QString name = safeFileName(source);
-        if (!name.isEmpty())
-            result.append(folder + name);
+        // The local file a received source names, inside the picture folder.
+        const QString path = MessageFileName::localPath(folder, source);
+        if (!path.isEmpty())
+            result.append(path);
     });
     return result;
 }
