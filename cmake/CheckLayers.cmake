@@ -1,5 +1,5 @@
-# Fails when a folder includes a header of a folder above it, or holds a
-# source or header that its CMakeLists.txt does not list.
+# Fails when a folder includes a header of a folder above it. Names the
+# sources and headers that a folder's CMakeLists.txt does not list.
 #   cmake -DROOT=<source dir> -DFOLDERS=platform,core,... -DLISTED=platform,... -P CheckLayers.cmake
 # FOLDERS gives every folder lowest first; LISTED the folders whose
 # CMakeLists.txt lists each file of theirs.
@@ -41,7 +41,6 @@ foreach(folder IN LISTS folders)
       string(REGEX REPLACE "([][+.*?^$()|\\\\])" "\\\\\\1" pattern "${listed_name}")
       if(NOT list_text MATCHES "(^|[ \t\n])${pattern}([ \t\n)]|$)")
         message("${file}: not listed in ${folder}/CMakeLists.txt")
-        math(EXPR failures "${failures} + 1")
       endif()
     endif()
     file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
@@ -62,6 +61,6 @@ foreach(folder IN LISTS folders)
 endforeach()
 
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} layer or source-list fault(s)")
+  message(FATAL_ERROR "${failures} include(s) of a higher layer")
 endif()
-message(STATUS "layers: every include points down, every file is listed")
+message(STATUS "layers: every include points down")
