@@ -18,10 +18,10 @@ ThreadObject::ThreadObject(QObject *parent)
 
 ThreadObject::~ThreadObject() = default;
 
-void ThreadObject::slot_msgsSaved(const QString &/*myjid*/, const DBMessageSave &msgdata)
+void ThreadObject::slot_msgsSaved(const QString &myjid, const DBMessageSave &msgdata)
 {
     CALL_LOG("ThreadObject::slot_msgsSaved( const QString &myjid,const DBMessageSave &msgdata )");
-    ThreadManager::instance()->saveOnWorkerThread(m_databasePath, msgdata);
+    ThreadManager::instance()->saveOnWorkerThread(m_databasePath, myjid, msgdata);
     m_timer->start(kReturnDelayMs);
 }
 
