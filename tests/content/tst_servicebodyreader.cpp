@@ -1,6 +1,6 @@
 #include "common/LoginUserInfo.h"
 #include "content/ServiceBodyReader.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/MessageData.h"
 #include "core/ServerMessageData.h"
 #include "core/ServiceBusinessData.h"
