@@ -92,16 +92,52 @@ int tagEnd(const QString &html, int start)
         const int close = html.indexOf(commentClose, start + commentOpen.size());
         return close < 0 ? html.size() : close + commentClose.size();
     }
-    QChar quote;
+    // As a browser's tokenizer reads a tag: a quote opens a value only where
+    // a value starts (after "="), an "=" or quote that starts an attribute
+    // name belongs to the name, and an unquoted value runs to the next blank.
+    enum { TagName, BeforeName, InName, AfterName, BeforeValue, Unquoted } state = TagName;
     for (int i = start + 1; i < html.size(); ++i) {
         const QChar ch = html.at(i);
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
-            quote = ch;
-        } else if (ch == QLatin1Char('>')) {
+        if (ch == QLatin1Char('>'))
             return i + 1;
+        const bool blank = ch.isSpace();
+        const bool slash = ch == QLatin1Char('/');
+        switch (state) {
+        case TagName:
+            if (blank)
+                state = BeforeName;
+            break;
+        case BeforeName:
+            if (!blank && !slash)
+                state = InName;
+            break;
+        case InName:
+        case AfterName:
+            if (ch == QLatin1Char('='))
+                state = BeforeValue;
+            else if (slash)
+                state = BeforeName;
+            else if (blank)
+                state = AfterName;
+            else
+                state = InName;
+            break;
+        case BeforeValue:
+            if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+                const int close = html.indexOf(ch, i + 1);
+                if (close < 0)
+                    return html.size();
+                i = close;
+                // Right after a quoted value a new name may start at once.
+                state = BeforeName;
+            } else if (!blank) {
+                state = Unquoted;
+            }
+            break;
+        case Unquoted:
+            if (blank)
+                state = BeforeName;
+            break;
         }
     }
     return html.size();
