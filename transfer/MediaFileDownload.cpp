@@ -1,5 +1,6 @@
 #include "transfer/MediaFileDownload.h"
 
+#include "common/CUrlInfo.h"
 #include "core/CLogManger.h"
 #include "core/HttpRequestData.h"
 #include "transfer/CHttpFunNew.h"
@@ -31,10 +32,11 @@ void MediaFileDownload::startDownload(const QString &sessionId, const QString &s
     request.strFilePath = filePath;
     request.strSessionId = fileId;
     if (type == MediaFileServiceVoice) {
-        request.setRequestType(CHttpFunNew::DownloadObject);
+        request.setRequestType(CHttpFunNew::DownloadObject, CUrlInfo::requestTypeUrl(CHttpFunNew::DownloadObject));
     } else {
-        request.setRequestType(type == MediaFileVideoPicture ? CHttpFunNew::DownloadWithSideFile
-                                                             : CHttpFunNew::DownloadResume);
+        const int requestType =
+            type == MediaFileVideoPicture ? CHttpFunNew::DownloadWithSideFile : CHttpFunNew::DownloadResume;
+        request.setRequestType(requestType, CUrlInfo::requestTypeUrl(requestType));
         request.strChatSessionId = sessionId;
         request.strSequenceId = sequenceId;
     }

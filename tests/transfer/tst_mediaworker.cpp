@@ -1,3 +1,4 @@
+#include "common/CUrlInfo.h"
 #include "common/CommonFun.h"
 #include "common/UrlTable.h"
 #include "core/HttpRequestData.h"
@@ -147,7 +148,7 @@ HttpRequestData TestMediaWorker::download(int type, const QString &path, const Q
     request.strSessionId = QStringLiteral("job-1");
     request.strChatSessionId = QStringLiteral("s1");
     request.strSequenceId = QStringLiteral("42");
-    request.setRequestType(type);
+    request.setRequestType(type, CUrlInfo::requestTypeUrl(type));
     return request;
 }
 
@@ -166,7 +167,7 @@ HttpRequestData TestMediaWorker::upload(int type, const QByteArray &content)
     request.strFolderId = QStringLiteral("f9");
     request.strCloudUserId = QStringLiteral("cu");
     request.iTag = 3;
-    request.setRequestType(type);
+    request.setRequestType(type, CUrlInfo::requestTypeUrl(type));
     return request;
 }
 
@@ -210,7 +211,7 @@ void TestMediaWorker::params_data()
     peer.strFileSize = QStringLiteral("12");
     peer.strSender = QStringLiteral("alice@im.example.invalid");
     peer.strReceiver = QStringLiteral("bob");
-    peer.setRequestType(CHttpFunNew::UploadForPeer);
+    peer.setRequestType(CHttpFunNew::UploadForPeer, CUrlInfo::requestTypeUrl(CHttpFunNew::UploadForPeer));
     QTest::newRow("upload for peer")
         << peer << "fileName=" + CommonFun::getSha1Hex("f.txt") + ".txt&fileSize=12&fileType=temporary&receiver=bob&sender=alice";
 }
