@@ -359,6 +359,8 @@ void ChatDataMgr::onConnectStatusChanged(bool bConnected)
         CMediaMsgMgr::instance()->clearPendingDownloads();
         pendingRequests.clear();
         pendingRequestCount = 0;
+        m_requestsInFlight.clear();
+        ++m_connectionCount;
         m_bLastSessionReceived = false;
     }
     LOG_DEBUG << "exit fun ChatDataMgr::onConnectStatusChanged()." << "\n";

@@ -45,6 +45,8 @@ void RecordingReceiver::customEvent(QEvent *event)
                            ? PayloadLayout::describe(*baseEvent, layouts.value(recorded.msgId))
                            : QStringLiteral("%1 bytes").arg(baseEvent->getPayload().size());
     events.append(recorded);
+    if (observers.contains(recorded.msgId))
+        observers.value(recorded.msgId)(*baseEvent);
     if (!baseEvent->isAsync() && answers.contains(recorded.msgId))
         answers.value(recorded.msgId)(*baseEvent);
 }
