@@ -7,7 +7,7 @@
 #include "chat/SessionManager.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/MessageSessionData.h"
 
 #include <exception>
