@@ -12,6 +12,7 @@
 
 #include "chat/ServerMessageRequest.h"
 #include "core/ContentReadStatus.h"
+#include "core/DBMessageSave.h"
 #include "core/MessageData.h"
 #include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
@@ -52,6 +53,10 @@ public:
     // receiveMessage, then afterHandled once this batch has been handled or
     // dropped, also when it had to wait behind others.
     void queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled);
+    // queueMessages for a fetched page: the rows its messages store are
+    // written together in one transaction once the page has been handled,
+    // before afterHandled runs.
+    void queuePage(const QList<MessageData> &messages, std::function<void()> afterHandled);
     // Routes one message by display type and body format to its renderer,
     // stores it and hands it on.
     virtual void handleOutMessage(MessageData &message);
@@ -233,12 +238,19 @@ private:
     {
         QList<MessageData> messages;
         std::function<void()> afterHandled;
+        bool storeAsPage = false;
     };
     // Handles one batch; handled counts the messages of the running drain,
     // for the event-loop stride.
     void handleBatch(const QList<MessageData> &batch, int &handled);
 
     QList<PendingBatch> m_intakeQueue;
+    // While a page is handled: the rows its messages store, written at its end.
+    bool m_collectingPage = false;
+    QList<DBMessageSave> m_pageRows;
+    void writePageRows();
+    // Handles the queued batches in order unless a drain is running already.
+    void drainIntake();
     bool m_intakeDraining = false;
 
     // The readable ranges of a region text; unreadable ranges are left out.

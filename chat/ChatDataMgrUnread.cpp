@@ -143,7 +143,7 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
     }
     // The slot is given back once the intake has handled the page, also when
     // the page waited behind other batches.
-    queueMessages(page, [this, strSessionId, last] {
+    queuePage(page, [this, strSessionId, last] {
         if (last.burnAfterRead)
             postServerMessageFailedEvent(true, last.peerJid);
         playSoundOnceAfterSync(last.peerJid);
