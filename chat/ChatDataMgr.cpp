@@ -169,88 +169,14 @@ void ChatDataMgr::onReceivedServerMessage(bool bSucced, const QString &strSessio
     LOG_DEBUG << "entry fun ChatDataMgr::onReceivedServerMessage()" << ",bSucced=" << bSucced
               << ",strSessionId=" << strSessionId << ",strFromClass=" << strFromClass
               << ",size=" << (page ? page->size() : 0) << "\n";
-}
-
-void ChatDataMgr::onMessageRecordsReceived(const QString &first, const QString &second,
-                                           const QList<ServerMessageData> *items)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onMessageRecordsReceived()" << ",first=" << first << ",second=" << second
-              << ",size=" << (items ? items->size() : 0) << "\n";
+    if (strFromClass == QLatin1String("ChatDataMgr"))
+        slot_getServerMessageFinished(bSucced, strSessionId, strFromClass,
+                                      page ? *page : QList<ServerMessageData>());
 }
 
 void ChatDataMgr::onLatestContactReceived(const QList<MySessionData> &sessions)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::onLatestContactReceived()" << ",size=" << sessions.size() << "\n";
-}
-
-void ChatDataMgr::onSessionInfoReceived(const MySessionData *session)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onSessionInfoReceived()" << ",session=" << (session != nullptr) << "\n";
-}
-
-void ChatDataMgr::onUnreadSessionsReceived(const QList<SessionNoticeData> &sessions)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onUnreadSessionsReceived()" << ",size=" << sessions.size() << "\n";
-}
-
-void ChatDataMgr::forwardSessionNotice(const QString &text, qint64 number, int value)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::forwardSessionNotice()" << ",text=" << text << ",number=" << number
-              << ",value=" << value << "\n";
-    postSessionSequenceEvent(text, number, value);
-}
-
-void ChatDataMgr::onMessageAckReceived(const QString &peerJid, const QString &messageId, const QString &sequence,
-                                       const QString &time)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onMessageAckReceived()" << ",peerJid=" << peerJid
-              << ",messageId=" << messageId << ",sequence=" << sequence << ",time=" << time << "\n";
-}
-
-void ChatDataMgr::onAgentMessageAckReceived(const QString &sessionId, const QString &peerJid,
-                                            const QString &messageId, const QString &sequence,
-                                            const QString &time)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onAgentMessageAckReceived()" << ",sessionId=" << sessionId
-              << ",peerJid=" << peerJid << ",messageId=" << messageId << ",sequence=" << sequence
-              << ",time=" << time << "\n";
-}
-
-void ChatDataMgr::onMessageReceiptReceived(const MessageReceiptData &receipt)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onMessageReceiptReceived()" << ",sessionId=" << receipt.getSessionId()
-              << "\n";
-}
-
-void ChatDataMgr::onMessageStatusReceived(const MessageReceiptData &receipt)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onMessageStatusReceived()" << ",sessionId=" << receipt.getSessionId()
-              << "\n";
-}
-
-void ChatDataMgr::onMessageStatusRegionReceived(const QString &sessionId, const QString &/*text*/,
-                                                const QString &readRegion)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onMessageStatusRegionReceived()" << ",sessionId=" << sessionId
-              << ",readRegion=" << readRegion << "\n";
-}
-
-void ChatDataMgr::onMessageExtension2Changed(const QString &jid, const QString &sequence, int value)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onMessageExtension2Changed()" << ",jid=" << jid << ",sequence=" << sequence
-              << ",value=" << value << "\n";
-}
-
-void ChatDataMgr::onMessagesExtension2Changed(const QString &jid, const QMap<QString, int> &values)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onMessagesExtension2Changed()" << ",jid=" << jid
-              << ",size=" << values.size() << "\n";
-}
-
-void ChatDataMgr::onServiceMsgStatusReceived(const QString &text, const QMap<QString, QString> &status)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onServiceMsgStatusReceived()" << ",text=" << text
-              << ",size=" << status.size() << "\n";
 }
 
 void ChatDataMgr::notifyDingMsg(bool bSuccess, int kind, const void *data)
@@ -303,10 +229,3 @@ void ChatDataMgr::notifyDingReadSequence(const QMap<QString, qint64> *sequences)
         DingMsgNotice::instance()->notifyDingReadSequence(*sequences);
 }
 
-void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSessionId, QString strFromClass,
-                                                QList<ServerMessageData> msgDataList)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::slot_getServerMessageFinished()" << ",bSucced=" << bSucced
-              << ",strSessionId=" << strSessionId << ",strFromClass=" << strFromClass
-              << ",size=" << msgDataList.size() << "\n";
-}

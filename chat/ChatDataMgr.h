@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,7 @@
 
 #include "chat/ServerMessageRequest.h"
 #include "core/ContentReadStatus.h"
+#include "core/DBMessageSave.h"
 #include "core/MessageData.h"
 #include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
@@ -52,6 +54,10 @@ public:
     // receiveMessage, then afterHandled once this batch has been handled or
     // dropped, also when it had to wait behind others.
     void queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled);
+    // queueMessages for a fetched page: the rows its messages store are
+    // written together in one transaction once the page has been handled,
+    // before afterHandled runs.
+    void queuePage(const QList<MessageData> &messages, std::function<void()> afterHandled);
     // Routes one message by display type and body format to its renderer,
     // stores it and hands it on.
     virtual void handleOutMessage(MessageData &message);
@@ -174,6 +180,23 @@ public:
     virtual void onMessageExtension2Changed(const QString &jid, const QString &sequence, int value);
     virtual void onMessagesExtension2Changed(const QString &jid, const QMap<QString, int> &values);
     virtual void onServiceMsgStatusReceived(const QString &text, const QMap<QString, QString> &status);
+    virtual void onAgentMessageReceiptReceived(const MessageReceiptData &receipt);
+    // Sends the read receipts of the regions again (group sessions list the
+    // numbers that mention the own account).
+    virtual void receiptMessage(const QString &sessionId, const QList<SeqRange> &regions);
+    // Writes the status number into the stored service message's status JSON.
+    virtual void updateServiceMsgStatus(const QString &sessionId, const QString &seqText, const QString &statusText);
+    // The sequence lies in the session's local read / recall regions.
+    bool isSeqLocalRead(const QString &sessionId, qint64 seq);
+    bool isSeqRecalled(const QString &sessionId, qint64 seq);
+
+    // --- Unread messages ---
+    // Asks for the session's unread range: posted while fewer than
+    // kMaxUnreadRequests are outstanding, else queued. False when the
+    // session has nothing to fetch.
+    virtual bool getUnreadMessage(const QString &sessionId);
+    virtual void requestServerMessage(const QString &sessionId, const QList<SeqRange> &regions,
+                                      const QString &fromClass);
 
     // --- Urgent messages ---
     // kind 0: data is one DingMsgData; kind 1: a QList<DingMsgData>.
@@ -196,6 +219,8 @@ public:
     // The event loop runs before every kEventLoopStride-th message that the
     // outermost intake call handles.
     static constexpr int kEventLoopStride = 5;
+    // Unread-message requests outstanding at a time.
+    static constexpr int kMaxUnreadRequests = 3;
 
 protected:
     // JIDs that get no automatic reply.
@@ -207,6 +232,12 @@ protected:
     int pendingRequestCount = 0;
     bool m_bPlayNewMessageSound = false;
     bool m_bLastSessionReceived = false;
+    // Counts the losses of the connection; a request remembers the count it
+    // was posted under, so a page of the current connection is told from an
+    // older one.
+    quint64 m_connectionCount = 0;
+    // Sessions with a request posted under the current connection count.
+    QList<QPair<QString, quint64>> m_requestsInFlight;
     bool m_bUnAckDingCountLoaded = false;
     int m_nUnAckDingCount = 0;
 
@@ -216,13 +247,39 @@ private:
     {
         QList<MessageData> messages;
         std::function<void()> afterHandled;
+        bool storeAsPage = false;
     };
     // Handles one batch; handled counts the messages of the running drain,
     // for the event-loop stride.
     void handleBatch(const QList<MessageData> &batch, int &handled);
 
     QList<PendingBatch> m_intakeQueue;
+    // While a page is handled: the rows its messages store, written at its end.
+    bool m_collectingPage = false;
+    QList<DBMessageSave> m_pageRows;
+    void writePageRows();
+    // Handles the queued batches in order unless a drain is running already.
+    void drainIntake();
     bool m_intakeDraining = false;
+
+    // The readable ranges of a region text; unreadable ranges are left out.
+    static QList<SeqRange> readRegions(const QString &text);
+    // Inserts a new session row or updates the stored one, then caches it.
+    void storeSessionRecord(const QString &sessionId, const MessageSessionData &session, bool isNew);
+    // Own message acknowledged: its number joins localRead and raises maxSeq.
+    void acknowledgeSequence(const QString &sessionId, const QString &sequence);
+    // A request of the current connection for the session is answered:
+    // frees its slot and posts the next queued request. False when no such
+    // request is outstanding (a page of an older connection).
+    bool finishUnreadRequest(const QString &sessionId);
+    void startUnreadRequest(const ServerMessageRequest &request);
+    // After a latest-contact synchronisation the first finished page plays
+    // the new-message sound (rooms by their message setting).
+    void playSoundOnceAfterSync(const QString &peerJid);
+    // Renders a fetched message for display, nothing stored or handed on.
+    void renderFetchedMessage(MessageData &message);
+    // Turns a recalled message into its recall notice.
+    void makeRecallNotice(MessageData &message);
 
     void addLocalRegions(const QString &sessionKey, const QList<SeqRange> &regions,
                          QList<SeqRange> MessageSessionData::*list);
