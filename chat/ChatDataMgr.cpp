@@ -82,99 +82,9 @@ ContentReadStatus ChatDataMgr::handleTopicTextMessage(MessageData &message)
     return logKindHandlerEntry("handleTopicTextMessage", message);
 }
 
-ContentReadStatus ChatDataMgr::handleJsonLocationMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJsonLocationMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleJsonVideoMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJsonVideoMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleJsonVoiceMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJsonVoiceMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleJsonShareFileMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJsonShareFileMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleOfflineFileMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleOfflineFileMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleCloudFileMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleCloudFileMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleOfflineFileReceivedMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleOfflineFileReceivedMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleJsonPersonCardMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJsonPersonCardMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleJsonServiceCardMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJsonServiceCardMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleVoteMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleVoteMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleTopicMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleTopicMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleRedPacketMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleRedPacketMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleChatRecordMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleChatRecordMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleLinkCardMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleLinkCardMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleJoinValidationMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJoinValidationMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleApplyMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleApplyMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleVideoConferenceMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleVideoConferenceMessage", message);
-}
-
 void ChatDataMgr::handleStyledTextMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleStyledTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleCustomerServiceNotice()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
 void ChatDataMgr::handleServiceMessage(MessageData &message)

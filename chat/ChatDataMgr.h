@@ -71,7 +71,12 @@ public:
     // message its kind handler has rendered.
     virtual void deliverJsonMessage(MessageData &message);
     virtual void handleStyledTextMessage(MessageData &message);
+    // A customer-service session notice (display type 46): its text as the
+    // body, names escaped, and as the plain summary.
     virtual void handleCustomerServiceNotice(MessageData &message);
+    // A recalled message (display type 41): the recall text as the body,
+    // the nick name escaped, and as the plain summary.
+    virtual void getRecallNoticeText(MessageData &message);
     virtual void handleServiceMessage(MessageData &message);
     virtual void handleServiceLinkMessage(MessageData &message);
     virtual void SingleNormalMsgHandle(MessageData &message);
