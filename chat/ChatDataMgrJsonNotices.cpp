@@ -7,10 +7,8 @@
 
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
-#include "common/HtmlEscape.h"
 #include "content/IdNameContent.h"
 #include "content/NoticeTexts.h"
-#include "core/CLogManger.h"
 #include "core/MessageData.h"
 
 namespace {
@@ -20,9 +18,13 @@ constexpr int kTypeCustomerServiceNotice = 46;
 
 const QString kVideoConferenceSummary = QStringLiteral("视频会议通知消息");
 
-void logEntry(const char *handler, const MessageData &message)
+// The text that the codec's HTML escaping (<, >, & and ") was applied to.
+QString unescapedCodecText(QString text)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::" << handler << "()" << ",msgId=" << message.getMsgId() << "\n";
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    return text.replace(QLatin1String("&amp;"), QLatin1String("&"));
 }
 
 bool isOwn(const MessageData &message)
@@ -56,7 +58,7 @@ ContentReadStatus readStructured(MessageData &message, Record MessageData::*memb
 
 ContentReadStatus ChatDataMgr::handleVoteMessage(MessageData &message)
 {
-    logEntry("handleVoteMessage", message);
+    logKindHandlerEntry("handleVoteMessage", message);
     const ContentReadStatus status = readStructured(message, &MessageData::vote, false);
     if (status != ContentReadStatus::WrongType)
         message.summary = QObject::tr("vote");
@@ -65,7 +67,7 @@ ContentReadStatus ChatDataMgr::handleVoteMessage(MessageData &message)
 
 ContentReadStatus ChatDataMgr::handleTopicMessage(MessageData &message)
 {
-    logEntry("handleTopicMessage", message);
+    logKindHandlerEntry("handleTopicMessage", message);
     IdNameContent topic;
     ContentReadStatus status = ContentReadStatus::Parsed;
     topic.fromJson(message.body, &status);
@@ -79,7 +81,7 @@ ContentReadStatus ChatDataMgr::handleTopicMessage(MessageData &message)
 
 ContentReadStatus ChatDataMgr::handleRedPacketMessage(MessageData &message)
 {
-    logEntry("handleRedPacketMessage", message);
+    logKindHandlerEntry("handleRedPacketMessage", message);
     const NoticeTexts::Text text = NoticeTexts::redPacket(isOwn(message), message.senderNickName);
     message.body = text.html;
     message.summary = text.plain;
@@ -88,7 +90,7 @@ ContentReadStatus ChatDataMgr::handleRedPacketMessage(MessageData &message)
 
 ContentReadStatus ChatDataMgr::handleChatRecordMessage(MessageData &message)
 {
-    logEntry("handleChatRecordMessage", message);
+    logKindHandlerEntry("handleChatRecordMessage", message);
     const ContentReadStatus status = readStructured(message, &MessageData::chatRecord, true);
     if (status != ContentReadStatus::WrongType)
         message.summary = bracketed("chatRecord");
@@ -97,7 +99,7 @@ ContentReadStatus ChatDataMgr::handleChatRecordMessage(MessageData &message)
 
 ContentReadStatus ChatDataMgr::handleLinkCardMessage(MessageData &message)
 {
-    logEntry("handleLinkCardMessage", message);
+    logKindHandlerEntry("handleLinkCardMessage", message);
     const ContentReadStatus status = readStructured(message, &MessageData::link, true);
     if (status != ContentReadStatus::WrongType)
         message.summary = bracketed("link") + message.link.title;
@@ -106,18 +108,18 @@ ContentReadStatus ChatDataMgr::handleLinkCardMessage(MessageData &message)
 
 ContentReadStatus ChatDataMgr::handleJoinValidationMessage(MessageData &message)
 {
-    logEntry("handleJoinValidationMessage", message);
+    logKindHandlerEntry("handleJoinValidationMessage", message);
     const ContentReadStatus status = readStructured(message, &MessageData::joinValidation, true);
     // The record holds its names escaped for the chat window; the summary is
     // plain text.
     if (status != ContentReadStatus::WrongType)
-        message.summary = HtmlEscape::plain(message.joinValidation.validationSentence());
+        message.summary = unescapedCodecText(message.joinValidation.validationSentence());
     return status;
 }
 
 ContentReadStatus ChatDataMgr::handleApplyMessage(MessageData &message)
 {
-    logEntry("handleApplyMessage", message);
+    logKindHandlerEntry("handleApplyMessage", message);
     const ContentReadStatus status = readStructured(message, &MessageData::apply, true);
     if (status != ContentReadStatus::WrongType)
         message.summary = message.apply.rs;
@@ -126,7 +128,7 @@ ContentReadStatus ChatDataMgr::handleApplyMessage(MessageData &message)
 
 ContentReadStatus ChatDataMgr::handleVideoConferenceMessage(MessageData &message)
 {
-    logEntry("handleVideoConferenceMessage", message);
+    logKindHandlerEntry("handleVideoConferenceMessage", message);
     const ContentReadStatus status = readStructured(message, &MessageData::videoConference, true);
     if (status != ContentReadStatus::WrongType)
         message.summary = kVideoConferenceSummary;
@@ -135,7 +137,7 @@ ContentReadStatus ChatDataMgr::handleVideoConferenceMessage(MessageData &message
 
 void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
 {
-    logEntry("handleCustomerServiceNotice", message);
+    logKindHandlerEntry("handleCustomerServiceNotice", message);
     message.type = kTypeCustomerServiceNotice;
     const NoticeTexts::Text text = NoticeTexts::customerServiceNotice(message.csNotice, message.isAgentSession,
                                                                       isOwn(message), message.senderNickName);
@@ -145,7 +147,7 @@ void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
 
 void ChatDataMgr::getRecallNoticeText(MessageData &message)
 {
-    logEntry("getRecallNoticeText", message);
+    logKindHandlerEntry("getRecallNoticeText", message);
     message.type = kTypeRecallNotice;
     const NoticeTexts::Text text = NoticeTexts::recallNotice(isOwn(message), message.senderNickName);
     message.body = text.html;

@@ -1,6 +1,6 @@
 #include "content/NoticeTexts.h"
 
-#include "common/HtmlEscape.h"
+#include "content/PeerMarkup.h"
 #include "core/CustomerServiceNotice.h"
 
 #include <QObject>
@@ -30,7 +30,7 @@ using Fill = std::function<QString(const QString &)>;
 
 NoticeTexts::Text bothForms(const std::function<QString(const Fill &)> &build)
 {
-    return {build(&HtmlEscape::escaped), build([](const QString &value) { return value; })};
+    return {build(&PeerMarkup::escapeText), build([](const QString &value) { return value; })};
 }
 
 QString translated(const char *key)
