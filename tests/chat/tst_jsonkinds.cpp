@@ -5,7 +5,7 @@
 #include "common/MapService.h"
 #include "common/UserSettings.h"
 #include "core/FriendData.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/MessageData.h"
 #include "platform/PlatformSettings.h"
 #include "store/MessageRows.h"
