@@ -10,11 +10,9 @@
 #include "content/IdNameContent.h"
 #include "content/NoticeTexts.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 
 namespace {
-
-constexpr int kTypeRecallNotice = 41;
-constexpr int kTypeCustomerServiceNotice = 46;
 
 const QString kVideoConferenceSummary = QStringLiteral("视频会议通知消息");
 
@@ -138,7 +136,7 @@ ContentReadStatus ChatDataMgr::handleVideoConferenceMessage(MessageData &message
 void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
 {
     logKindHandlerEntry("handleCustomerServiceNotice", message);
-    message.type = kTypeCustomerServiceNotice;
+    message.type = DisplayType::kCustomerServiceNotice;
     const NoticeTexts::Text text = NoticeTexts::customerServiceNotice(message.csNotice, message.isAgentSession,
                                                                       isOwn(message), message.senderNickName);
     message.body = text.html;
@@ -148,7 +146,7 @@ void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
 void ChatDataMgr::getRecallNoticeText(MessageData &message)
 {
     logKindHandlerEntry("getRecallNoticeText", message);
-    message.type = kTypeRecallNotice;
+    message.type = DisplayType::kRecallNotice;
     const NoticeTexts::Text text = NoticeTexts::recallNotice(isOwn(message), message.senderNickName);
     message.body = text.html;
     message.summary = text.plain;

@@ -9,12 +9,6 @@
 
 namespace {
 
-// Customer-service notice kinds.
-constexpr int kNoticeJoined = 0;
-constexpr int kNoticeTransferred = 1;
-constexpr int kNoticeClosed = 2;
-constexpr int kNoticeSessionTimeout = 3;
-
 constexpr int kSecondsPerMinute = 60;
 
 // The texts of a closed session by close type, as the customer sees them.
@@ -42,10 +36,10 @@ QString customerServiceText(const CustomerServiceNotice &notice, bool agent, boo
                             const Fill &fill)
 {
     switch (notice.noticeType) {
-    case kNoticeJoined:
+    case CustomerServiceNotice::kJoined:
         return agent ? translated("joinSession").arg(fill(notice.userName))
                      : translated("serviceForYou").arg(fill(notice.agentName));
-    case kNoticeTransferred:
+    case CustomerServiceNotice::kTransferred:
         if (agent) {
             if (!own)
                 return translated("fromAgentTransferSession").arg(fill(senderNickName));
@@ -55,13 +49,13 @@ QString customerServiceText(const CustomerServiceNotice &notice, bool agent, boo
         return notice.wgN.isEmpty()
                    ? translated("helloSessionTransferTo").arg(fill(notice.agentName))
                    : translated("helloSessionTransferToGroup").arg(fill(notice.wgN), fill(notice.agentName));
-    case kNoticeClosed:
+    case CustomerServiceNotice::kClosed:
         if (agent)
             return translated("thisSessionClosed");
         if (notice.clt < 0 || notice.clt >= int(sizeof kClosedByType / sizeof *kClosedByType))
             return QString();
         return translated(kClosedByType[notice.clt]);
-    case kNoticeSessionTimeout:
+    case CustomerServiceNotice::kSessionTimeout:
         if (own)
             return QString();
         return translated("systemSessionTimeoutNotice")
