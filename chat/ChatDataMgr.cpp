@@ -52,16 +52,6 @@ ContentReadStatus ChatDataMgr::logKindHandlerEntry(const char *handler, const Me
     return ContentReadStatus::Parsed;
 }
 
-void ChatDataMgr::handleServiceMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
 void ChatDataMgr::autoReplyMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::autoReplyMessage()" << ",msgId=" << message.getMsgId() << "\n";

@@ -15,6 +15,7 @@
 #include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
 
+class QDomElement;
 class QTimer;
 
 class ContactBaseData;
@@ -86,8 +87,16 @@ public:
     // A recalled message (display type 41): the recall text as the body,
     // the nick name escaped, and as the plain summary.
     virtual void getRecallNoticeText(MessageData &message);
+    // Service messages (display type 38): sender line, summary by service
+    // type (a voice message also starts its file's download), stored and
+    // handed on.
     virtual void handleServiceMessage(MessageData &message);
+    // A service card posted into a chat (display type 39), stored and
+    // handed on; in group chats its mentions become markup.
     virtual void handleServiceLinkMessage(MessageData &message);
+    // A service account's business card (display type 40) from its XML
+    // element: the card fields, the kind tip (stored), handed on.
+    virtual void handleServiceCardMessage(MessageData &message, const QDomElement &card);
     virtual void SingleNormalMsgHandle(MessageData &message);
     virtual void handleSingleTextMessage(MessageData &message);
     // A group system notice: its text as body and summary, stored, the
