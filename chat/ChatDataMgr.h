@@ -87,7 +87,12 @@ public:
     // message its kind handler has rendered.
     virtual void deliverJsonMessage(MessageData &message);
     virtual void handleStyledTextMessage(MessageData &message);
+    // A customer-service session notice (display type 46): its text as the
+    // body, names escaped, and as the plain summary.
     virtual void handleCustomerServiceNotice(MessageData &message);
+    // A recalled message (display type 41): the recall text as the body,
+    // the nick name escaped, and as the plain summary.
+    virtual void getRecallNoticeText(MessageData &message);
     // Service messages (display type 38): sender line, summary by service
     // type (a voice message also starts its file's download), stored and
     // handed on.

@@ -34,9 +34,6 @@ const QSet<int> kAutoReplyBodyKinds = {BodyKind::kText,    BodyKind::kRichText, 
                                         BodyKind::kTextImage, BodyKind::kLocation, BodyKind::kPersonCard};
 const QSet<int> kMediaBodyKinds = {BodyKind::kVideo, BodyKind::kVoice};
 
-// Customer-service notice kind of the session-timeout tip.
-constexpr int kNoticeSessionTimeout = 3;
-
 const QString kReceiptRead = QStringLiteral("read");
 const QString kStatusRecall = QStringLiteral("recall");
 const QString kFoldedAlertKey = QStringLiteral("/InFoldServer/alert");
@@ -202,7 +199,7 @@ void ChatDataMgr::handleOutMessage(MessageData &message)
     if (message.type == DisplayType::kCustomerServiceNotice) {
         handleCustomerServiceNotice(message);
         deliverJsonMessage(message);
-        if (message.csNotice.noticeType == kNoticeSessionTimeout && isOwn(message)) {
+        if (message.csNotice.noticeType == CustomerServiceNotice::kSessionTimeout && isOwn(message)) {
             LOG_DEBUG << "ChatDataMgr::handleOutMessage(),客服收到的超时提示，屏蔽." << "\n";
             return;
         }
