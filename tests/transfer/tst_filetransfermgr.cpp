@@ -131,6 +131,7 @@ private slots:
     void workerStartsWithConnection();
     void requestsBeforeConnectionWait();
     void limitQueueAndCancel();
+    void onLineFilesShareTheLimit();
     void duplicateFailsAtOnce();
     void downloadThroughWorker();
     void routing_data();
@@ -431,6 +432,27 @@ void TestFileTransferMgr::limitQueueAndCancel()
     // reply) and come in ascending id order in one tick.
     QCOMPARE(reports(), (QStringList{R"(4297|FE98|["b", false, false, "JsonString prase error!", ""])",
                                      R"(4297|FE98|["c", false, false, "JsonString prase error!", ""])"}));
+}
+
+void TestFileTransferMgr::onLineFilesShareTheLimit()
+{
+    setLimit(1);
+    newManager();
+    connectUp();
+    FileTransferData online;
+    online.id = QStringLiteral("j1");
+    m_onLine.insert(online.id, online);
+    deliver(4151, {Field::record(online)});
+    deliver(4377, {QStringLiteral("j1"), m_dir->filePath(QStringLiteral("j1.bin")), false, qint64(0)});
+    QTRY_COMPARE_WITH_TIMEOUT(seen({4377}).size(), 1, kWaitMs);
+    // The accepted online file holds the one place: the send waits.
+    send(offline(QStringLiteral("u1"), writeFile(QStringLiteral("u1.bin"))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->transferingNum(), qint64(2), kWaitMs);
+    QCOMPARE(m_server.requestCount(), 0);
+    // The online file ends (the endpoint's 4153): the send starts.
+    deliver(4153, {Field::record(online)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->transferingNum(), qint64(1), kWaitMs);
 }
 
 void TestFileTransferMgr::duplicateFailsAtOnce()
