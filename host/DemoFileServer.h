@@ -19,7 +19,7 @@ class DemoFileServer : public QObject
     Q_OBJECT
 public:
     // Size of the file the download point hands out.
-    static constexpr int kStoredFileSize = 256 * 1024;
+    static constexpr int kStoredFileSize = 64 * 1024;
 
     explicit DemoFileServer(QObject *parent = nullptr);
     ~DemoFileServer() override;

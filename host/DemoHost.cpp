@@ -5,22 +5,53 @@
 #include "common/CServerSettings.h"
 #include "common/CommonData.h"
 #include "common/LoginUserInfo.h"
+#include "common/UrlTable.h"
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
+#include "host/DemoFileServer.h"
 #include "host/HostReceiver.h"
 #include "host/PayloadCodec.h"
 #include "store/DBManager.h"
+#include "transfer/CPassportLoginServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QTimer>
 
 namespace {
 const QString kDefaultAccount = QStringLiteral("demo");
 const QString kDefaultDomain = QStringLiteral("im.example.invalid");
 const QString kHostId = QStringLiteral("{00000000-0000-0000-0000-00000000D0E0}");
+// Field texts of a scenario may name files in the data folder by this.
+const QString kDataFolderMark = QStringLiteral("${data}");
+const QString kFileServerUrls = QStringLiteral("fileserver-allurl.ini");
+const QString kOutboxFile = QStringLiteral("outbox/report.txt");
+const QString kDemoAuthId = QStringLiteral("demo-auth");
+
+// The value with every data-folder mark in its texts replaced by folder.
+QJsonValue withDataFolder(const QJsonValue &value, const QString &folder)
+{
+    if (value.isString())
+        return value.toString().replace(kDataFolderMark, folder);
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray())
+            array.append(withDataFolder(item, folder));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = withDataFolder(it.value(), folder);
+        return object;
+    }
+    return value;
+}
 } // namespace
 
 DemoHost::DemoHost(const DemoHostOptions &options, QTextStream &out, QTextStream &err)
@@ -38,6 +69,8 @@ DemoHost::~DemoHost()
         DBManager::closeAgentDatabase();
         m_plugin->setCommonData(nullptr);
     }
+    if (m_context)
+        m_context->setPassportLoginServer(nullptr);
     if (m_logThread) {
         m_logThread->stop();
         m_logThread->wait();
@@ -109,10 +142,36 @@ bool DemoHost::buildContext()
         return false;
     }
     m_out << "store folder=" << data.absoluteFilePath(m_options.account) << '\n';
+    if (m_scenario.fileServer() && !startFileServer())
+        return false;
     m_endpoint = m_plugin->eventEndpoint();
     m_receiver = std::make_unique<HostReceiver>(m_out, m_endpoint, m_plugin->pluginId());
     m_receiver->setAnswers(m_scenario.answers());
     m_plugin->setEventReceiver(m_receiver.get());
+    return true;
+}
+
+bool DemoHost::startFileServer()
+{
+    const QDir data(m_options.dataDir);
+    m_fileServer = std::make_unique<DemoFileServer>();
+    const QString urls = data.absoluteFilePath(kFileServerUrls);
+    if (!m_fileServer->start() || !m_fileServer->writeUrlFile(urls)) {
+        m_err << "fileserver: cannot start on 127.0.0.1 or write " << urls << '\n';
+        return false;
+    }
+    UrlTable::instance()->reopen(urls);
+    m_passport = std::make_unique<CPassportLoginServer>();
+    m_passport->setAuthId(kDemoAuthId);
+    m_context->setPassportLoginServer(m_passport.get());
+    const QString outbox = data.absoluteFilePath(kOutboxFile);
+    QFile file(outbox);
+    if (!data.mkpath(QFileInfo(outbox).path()) || !file.open(QIODevice::WriteOnly)
+        || file.write(QByteArray(20000, 'r')) != 20000) {
+        m_err << "fileserver: cannot write " << outbox << '\n';
+        return false;
+    }
+    m_out << "fileserver url=" << m_fileServer->baseUrl() << " urls=" << urls << '\n';
     return true;
 }
 
@@ -124,7 +183,9 @@ int DemoHost::run()
                                         event.senderId.isEmpty() ? kHostId : event.senderId,
                                         QList<qint64>(), true, event.async);
         // Records of the fields become heap copies that the event owns.
-        PayloadCodec::encodeInto(event.fields, *baseEvent, nullptr);
+        const QJsonArray fields =
+            withDataFolder(event.fields, QDir(m_options.dataDir).absolutePath()).toArray();
+        PayloadCodec::encodeInto(fields, *baseEvent, nullptr);
         if (event.async) {
             QCoreApplication::postEvent(m_endpoint, baseEvent);
             QCoreApplication::sendPostedEvents(m_endpoint);

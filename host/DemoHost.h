@@ -10,6 +10,8 @@
 #include <memory>
 
 class CLogThread;
+class CPassportLoginServer;
+class DemoFileServer;
 class CLogWriter;
 class CommonData;
 class CServerSettings;
@@ -42,6 +44,10 @@ public:
 private:
     bool loadPlugin();
     bool buildContext();
+    // The file services of a scenario that asks for them: the demo file
+    // server, the address file pointing at it, a passport holder and the
+    // file the scenario sends.
+    bool startFileServer();
 
     DemoHostOptions m_options;
     QTextStream &m_out;
@@ -56,6 +62,8 @@ private:
     std::unique_ptr<CLogWriter> m_logWriter;
     std::unique_ptr<CLogThread> m_logThread;
     std::unique_ptr<HostReceiver> m_receiver;
+    std::unique_ptr<DemoFileServer> m_fileServer;
+    std::unique_ptr<CPassportLoginServer> m_passport;
 };
 
 #endif

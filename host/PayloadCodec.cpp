@@ -89,7 +89,14 @@ const QHash<QString, Setter<FileTransferData>> &setters()
 template <>
 const QHash<QString, Setter<OfflineFileData>> &setters()
 {
-    static const QHash<QString, Setter<OfflineFileData>> table = {{"strId", text(&OfflineFileData::setId)}};
+    static const QHash<QString, Setter<OfflineFileData>> table = {
+        {"strId", text(&OfflineFileData::setId)},
+        {"strReceiverJid", text(&OfflineFileData::setReceiverJid)},
+        {"strFilePath", text(&OfflineFileData::setFilePath)},
+        {"strFileName", text(&OfflineFileData::setFileName)},
+        {"isGroupShare", flag(&OfflineFileData::setIsGroupShare)},
+        {"iSaveToCloud", number(&OfflineFileData::setSaveToCloud)},
+        {"strChatSessionId", text(&OfflineFileData::setChatSessionId)}};
     return table;
 }
 template <>

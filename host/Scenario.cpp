@@ -23,6 +23,7 @@ bool Scenario::load(const QString &path)
     const QJsonObject root = document.object();
     m_account = root.value(QStringLiteral("account")).toString();
     m_domain = root.value(QStringLiteral("domain")).toString();
+    m_fileServer = root.value(QStringLiteral("fileServer")).toBool(false);
 
     const QJsonObject answers = root.value(QStringLiteral("answers")).toObject();
     for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
