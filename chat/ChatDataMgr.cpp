@@ -41,11 +41,6 @@ void ChatDataMgr::handleSingleTextMessage(MessageData &message)
     LOG_DEBUG << "entry fun ChatDataMgr::handleSingleTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
-void ChatDataMgr::MucExtensionMsgHandle(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::MucExtensionMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
 void ChatDataMgr::handleMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleMessage()" << ",msgId=" << message.getMsgId() << "\n";

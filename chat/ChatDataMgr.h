@@ -85,6 +85,8 @@ public:
     virtual void handleServiceLinkMessage(MessageData &message);
     virtual void SingleNormalMsgHandle(MessageData &message);
     virtual void handleSingleTextMessage(MessageData &message);
+    // A group system notice: its text as body and summary, stored, the
+    // room changes applied, then handed on or discarded.
     virtual void MucExtensionMsgHandle(MessageData &message);
     virtual void autoReplyMessage(MessageData &message);
     virtual void blockAutoReply(const QString &jid);
@@ -124,6 +126,20 @@ public:
     virtual ContentReadStatus handleJoinValidationMessage(MessageData &message);
     virtual ContentReadStatus handleApplyMessage(MessageData &message);
     virtual ContentReadStatus handleVideoConferenceMessage(MessageData &message);
+
+    // --- Group system notices ---
+    // The display text of a group system notice by its code; empty for an
+    // unknown code.
+    static QString mucNoticeText(const MessageData &message);
+    static QString inviteNoticeText(const MessageData &message);
+    static QString quitNoticeText(const MessageData &message);
+    static QString dismissNoticeText(const MessageData &message);
+    static QString subjectNoticeText(const MessageData &message);
+    static QString managerNoticeText(const MessageData &message);
+    static QString barCodeJoinNoticeText(const MessageData &message);
+    static QString barCodeSettingNoticeText(const MessageData &message);
+    static QString joinValidateSettingNoticeText(const MessageData &message);
+    static QString waterMarkSettingNoticeText(const MessageData &message);
 
     // --- Roaming history, sessions and unread messages ---
     virtual void onReceivedServerMessage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
