@@ -31,6 +31,7 @@ const QString kHostId = QStringLiteral("{00000000-0000-0000-0000-00000000D0E0}")
 const QString kDataFolderMark = QStringLiteral("${data}");
 const QString kFileServerUrls = QStringLiteral("fileserver-allurl.ini");
 const QString kOutboxFile = QStringLiteral("outbox/report.txt");
+const QString kInboxFolder = QStringLiteral("inbox");
 const QString kDemoAuthId = QStringLiteral("demo-auth");
 
 // The value with every data-folder mark in its texts replaced by folder.
@@ -166,7 +167,7 @@ bool DemoHost::startFileServer()
     m_context->setPassportLoginServer(m_passport.get());
     const QString outbox = data.absoluteFilePath(kOutboxFile);
     QFile file(outbox);
-    if (!data.mkpath(QFileInfo(outbox).path()) || !file.open(QIODevice::WriteOnly)
+    if (!data.mkpath(QFileInfo(outbox).path()) || !data.mkpath(kInboxFolder) || !file.open(QIODevice::WriteOnly)
         || file.write(QByteArray(20000, 'r')) != 20000) {
         m_err << "fileserver: cannot write " << outbox << '\n';
         return false;
@@ -178,6 +179,14 @@ bool DemoHost::startFileServer()
 int DemoHost::run()
 {
     for (const ScenarioEvent &event : m_scenario.events()) {
+        if (event.waitMs > 0) {
+            m_out << "wait ms=" << event.waitMs << '\n';
+            m_out.flush();
+            QEventLoop pause;
+            QTimer::singleShot(event.waitMs, &pause, &QEventLoop::quit);
+            pause.exec();
+            continue;
+        }
         m_out << "in   msgId=" << event.msgId << ' ' << (event.async ? "posted" : "sent") << '\n';
         auto *baseEvent = new BaseEvent(event.msgId, QByteArray(), event.receiverId,
                                         event.senderId.isEmpty() ? kHostId : event.senderId,

@@ -39,6 +39,16 @@ bool Scenario::load(const QString &path)
     for (const QJsonValue &value : root.value(QStringLiteral("events")).toArray()) {
         const QJsonObject object = value.toObject();
         ScenarioEvent event;
+        if (object.contains(QStringLiteral("waitMs"))) {
+            event.waitMs = object.value(QStringLiteral("waitMs")).toInt();
+            if (event.waitMs <= 0) {
+                m_error = QStringLiteral("event %1: waitMs is no positive number").arg(index);
+                return false;
+            }
+            m_events.append(event);
+            ++index;
+            continue;
+        }
         event.msgId = object.value(QStringLiteral("msgId")).toInt();
         event.receiverId = object.value(QStringLiteral("receiver")).toString();
         event.senderId = object.value(QStringLiteral("sender")).toString();

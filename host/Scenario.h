@@ -7,10 +7,12 @@
 #include <QMap>
 #include <QString>
 
-// One incoming event of a scenario.
+// One incoming event of a scenario, or a pause ({"waitMs": N}) during which
+// the host's event loop runs.
 struct ScenarioEvent
 {
     int msgId = 0;
+    int waitMs = 0;
     QString receiverId;
     QString senderId;
     bool async = true;
