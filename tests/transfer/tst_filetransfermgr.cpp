@@ -133,6 +133,7 @@ private slots:
     void limitQueueAndCancel();
     void onLineFilesShareTheLimit();
     void duplicateFailsAtOnce();
+    void cloudSendIsRefused();
     void downloadThroughWorker();
     void routing_data();
     void routing();
@@ -468,6 +469,21 @@ void TestFileTransferMgr::duplicateFailsAtOnce()
     m_server.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT((tick(), reports().size()), 2, kWaitMs);
     QCOMPARE(reports().last(), QStringLiteral(R"(4297|FE98|["d1", false, false, "JsonString prase error!", ""])"));
+}
+
+void TestFileTransferMgr::cloudSendIsRefused()
+{
+    connectUp();
+    OfflineFileData data = offline(QStringLiteral("c1"), writeFile(QStringLiteral("c.bin")));
+    data.iSaveToCloud = 1;
+    send(data);
+    QCOMPARE(seen({4230}), QStringList{"4230|D242|0 bytes"});
+    // No transfer class serves the cloud save: the worker refuses it and the
+    // sender hears of it like of any failed send.
+    QTRY_VERIFY_WITH_TIMEOUT((tick(), !reports().isEmpty()), kWaitMs);
+    QCOMPARE(reports(), QStringList{R"(4297|FE98|["c1", false, false, "", "0"])"});
+    QCOMPARE(m_server.requestCount(), 0);
+    QVERIFY(!answerBool(4294));
 }
 
 void TestFileTransferMgr::downloadThroughWorker()
