@@ -13,6 +13,8 @@
 #include "host/DemoFileServer.h"
 #include "host/HostReceiver.h"
 #include "host/PayloadCodec.h"
+#include "platform/PlatformPaths.h"
+#include "platform/PlatformSettings.h"
 #include "store/DBManager.h"
 #include "transfer/CPassportLoginServer.h"
 
@@ -30,6 +32,8 @@ const QString kDefaultAccount = QStringLiteral("demo");
 const QString kDefaultDomain = QStringLiteral("im.example.invalid");
 const QString kHostId = QStringLiteral("{00000000-0000-0000-0000-00000000D0E0}");
 const QString kConversationPage = QStringLiteral("conversation.html");
+const QString kDocumentsFolder = QStringLiteral("Documents");
+const QString kRegistryFile = QStringLiteral("IM.ini");
 // Field texts of a scenario may name files in the data folder by this.
 const QString kDataFolderMark = QStringLiteral("${data}");
 const QString kFileServerUrls = QStringLiteral("fileserver-allurl.ini");
@@ -121,6 +125,10 @@ bool DemoHost::buildContext()
         m_err << "data: cannot create " << data.absolutePath() << '\n';
         return false;
     }
+    // The client's own settings files stay in the data folder too: the
+    // Documents folder (where "newIMInfo.ini" lives) and the registry stand-in.
+    PlatformPaths::setDocumentsLocation(data.absoluteFilePath(kDocumentsFolder));
+    PlatformSettings::setFilePath(data.absoluteFilePath(kRegistryFile));
     m_context = std::make_unique<CommonData>();
     m_loginUser = std::make_unique<LoginUserInfo>();
     m_loginUser->setUserId(m_options.account);
