@@ -1,5 +1,6 @@
 #include "host/DemoFileServer.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpSocket>
@@ -62,9 +63,15 @@ QString DemoFileServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
 }
 
-bool DemoFileServer::writeUrlFile(const QString &path) const
+bool DemoFileServer::writeUrlFile(const QString &path, const QString &base) const
 {
     QSettings settings(path, QSettings::IniFormat);
+    settings.clear();
+    if (!base.isEmpty() && QFileInfo(base).isFile() && QFileInfo(base) != QFileInfo(path)) {
+        const QSettings given(base, QSettings::IniFormat);
+        for (const QString &key : given.allKeys())
+            settings.setValue(key, given.value(key));
+    }
     for (const ServiceKey &entry : kServiceKeys)
         settings.setValue(QLatin1String(entry.key), baseUrl() + QString::fromLatin1(entry.path));
     settings.sync();

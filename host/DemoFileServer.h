@@ -27,8 +27,9 @@ public:
     bool start();
     QString baseUrl() const;
     // Writes the server-address file that points the plug-in's file
-    // services at this server.
-    bool writeUrlFile(const QString &path) const;
+    // services at this server; every other address is copied from base
+    // (when it names a file).
+    bool writeUrlFile(const QString &path, const QString &base) const;
     int requestCount() const { return m_requestCount; }
 
 private:

@@ -24,6 +24,10 @@ bool Scenario::load(const QString &path)
     m_account = root.value(QStringLiteral("account")).toString();
     m_domain = root.value(QStringLiteral("domain")).toString();
     m_fileServer = root.value(QStringLiteral("fileServer")).toBool(false);
+    const QJsonObject passport = root.value(QStringLiteral("passport")).toObject();
+    m_passportAuthId = passport.value(QStringLiteral("authId")).toString();
+    m_passportTgc = passport.value(QStringLiteral("tgc")).toString();
+    m_passportIdsR = passport.value(QStringLiteral("idsR")).toString();
 
     const QJsonObject answers = root.value(QStringLiteral("answers")).toObject();
     for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
@@ -40,9 +44,9 @@ bool Scenario::load(const QString &path)
         const QJsonObject object = value.toObject();
         ScenarioEvent event;
         if (object.contains(QStringLiteral("waitMs"))) {
-            event.waitMs = object.value(QStringLiteral("waitMs")).toInt();
-            if (event.waitMs <= 0) {
-                m_error = QStringLiteral("event %1: waitMs is no positive number").arg(index);
+            event.waitMs = object.value(QStringLiteral("waitMs")).toInt(-1);
+            if (event.waitMs < 0) {
+                m_error = QStringLiteral("event %1: waitMs is not a number of ms").arg(index);
                 return false;
             }
             m_events.append(event);
