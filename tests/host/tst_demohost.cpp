@@ -14,6 +14,7 @@ class TestDemoHost : public QObject
 private slots:
     void sampleScenario();
     void sampleScenarioReachesManagers();
+    void conversationTransfersFiles();
     void badScenarioFails();
     void databasesInAccountFolder();
     void pushedMessageStoredOnce();
@@ -76,6 +77,45 @@ void TestDemoHost::sampleScenarioReachesManagers()
     QVERIFY(text.contains(QStringLiteral("enter MUParlix::notifyMembersResultReceived-------roomJid:room1@c.im.example.invalid")));
     QVERIFY(text.contains(QStringLiteral("record address is 0,msgId=4248")));
     QVERIFY(!text.contains(QStringLiteral("hello"))); // message bodies are not logged
+}
+
+// The default scenario ends by sending one offline file and receiving one
+// through the demo file server, with their progress and result events.
+void TestDemoHost::conversationTransfersFiles()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 0);
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString fe98 = QStringLiteral("out  msgId=%1 to={FE9829B7-5267-D9AA-3917-514F39C709F0} ");
+    QVERIFY2(out.contains(QStringLiteral("fileserver url=http://127.0.0.1:")), qPrintable(out));
+    // Each step after the one before it; the two transfers run side by side.
+    const QList<QStringList> chains = {
+        {fe98.arg(4141) + R"(sent payload=["send-1", OfflineFileData{strId="send-1"}])", QStringLiteral("wait ms=2500"),
+         fe98.arg(4154) + R"(posted payload=["send-1", )",
+         fe98.arg(4297) + R"(posted payload=["send-1", true, false, "demo-request-1", "200"])",
+         QStringLiteral("in   msgId=4292 sent\n     answer=[false]")},
+        {QStringLiteral("wait ms=2500"), fe98.arg(4154) + R"(posted payload=["recv-1", 65536, 65536, false])",
+         fe98.arg(4296) + R"(posted payload=["recv-1", true, "200", false])",
+         QStringLiteral("in   msgId=4292 sent\n     answer=[false]")},
+    };
+    for (const QStringList &chain : chains) {
+        int at = 0;
+        for (const QString &line : chain) {
+            const int found = out.indexOf(line, at);
+            QVERIFY2(found >= 0, qPrintable(line + QStringLiteral("\n---\n") + out));
+            at = found + line.size();
+        }
+    }
+    // Each result once.
+    QCOMPARE(out.count(fe98.arg(4296)), 1);
+    QCOMPARE(out.count(fe98.arg(4297)), 1);
+    QFile received(data + QStringLiteral("/inbox/plan.pdf"));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.size(), qint64(65536));
 }
 
 void TestDemoHost::badScenarioFails()

@@ -7,6 +7,7 @@
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ private slots:
     void cancelRunningTransfer();
     void onLineAcceptWaitsForPlace();
     void onLineRemoveWithoutPath();
+    void shutDownEndsThread();
 
 private:
     void startWorker(qint64 limit);
@@ -276,6 +278,25 @@ void TestHttpThreadManager::onLineRemoveWithoutPath()
     m_worker->cancelFileTransfer(QStringLiteral("nothing"), false);
     QTest::qWait(50);
     QCOMPARE(m_log.removedOnLine.size(), 1);
+}
+
+void TestHttpThreadManager::shutDownEndsThread()
+{
+    startWorker(1);
+    m_worker->addFileTransferRequest(upload(QStringLiteral("a")));
+    m_worker->addFileTransferRequest(upload(QStringLiteral("b")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
+    QPointer<CHttpThreadManager> worker(m_worker);
+    m_worker->shutDown();
+    // The worker ends its own thread and goes with it; nothing is reported.
+    QVERIFY(m_thread->wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), kWaitMs);
+    m_thread.reset();
+    m_worker = nullptr;
+    m_server.releaseHeld();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(m_log.results.isEmpty());
+    QCOMPARE(m_server.requestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpThreadManager)
