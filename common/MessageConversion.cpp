@@ -21,6 +21,7 @@ constexpr int kNoticeClosed = 2;
 constexpr int kNoticeText = 3;
 
 const QString kMobileResource = QStringLiteral("mobile");
+const QString kMalformedSummary = QStringLiteral("消息格式有误");
 const QString kMentionAll = QStringLiteral("_all");
 const QString kCdataStart = QStringLiteral("<![CDATA[");
 const QString kCdataEnd = QStringLiteral("]]>");
@@ -198,10 +199,15 @@ QString roamedBody(const ServerMessageData &item)
     return body;
 }
 
-void parseServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind)
+// Fills the service part from the body. A body with a member of the wrong
+// kind leaves the part as the envelope gave it and the message gets the
+// malformed-format summary.
+void parseServiceBody(MessageData &message, ServiceBusinessData &service, int bodyKind)
 {
-    if (bodyKind == BodyKind::kXml || bodyKind == BodyKind::kServiceJson)
-        MessageBodyParsers::parseServiceBody(service, body, bodyKind);
+    if (bodyKind != BodyKind::kXml && bodyKind != BodyKind::kServiceJson)
+        return;
+    if (MessageBodyParsers::parseServiceBody(service, message.body, bodyKind) == ContentReadStatus::WrongType)
+        message.summary = kMalformedSummary;
 }
 
 bool mentionsMe(const QString &atList)
@@ -308,7 +314,7 @@ MessageData serverMessageToMessageData(const ServerMessageData &item)
     if (item.fw) {
         message.type = DisplayType::kServiceLinkCard;
         ServiceBusinessData service = item.serviceBusiness;
-        parseServiceBody(service, message.body, item.subtp);
+        parseServiceBody(message, service, item.subtp);
         service.forwardMode = item.fm;
         message.serviceBusiness = service;
     } else if (item.tp == kServiceTypeText) {
@@ -317,7 +323,7 @@ MessageData serverMessageToMessageData(const ServerMessageData &item)
             message.type = DisplayType::kText;
         } else {
             message.type = DisplayType::kServiceMessage;
-            parseServiceBody(service, message.body, item.subtp);
+            parseServiceBody(message, service, item.subtp);
         }
         message.serviceBusiness = service;
         message.serviceAlertFolded = service.fold;

@@ -644,10 +644,13 @@ void TestMonitorUpload::sharedSignsStayAsSent()
     m_logger->uploadSampling();
     QTRY_COMPARE_WITH_TIMEOUT(entryCount(failedFilePath()), 0, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);
+    // Other uploads of the new logger (a run record its timer adds on a
+    // slow machine) may go to the same address: only the stored ones count.
     QStringList resent;
     for (const TestHttpRequest &request : m_server->requests()) {
-        if (request.path == kDataPath) {
-            resent << QString::fromLatin1(request.body);
+        const QString body = QString::fromLatin1(request.body);
+        if (request.path == kDataPath && (body == entries.at(0).strBody || body == entries.at(1).strBody)) {
+            resent << body;
             QCOMPARE(formFields(request.body).value(QStringLiteral("sign")), entries.at(0).strSign);
         }
     }
