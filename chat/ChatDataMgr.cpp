@@ -31,24 +31,9 @@ ChatDataMgr::ChatDataMgr(QObject *parent)
 ChatDataMgr::~ChatDataMgr() = default;
 
 
-void ChatDataMgr::SingleNormalMsgHandle(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::SingleNormalMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleSingleTextMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleSingleTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
 void ChatDataMgr::MucExtensionMsgHandle(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::MucExtensionMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleMessage()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
 ContentReadStatus ChatDataMgr::logKindHandlerEntry(const char *handler, const MessageData &message)
@@ -185,21 +170,6 @@ void ChatDataMgr::handleServiceMessage(MessageData &message)
 void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::autoReplyMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::autoReplyMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::blockAutoReply(const QString &jid)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::blockAutoReply()" << ",jid=" << jid << "\n";
-}
-
-void ChatDataMgr::startAutoReplyTimer(const QString &jid)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::startAutoReplyTimer()" << ",jid=" << jid << "\n";
 }
 
 
