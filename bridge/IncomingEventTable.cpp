@@ -2,6 +2,7 @@
 
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixEventSenders.h"
+#include "bridge/PayloadReader.h"
 #include "chat/ChatDataMgr.h"
 #include "chat/DingMsgManager.h"
 #include "chat/MUParlix.h"
@@ -23,6 +24,7 @@
 
 #include <QDataStream>
 #include <QHash>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -51,10 +53,46 @@ struct UrlText
 {
 };
 
+// Each field also names itself in the layout words of PayloadLayout.
+template <typename T>
+const char *const kLayoutWord = nullptr;
+template <> const char *const kLayoutWord<QString> = "text";
+template <> const char *const kLayoutWord<int> = "int";
+template <> const char *const kLayoutWord<bool> = "bool";
+template <> const char *const kLayoutWord<qint64> = "int64";
+template <> const char *const kLayoutWord<QByteArray> = "bytes";
+template <> const char *const kLayoutWord<QStringList> = "texts";
+template <> const char *const kLayoutWord<QMap<QString, QString>> = "textmap";
+template <> const char *const kLayoutWord<UrlText> = "url";
+
+// Record types of address fields, by their PayloadLayout names.
+template <typename T>
+const char *const kRecordName = nullptr;
+template <> const char *const kRecordName<MessageData> = "MessageData";
+template <> const char *const kRecordName<VcardInfo> = "VcardInfo";
+template <> const char *const kRecordName<FileTransferData> = "FileTransferData";
+template <> const char *const kRecordName<OfflineFileData> = "OfflineFileData";
+template <> const char *const kRecordName<MucRoomData> = "MucRoomData";
+template <> const char *const kRecordName<QList<MucRoomData>> = "MucRoomList";
+template <> const char *const kRecordName<QMap<QString, MucMemberInfo>> = "MemberInfoMap";
+template <> const char *const kRecordName<QMap<QString, QString>> = "TextMap";
+template <> const char *const kRecordName<QStringList> = "TextList";
+template <> const char *const kRecordName<QList<ServerMessageData>> = "ServerMessageList";
+template <> const char *const kRecordName<QList<MySessionData>> = "MySessionList";
+template <> const char *const kRecordName<MySessionData> = "MySessionData";
+template <> const char *const kRecordName<MessageReceiptData> = "MessageReceiptData";
+template <> const char *const kRecordName<QMap<QString, int>> = "IntMap";
+template <> const char *const kRecordName<QList<SessionNoticeData>> = "SessionNoticeList";
+template <> const char *const kRecordName<QList<DingReplyData>> = "DingReplyList";
+template <> const char *const kRecordName<QMap<QString, qint64>> = "Int64Map";
+// 4810's record: one urgent message for kind 0, a list of them for kind 1.
+template <> const char *const kRecordName<void> = "DingMsgData";
+
 template <typename F>
 struct FieldTraits
 {
     using Stored = F;
+    static QString word() { return QLatin1String(kLayoutWord<F>); }
     static bool valid(const Stored &) { return true; }
     static const F &pass(const Stored &value) { return value; }
 };
@@ -63,6 +101,7 @@ template <typename T>
 struct FieldTraits<Copy<T>>
 {
     using Stored = qint64;
+    static QString word() { return QLatin1Char('&') + QLatin1String(kRecordName<T>); }
     static bool valid(qint64 address) { return address != 0; }
     static const T &pass(qint64 address) { return *BaseEvent::fromAddress<const T>(address); }
 };
@@ -71,6 +110,7 @@ template <typename T>
 struct FieldTraits<Ptr<T>>
 {
     using Stored = qint64;
+    static QString word() { return QLatin1Char('&') + QLatin1String(kRecordName<T>); }
     static bool valid(qint64 address) { return address != 0; }
     static const T *pass(qint64 address) { return BaseEvent::fromAddress<const T>(address); }
 };
@@ -79,6 +119,7 @@ template <>
 struct FieldTraits<UrlText>
 {
     using Stored = QUrl;
+    static QString word() { return QLatin1String(kLayoutWord<UrlText>); }
     static bool valid(const QUrl &) { return true; }
     static QString pass(const QUrl &url) { return url.toString(); }
 };
@@ -107,6 +148,12 @@ void writeAnswer(BaseEvent &event, const T &result)
 // --- Rows ---
 using Handler = std::function<void(BaseEvent &)>;
 
+struct Row
+{
+    Handler handle;
+    QString layout;
+};
+
 template <typename... Fields>
 struct FieldList
 {
@@ -116,9 +163,14 @@ template <typename... Fields, typename Call, std::size_t... I>
 void runRow(BaseEvent &event, const Call &call, FieldList<Fields...>, std::index_sequence<I...>)
 {
     std::tuple<typename FieldTraits<Fields>::Stored...> values;
-    QByteArray payload = event.getPayload();
-    QDataStream in(&payload, QIODevice::ReadOnly);
+    const QByteArray payload = event.getPayload();
+    PayloadReader in(payload);
     ((in >> std::get<I>(values)), ...);
+    if (in.isDamaged()) {
+        LOG_ERROR << "ParlixMessageProcess::customEvent(),ERROR,payload does not hold what it announces,msgId="
+                  << event.getMsgId() << ",size=" << payload.size() << "\n";
+        return;
+    }
     if (!(FieldTraits<Fields>::valid(std::get<I>(values)) && ...)) {
         LOG_ERROR << "ParlixMessageProcess::customEvent(),ERROR,record address is 0,msgId=" << event.getMsgId()
                   << ",size=" << payload.size() << "\n";
@@ -134,11 +186,13 @@ void runRow(BaseEvent &event, const Call &call, FieldList<Fields...>, std::index
 // A row that reads Fields in order and hands them to call; a non-void
 // result of call is the answer.
 template <typename... Fields, typename Call>
-Handler reads(Call call)
+Row reads(Call call)
 {
-    return [call](BaseEvent &event) {
-        runRow(event, call, FieldList<Fields...>(), std::index_sequence_for<Fields...>());
-    };
+    const QStringList words {FieldTraits<Fields>::word()...};
+    return {[call](BaseEvent &event) {
+                runRow(event, call, FieldList<Fields...>(), std::index_sequence_for<Fields...>());
+            },
+            words.join(QLatin1Char(' '))};
 }
 
 template <typename M>
@@ -151,7 +205,7 @@ struct MethodClass<R (C::*)(A...)>
 
 // A row that reads Fields and calls Method on its manager's instance() with them.
 template <auto Method, typename... Fields>
-Handler op()
+Row op()
 {
     using Manager = typename MethodClass<decltype(Method)>::Type;
     return reads<Fields...>([](const auto &...args) { return (Manager::instance()->*Method)(args...); });
@@ -161,9 +215,9 @@ using S = QString;
 using MemberInfoMap = QMap<QString, MucMemberInfo>;
 using TextMap = QMap<QString, QString>;
 
-const QHash<int, Handler> &table()
+const QHash<int, Row> &table()
 {
-    static const QHash<int, Handler> rows = {
+    static const QHash<int, Row> rows = {
         {4101, op<&MUParlix::notifyMessageRoomMember, S>()},
         {4105, op<&MUParlix::onRoomMessageReceived, S, Copy<VcardInfo>>()},
         {4106, op<&MUParlix::onRoomMessageReceived, S, Copy<VcardInfo>>()},
@@ -284,8 +338,13 @@ bool IncomingEventTable::dispatch(BaseEvent &event)
     const auto it = table().constFind(event.getMsgId());
     if (it == table().constEnd())
         return false;
-    it.value()(event);
+    it.value().handle(event);
     return true;
+}
+
+QString IncomingEventTable::layout(int msgId)
+{
+    return table().value(msgId).layout;
 }
 
 QList<int> IncomingEventTable::ids()

@@ -1,6 +1,7 @@
 #include "bridge/PayloadLayout.h"
 
 #include "bridge/BaseEvent.h"
+#include "bridge/PayloadReader.h"
 #include "chat/MucMemberInfo.h"
 #include "core/AgentLatestFriendData.h"
 #include "core/DBMessageSave.h"
@@ -21,7 +22,6 @@
 #include "core/SessionNoticeData.h"
 #include "core/VcardInfo.h"
 
-#include <QDataStream>
 #include <QHash>
 #include <QMap>
 #include <QUrl>
@@ -175,11 +175,11 @@ const QHash<QString, Describer> &describers()
 }
 
 template <typename T>
-QString readPlain(QDataStream &in, QString (*show)(const T &))
+QString readPlain(PayloadReader &in, QString (*show)(const T &))
 {
     T value {};
     in >> value;
-    return in.status() == QDataStream::Ok ? show(value) : QStringLiteral("missing");
+    return in.isOk() ? show(value) : QStringLiteral("missing");
 }
 
 const QStringList &plainTokens()
@@ -190,7 +190,7 @@ const QStringList &plainTokens()
     return tokens;
 }
 
-QString readField(QDataStream &in, const QString &token, const BaseEvent &event, qint64 *previous)
+QString readField(PayloadReader &in, const QString &token, const BaseEvent &event, qint64 *previous)
 {
     if (token == QLatin1String("text"))
         return readPlain<QString>(in, [](const QString &v) { return quoted(v); });
@@ -211,7 +211,7 @@ QString readField(QDataStream &in, const QString &token, const BaseEvent &event,
 
     qint64 address = 0;
     in >> address;
-    if (in.status() != QDataStream::Ok)
+    if (!in.isOk())
         return QStringLiteral("missing");
     const QString type = token.mid(1);
     if (type == QLatin1String("same")) {
@@ -232,8 +232,7 @@ QString readField(QDataStream &in, const QString &token, const BaseEvent &event,
 QStringList PayloadLayout::fields(const BaseEvent &event, const QString &layout)
 {
     QStringList texts;
-    QByteArray payload = event.getPayload();
-    QDataStream in(&payload, QIODevice::ReadOnly);
+    PayloadReader in(event.getPayload());
     qint64 previous = 0;
     for (const QString &token : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         texts << readField(in, token, event, &previous);

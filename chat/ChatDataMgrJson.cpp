@@ -167,17 +167,25 @@ void ChatDataMgr::buildParagraphHtml(MessageData &message, QString css)
     // The declarations may come from a peer's rich text: inside the
     // attribute they must not be able to end it.
     const QString attributeCss = css.toHtmlEscaped();
-    CommonFun::linkifyUrls(text, QStringLiteral("style=\"") + attributeCss + QLatin1Char('"'));
-    if (message.chatKind == kChatRoom && ChatHtmlFragments::buildMentionHtml(text, message.peerJid))
-        message.mentionsMe = true;
+    const QString linkStyle = QStringLiteral("style=\"") + attributeCss + QLatin1Char('"');
 
     const QString open = css.isEmpty() ? QStringLiteral("<p><span>")
                                        : QStringLiteral("<p><span style=\"") + attributeCss + QStringLiteral("\">");
     const QString close = QStringLiteral("</span></p>\n");
     QString html;
+    // Lines first, then their markup: a line feed inside a link's style or
+    // a mention's target would otherwise split a tag.
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
-    for (const QString &line : lines)
-        html += line.isEmpty() ? kEmptyParagraph : open + line + close;
+    for (QString line : lines) {
+        if (line.isEmpty()) {
+            html += kEmptyParagraph;
+            continue;
+        }
+        CommonFun::linkifyUrls(line, linkStyle);
+        if (message.chatKind == kChatRoom && ChatHtmlFragments::buildMentionHtml(line, message.peerJid))
+            message.mentionsMe = true;
+        html += open + line + close;
+    }
     message.body = html;
     message.content = html;
 }

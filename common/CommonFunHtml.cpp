@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QRegExp>
 #include <QTextDocument>
+#include <QThreadStorage>
 #include <QWidget>
 
 #include <functional>
@@ -78,6 +79,69 @@ QDomDocument parseXml(const QString &text)
     if (!doc.setContent(text))
         return QDomDocument();
     return doc;
+}
+
+// Index just past the tag that starts at start: past its ">" outside quoted
+// values, past "-->" for a comment, or the end of html when it is not closed.
+int tagEnd(const QString &html, int start)
+{
+    static const QLatin1String commentOpen("<!--");
+    static const QLatin1String commentClose("-->");
+    if (html.midRef(start, commentOpen.size()) == commentOpen) {
+        const int close = html.indexOf(commentClose, start + commentOpen.size());
+        return close < 0 ? html.size() : close + commentClose.size();
+    }
+    QChar quote;
+    for (int i = start + 1; i < html.size(); ++i) {
+        const QChar ch = html.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('>')) {
+            return i + 1;
+        }
+    }
+    return html.size();
+}
+
+// linkifyUrls on the text between the tags of html only: a link added inside
+// a tag would end an attribute value with its own quotes. When any link was
+// added, double spaces become "&nbsp;&nbsp;" in all of that text, as
+// linkifyUrls does for a whole text.
+void linkifyTextNodes(QString &html, const QString &linkStyle)
+{
+    struct Piece
+    {
+        QString text;
+        bool isTag;
+    };
+    QList<Piece> pieces;
+    bool linked = false;
+    int at = 0;
+    while (at < html.size()) {
+        const int tag = html.indexOf(QLatin1Char('<'), at);
+        if (tag != at) {
+            QString text = html.mid(at, tag < 0 ? -1 : tag - at);
+            const QString before = text;
+            CommonFun::linkifyUrls(text, linkStyle);
+            linked = linked || text != before;
+            pieces.append({text, false});
+        }
+        if (tag < 0)
+            break;
+        at = tagEnd(html, tag);
+        pieces.append({html.mid(tag, at - tag), true});
+    }
+    if (!linked)
+        return;
+    html.clear();
+    for (Piece &piece : pieces) {
+        if (!piece.isTag)
+            CommonFun::replaceDoubleSpaces(piece.text);
+        html += piece.text;
+    }
 }
 
 // Runs onTag for every picture tag that `picturePattern` finds inside the
@@ -151,7 +215,7 @@ QString CommonFun::formatMessageHtml(QString html, bool plainText)
             result.replace(text, spaced);
         }
     }
-    linkifyUrls(result, linkStyle);
+    linkifyTextNodes(result, linkStyle);
     return result;
 }
 
@@ -193,9 +257,16 @@ void CommonFun::newlineToBr(QString &text)
 void CommonFun::htmlToPlainText(QString &html)
 {
     replaceDoubleSpaces(html);
-    QTextDocument doc;
-    doc.setHtml(html);
-    html = doc.toPlainText();
+    // One document per thread, reused: setHtml starts it afresh each time.
+    static QThreadStorage<QTextDocument *> documents;
+    if (!documents.hasLocalData()) {
+        auto *document = new QTextDocument;
+        document->setUndoRedoEnabled(false);
+        documents.setLocalData(document);
+    }
+    QTextDocument *doc = documents.localData();
+    doc->setHtml(html);
+    html = doc->toPlainText();
     html.replace(QLatin1String("\n\n"), QLatin1String("\n"));
 }
 

@@ -12,7 +12,9 @@ class FileTransferData
 {
 public:
     // Travels with a transfer id in the transfer manager's error signal.
-    enum Error {
+    // A fixed underlying type: an error code from a peer outside the names
+    // below is still a value of the type.
+    enum Error : int {
         NoError = 0,
         SendError,
         ReceiveError,

@@ -1,6 +1,7 @@
 #include "core/MessageConversion.h"
 
 #include "common/CommonFun.h"
+#include "core/LocalClock.h"
 #include "core/MessageBodyParsers.h"
 
 #include <QDateTime>
@@ -261,7 +262,7 @@ DBMessageSave messageDataToMessageSave(const MessageData &message)
     row.ztime = message.ztime;
     row.sender = message.sender;
     row.title_color = message.titleColor;
-    row.receivetime = QDateTime::currentDateTime().toString(kExactTimeFormat);
+    row.receivetime = LocalClock::nowText(kExactTimeFormat);
     row.id = CommonFun::getSha1Hex(row.receivetime + message.summary + message.peerJid
                                    + CommonFun::nextSequenceNumber());
     row.unique_jid = myJid + message.peerJid;
@@ -336,7 +337,7 @@ MessageData serverMessageToMessageData(const ServerMessageData &item)
     message.peerJid = peer;
     message.senderNickName = item.ctrNn;
     message.noAutoReply = false;
-    const QDateTime sent = QDateTime::fromMSecsSinceEpoch(item.ct);
+    const QDateTime sent = LocalClock::fromMSecsSinceEpoch(item.ct);
     message.time = sent.toString(kTimeFormat);
     message.ztime = sent.toString(kExactTimeFormat);
     message.burnAfterRead = item.bar;

@@ -1,5 +1,6 @@
 #include "store/DBAccess.h"
 
+#include "store/ConnectionCache.h"
 #include "store/DBManager.h"
 
 #include <QSqlDriver>
@@ -47,24 +48,30 @@ DBAccess::~DBAccess()
 {
     if (m_inTransaction)
         m_database.rollback();
-    qDeleteAll(m_statements);
+    if (m_statements.isEmpty())
+        return;
+    ConnectionCache &cache = ConnectionCache::of(m_database);
+    for (auto it = m_statements.cbegin(); it != m_statements.cend(); ++it) {
+        if (it->owned)
+            delete it->query;
+        else
+            cache.giveBack(it.key(), it->query);
+    }
 }
 
 QSqlQuery *DBAccess::prepared(const QString &sql)
 {
     auto it = m_statements.constFind(sql);
     if (it != m_statements.constEnd()) {
-        it.value()->finish();
-        return it.value();
+        it->query->finish();
+        return it->query;
     }
-    auto *query = new QSqlQuery(m_database);
-    if (!query->prepare(sql)) {
-        m_error = query->lastError();
-        delete query;
+    Statement statement;
+    statement.query = ConnectionCache::of(m_database).borrow(m_database, sql, m_error, statement.owned);
+    if (!statement.query)
         return nullptr;
-    }
-    m_statements.insert(sql, query);
-    return query;
+    m_statements.insert(sql, statement);
+    return statement.query;
 }
 
 bool DBAccess::exec(const QString &sql, const QVariantList &values)
@@ -155,8 +162,8 @@ QSqlError DBAccess::lastError() const
 
 void DBAccess::finish()
 {
-    for (QSqlQuery *statement : qAsConst(m_statements))
-        statement->finish();
+    for (const Statement &statement : qAsConst(m_statements))
+        statement.query->finish();
     m_last = nullptr;
 }
 

@@ -34,8 +34,10 @@
 //   NULL by accident); pass QVariant() to store NULL.
 //
 // Prepared once
-//   Each SQL text is prepared once per DBAccess object; running the same text
-//   again (a batch loop) only binds and executes.
+//   Each SQL text is prepared once per connection (ConnectionCache) and
+//   reused by every later DBAccess on it; running it only binds and
+//   executes. Statements are read forward only and reset when the DBAccess
+//   ends (or finish() is called), so no read stays open between operations.
 //
 // Rows
 //   After a successful exec() of a SELECT, next() steps to the next row and
@@ -138,8 +140,16 @@ public:
 private:
     QSqlQuery *prepared(const QString &sql);
 
+    // A statement this object uses, lent by the connection's cache (or its
+    // own, when the cached one is lent out already).
+    struct Statement
+    {
+        QSqlQuery *query = nullptr;
+        bool owned = false;
+    };
+
     QSqlDatabase m_database;
-    QHash<QString, QSqlQuery *> m_statements;
+    QHash<QString, Statement> m_statements;
     QSqlQuery *m_last = nullptr;
     QSqlError m_error;
     bool m_inTransaction = false;

@@ -2,6 +2,7 @@
 
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
+#include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
 #include "store/DBSchema.h"
 #include "store/ThreadManager.h"
@@ -58,6 +59,7 @@ void closeSlot(DatabaseSlot &slot)
     const bool held = context && (context->*slot.get)();
     if (!held && !slot.connection.isValid())
         return;
+    ConnectionCache::release(slot.connectionName);
     slot.connection.close();
     slot.connection = QSqlDatabase(); // release our object first, so the connection is no longer in use
     QSqlDatabase::removeDatabase(slot.connectionName);
@@ -71,6 +73,7 @@ void registerSlot(DatabaseSlot &slot, CommonData *context)
     if (slot.connection.isOpen())
         closeSlot(slot);
     if (QSqlDatabase::contains(slot.connectionName)) {
+        ConnectionCache::release(slot.connectionName);
         slot.connection = QSqlDatabase();
         QSqlDatabase::removeDatabase(slot.connectionName);
     }
@@ -223,6 +226,7 @@ bool DBManager::checkLocalDatabaseIntegrity(const QString &folder, bool quickChe
         database.setConnectOptions(kConnectOptions);
         if (database.open())
             result = probeDatabase(database, quickCheckOnly);
+        ConnectionCache::release(kProbeConnectionName);
         database.close();
     }
     QSqlDatabase::removeDatabase(kProbeConnectionName);

@@ -1,5 +1,6 @@
 #include "store/MessageSaveConnection.h"
 
+#include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
 #include "store/DBManager.h"
 
@@ -38,6 +39,7 @@ void MessageSaveConnection::close()
     m_path.clear();
     if (!m_database.isValid())
         return;
+    ConnectionCache::release(kConnectionName);
     m_database.close();
     m_database = QSqlDatabase(); // no copy may be left when the name is removed
     QSqlDatabase::removeDatabase(kConnectionName);

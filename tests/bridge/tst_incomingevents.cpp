@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using PayloadBuilder = std::function<QByteArray()>;
 Q_DECLARE_METATYPE(PayloadBuilder)
@@ -287,6 +288,12 @@ private slots:
     void nullRecordAddressIsRefused_data();
     void nullRecordAddressIsRefused();
     void shortPayloadReadsDefaults();
+    void damagedPayloadIsRefused_data();
+    void damagedPayloadIsRefused();
+    void errorCodeOutsideTheNamesIsPassedOn_data();
+    void errorCodeOutsideTheNamesIsPassedOn();
+    void layoutsNameTheFields_data();
+    void layoutsNameTheFields();
     void addressAnswerReleasedWithEvent();
     void builtInRelays_data();
     void builtInRelays();
@@ -540,6 +547,91 @@ void TestIncomingEvents::shortPayloadReadsDefaults()
     BaseEvent event(4377, fields(QString("job"))(), QString(), QString(), QList<qint64>(), true, false);
     QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &event);
     QCOMPARE(g_calls, QStringList{"acceptOnLineFile(\"job\", \"\", false, 0)"});
+}
+
+namespace {
+// Raw payload bytes: big-endian 32-bit words.
+QByteArray words(std::initializer_list<quint32> values)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (quint32 v : values)
+        out << v;
+    return bytes;
+}
+} // namespace
+
+void TestIncomingEvents::damagedPayloadIsRefused_data()
+{
+    QTest::addColumn<int>("msgId");
+    QTest::addColumn<QByteArray>("payload");
+    // The four bytes "cc\0\0" announce a list of 0x63630000 room jids.
+    QTest::newRow("4423 list count") << 4423 << QByteArray("cc\0\0", 4);
+    QTest::newRow("4423 list runs out") << 4423 << fields(QStringList{"a@c.x", "b@c.x"})().left(20);
+    QTest::newRow("4101 text longer than the payload") << 4101 << words({1000, 0x00610062});
+    QTest::newRow("4101 text of odd size") << 4101 << words({3, 0x00610062});
+    QTest::newRow("4658 map count") << 4658 << fields(QString("t"))() + words({0x7fffffff});
+    QTest::newRow("4285 bytes") << 4285 << fields(QString("a"), QString("b"), QString("c"), QString("d"), QString("e"))()
+                                            + words({0xfffffffe});
+    QTest::newRow("4430 text before an int") << 4430 << words({8, 0x00610062});
+}
+
+void TestIncomingEvents::damagedPayloadIsRefused()
+{
+    // A payload that cannot hold what its counts announce is logged and no
+    // operation is called; a query stays unanswered.
+    QFETCH(int, msgId);
+    QFETCH(QByteArray, payload);
+    BaseEvent event(msgId, payload, QString(), QString(), QList<qint64>(), true, false);
+    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &event);
+    QVERIFY(g_calls.isEmpty());
+    QVERIFY(event.payloadUnanswered());
+    const QString line = QStringLiteral("payload does not hold what it announces,msgId=%1,size=%2")
+                             .arg(msgId).arg(payload.size());
+    QTRY_VERIFY_WITH_TIMEOUT(m_context->logText().contains(line), 5000);
+}
+
+void TestIncomingEvents::errorCodeOutsideTheNamesIsPassedOn_data()
+{
+    QTest::addColumn<int>("error");
+    for (int error : {5, 99, -3, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
+        QTest::addRow("%d", error) << error;
+}
+
+void TestIncomingEvents::errorCodeOutsideTheNamesIsPassedOn()
+{
+    // The online-transfer finish and the relay both happen with the code as it came.
+    QFETCH(int, error);
+    RecordingReceiver receiver;
+    receiver.install();
+    receiver.layouts.insert(4152, QStringLiteral("text int"));
+    BaseEvent event(4152, fields(QString("t1"), qint32(error))(), QString(), QString(), QList<qint64>(), true, false);
+    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &event);
+    QCOMPARE(g_calls, QStringList{QStringLiteral("finishOnLineFileTransfer(\"t1\", error:%1)").arg(error)});
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.events.size(), 1, 5000);
+    QCOMPARE(receiver.events.first().payload, QStringLiteral("[\"t1\", %1]").arg(error));
+}
+
+void TestIncomingEvents::layoutsNameTheFields_data()
+{
+    QTest::addColumn<int>("msgId");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("4105") << 4105 << "text &VcardInfo";
+    QTest::newRow("4209") << 4209 << "";
+    QTest::newRow("4285") << 4285 << "text text text text text bytes bytes bytes url text bool int64 bool";
+    QTest::newRow("4416") << 4416 << "text &MemberInfoMap &TextMap";
+    QTest::newRow("4423") << 4423 << "texts";
+    QTest::newRow("4658") << 4658 << "text textmap";
+    QTest::newRow("4812") << 4812 << "bool int int int int &DingReplyList";
+    QTest::newRow("not handled") << 4102 << "";
+}
+
+void TestIncomingEvents::layoutsNameTheFields()
+{
+    QFETCH(int, msgId);
+    QFETCH(QString, layout);
+    QCOMPARE(IncomingEventTable::layout(msgId), layout);
+    QVERIFY(PayloadLayout::isValid(layout));
 }
 
 void TestIncomingEvents::addressAnswerReleasedWithEvent()

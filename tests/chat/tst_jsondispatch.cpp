@@ -358,6 +358,10 @@ void JsonDispatchTest::paragraphHtml_data()
                                  << "<p><span style=\"font-family:'Sans';\"><a onfocus='this.blur()' "
                                     "href='web://urllink//www.example.invalid' target='_blank' "
                                     "style=\"font-family:'Sans';\">www.example.invalid</a></span></p>\n";
+    QTest::newRow("line feed in the css stays inside its tags")
+        << "see www.example.invalid" << "a:b;\nc:d"
+        << "<p><span style=\"a:b;\nc:d\">see <a onfocus='this.blur()' href='web://urllink//www.example.invalid' "
+           "target='_blank' style=\"a:b;\nc:d\">www.example.invalid</a></span></p>\n";
     QTest::newRow("css cannot end its attribute")
         << "x" << " color:red\" onmouseover=\"alert(1)"
         << "<p><span style=\" color:red&quot; onmouseover=&quot;alert(1)\">x</span></p>\n";
@@ -389,6 +393,13 @@ void JsonDispatchTest::paragraphMentions()
     m_chat.buildParagraphHtml(other, QString());
     QVERIFY(!other.mentionsMe);
     QVERIFY(other.body.contains(QStringLiteral("metion://urllink//") + kCarol));
+
+    // A line feed in a mention splits the token, never the link's tag.
+    MessageData split = message(QStringLiteral("g3"), kBob, 3);
+    split.body = QStringLiteral("hi {{@ali\nce|Al}}");
+    m_chat.buildParagraphHtml(split, QString());
+    QVERIFY(!split.mentionsMe);
+    QCOMPARE(split.body, QStringLiteral("<p><span>hi {{@ali</span></p>\n<p><span>ce|Al}}</span></p>\n"));
 
     // One-to-one texts keep their tokens as typed.
     MessageData single = message(QStringLiteral("s"), kBob, 2);

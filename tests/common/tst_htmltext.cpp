@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -40,6 +41,7 @@ private slots:
     void simpleReplacements();
     void htmlToPlainText_data();
     void htmlToPlainText();
+    void htmlToPlainTextSameAsFreshDocument();
     void textToParagraphs_data();
     void textToParagraphs();
     void elideNameText_data();
@@ -126,6 +128,19 @@ void TestHtmlText::formatMessageHtml_data()
            "style=\"font-size:20pt;\">"
                + anchor("www.x.cn", styled) + "</span></p>";
     QTest::newRow("not xml") << "<p>a  b<br></p>" << false << "<p>a  b<br></p>";
+    // Links go into text only: a link in an attribute value would end the
+    // value with the anchor's own quotes.
+    QTest::newRow("link in an attribute stays")
+        << "<html><body><p><span style=\"font-size:9pt;background:url(http://x.cn/a.png)\">www.y.cn</span>"
+           "<img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p></body></html>"
+        << false
+        << "<p><span style=\"font-size:9pt;background:url(http://x.cn/a.png)\">"
+               + anchor("www.y.cn", "style=\"font-size:9pt;background:url(http://x.cn/a.png)color: #33af56;\" "
+                                    "class=\"UNITECLASS\"")
+               + "</span><img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p>";
+    QTest::newRow("double spaces of tags stay")
+        << "<div  class=\"c\">a  b <!-- www.q.cn  --> www.x.cn</div>" << false
+        << "<div  class=\"c\">a&nbsp;&nbsp;b <!-- www.q.cn  --> " + anchor("www.x.cn") + "</div>";
 }
 
 void TestHtmlText::formatMessageHtml()
@@ -234,6 +249,35 @@ void TestHtmlText::htmlToPlainText()
     QFETCH(QString, expected);
     CommonFun::htmlToPlainText(html);
     QCOMPARE(html, expected);
+}
+
+void TestHtmlText::htmlToPlainTextSameAsFreshDocument()
+{
+    // The helper reuses one document per thread; what one text sets up
+    // (styles, lists, tables, pre-formatting) must not reach the next.
+    const QStringList htmls {
+        "<html><head><style>p { white-space: pre; }</style><title>t</title></head><body><p>a   b</p></body></html>",
+        "<p>a   b</p>",
+        "<ol><li>one</li><li>two</li></ol>",
+        "x",
+        "<table><tr><td>1</td><td>2</td></tr></table>",
+        "<pre>  keep\n  this</pre>",
+        "<p style=\"margin: 40px\">m</p>",
+        "plain  text\nwith a line",
+        "",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &html : htmls) {
+            QString expected = html;
+            CommonFun::replaceDoubleSpaces(expected);
+            QTextDocument fresh;
+            fresh.setHtml(expected);
+            expected = fresh.toPlainText().replace(QLatin1String("\n\n"), QLatin1String("\n"));
+            QString text = html;
+            CommonFun::htmlToPlainText(text);
+            QCOMPARE(text, expected);
+        }
+    }
 }
 
 void TestHtmlText::textToParagraphs_data()
