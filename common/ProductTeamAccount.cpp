@@ -37,6 +37,8 @@ void ProductTeamAccount::setAccount(const QString &accountId, const QString &dis
 
 bool ProductTeamAccount::isAccountJid(const QString &jid)
 {
+    // The user part exactly: a JID that merely contains the id is somebody else.
     const QString &id = configuredId();
-    return !id.isEmpty() && jid.contains(id);
+    const int at = jid.indexOf(QLatin1Char('@'));
+    return !id.isEmpty() && (at < 0 ? jid : jid.left(at)) == id;
 }

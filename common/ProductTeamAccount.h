@@ -4,8 +4,8 @@
 #include <QString>
 
 // The product team's system account: its messages are shown under the
-// account's display name instead of the sender's. The id is a text that the
-// account's JIDs contain. Both values are settings with built-in defaults;
+// account's display name instead of the sender's. The id is the user part
+// of the account's JIDs. Both values are settings with built-in defaults;
 // the host (or a test) may replace them.
 class ProductTeamAccount
 {
@@ -19,7 +19,8 @@ public:
     static QString displayName();
     // Empty texts bring the defaults back.
     static void setAccount(const QString &accountId, const QString &displayName);
-    // True when jid contains the account id; never for an empty id.
+    // True when the user part of jid (the text before "@", the whole text
+    // without one) is the account id exactly; never for an empty id.
     static bool isAccountJid(const QString &jid);
 };
 
