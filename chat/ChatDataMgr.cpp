@@ -31,11 +31,6 @@ ChatDataMgr::ChatDataMgr(QObject *parent)
 ChatDataMgr::~ChatDataMgr() = default;
 
 
-void ChatDataMgr::MucExtensionMsgHandle(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::MucExtensionMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
 ContentReadStatus ChatDataMgr::logKindHandlerEntry(const char *handler, const MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::" << handler << "()" << ",msgId=" << message.getMsgId() << "\n";

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "chat/AutoReplyThrottle.h"
 #include "chat/ServerMessageRequest.h"
 #include "core/ContentReadStatus.h"
+#include "core/MessageData.h"
 #include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
 
@@ -41,9 +44,15 @@ public:
 
     // --- Message intake and routing ---
     // Takes one batch: a pushed message alone, or a page of fetched ones.
-    // Each message must pass the server side's state query; a body longer
-    // than kMaxBodyLength is read unprocessed and ends the batch.
+    // Each message must pass the server side's state query (a false answer
+    // drops the rest of that batch); a body longer than kMaxBodyLength is
+    // read unprocessed and the batch goes on. A batch that arrives while
+    // another is being handled (the event loop runs between messages) joins
+    // one queue that the first call drains in arrival order.
     virtual void receiveMessage(const QList<MessageData> &messages);
+    // receiveMessage, then afterHandled once this batch has been handled or
+    // dropped, also when it had to wait behind others.
+    void queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled);
     // Routes one message by display type and body format to its renderer,
     // stores it and hands it on.
     virtual void handleOutMessage(MessageData &message);
@@ -78,6 +87,8 @@ public:
     virtual void handleCustomerServiceNotice(MessageData &message);
     virtual void handleServiceMessage(MessageData &message);
     virtual void handleServiceLinkMessage(MessageData &message);
+    // A group system notice: its text as body and summary, stored, the
+    // room changes applied, then handed on or discarded.
     virtual void MucExtensionMsgHandle(MessageData &message);
 
     // --- XML-bodied messages ---
@@ -155,6 +166,20 @@ public:
     virtual ContentReadStatus handleApplyMessage(MessageData &message);
     virtual ContentReadStatus handleVideoConferenceMessage(MessageData &message);
 
+    // --- Group system notices ---
+    // The display text of a group system notice by its code; empty for an
+    // unknown code.
+    static QString mucNoticeText(const MessageData &message);
+    static QString inviteNoticeText(const MessageData &message);
+    static QString quitNoticeText(const MessageData &message);
+    static QString dismissNoticeText(const MessageData &message);
+    static QString subjectNoticeText(const MessageData &message);
+    static QString managerNoticeText(const MessageData &message);
+    static QString barCodeJoinNoticeText(const MessageData &message);
+    static QString barCodeSettingNoticeText(const MessageData &message);
+    static QString joinValidateSettingNoticeText(const MessageData &message);
+    static QString waterMarkSettingNoticeText(const MessageData &message);
+
     // --- Roaming history, sessions and unread messages ---
     virtual void onReceivedServerMessage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
                                          const QList<ServerMessageData> *page);
@@ -198,7 +223,8 @@ public slots:
 public:
     // Longest message body that is processed, in characters.
     static constexpr int kMaxBodyLength = 21000;
-    // The event loop runs before every kEventLoopStride-th message of a batch.
+    // The event loop runs before every kEventLoopStride-th message that the
+    // outermost intake call handles.
     static constexpr int kEventLoopStride = 5;
 
 protected:
@@ -216,6 +242,19 @@ protected:
     AutoReplyThrottle m_autoReplyThrottle;
 
 private:
+    // A batch waiting in the intake queue.
+    struct PendingBatch
+    {
+        QList<MessageData> messages;
+        std::function<void()> afterHandled;
+    };
+    // Handles one batch; handled counts the messages of the running drain,
+    // for the event-loop stride.
+    void handleBatch(const QList<MessageData> &batch, int &handled);
+
+    QList<PendingBatch> m_intakeQueue;
+    bool m_intakeDraining = false;
+
     void addLocalRegions(const QString &sessionKey, const QList<SeqRange> &regions,
                          QList<SeqRange> MessageSessionData::*list);
     // The rest of handleOutMessage for a JSON body.

@@ -92,15 +92,44 @@ bool storeOnce(const MessageData &message, const QString &flag, bool markRecall)
 
 void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
 {
+    queueMessages(messages, {});
+}
+
+void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled)
+{
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
-    // The event loop runs inside the pass; keep the batch as it came.
-    const QList<MessageData> batch = messages;
-    for (int i = 0; i < batch.size(); ++i) {
+    m_intakeQueue.append({messages, std::move(afterHandled)});
+    // The event loop runs between the messages of the call that drains the
+    // queue; a batch that comes in meanwhile waits for its turn there.
+    if (m_intakeDraining) {
+        LOG_DEBUG << "ChatDataMgr::receiveMessage(),queued behind the running batch,waiting=" << m_intakeQueue.size()
+                  << "\n";
+        return;
+    }
+    m_intakeDraining = true;
+    int handled = 0;
+    while (!m_intakeQueue.isEmpty()) {
+        const PendingBatch batch = m_intakeQueue.takeFirst();
+        handleBatch(batch.messages, handled);
+        if (!batch.afterHandled)
+            continue;
+        try {
+            batch.afterHandled();
+        } catch (...) {
+            LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
+        }
+    }
+    m_intakeDraining = false;
+}
+
+void ChatDataMgr::handleBatch(const QList<MessageData> &batch, int &handled)
+{
+    for (const MessageData &entry : batch) {
         if (!queryFlag4161Event())
             return;
-        if (i % kEventLoopStride == 0)
+        if (handled++ % kEventLoopStride == 0)
             QCoreApplication::processEvents();
-        MessageData message = batch.at(i);
+        MessageData message = entry;
         try {
             if (message.chatKind == kChatSingle && message.isServiceBusinessMessage()
                 && !queryJidFlag4337Event(message.fromJid))
@@ -109,7 +138,7 @@ void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
                 LOG_DEBUG << "ChatDataMgr::receiveMessage(),推送消息字符数过多，已忽略并回执，msgid=" << message.msgId
                           << "\n";
                 discardMessage(message);
-                return;
+                continue;
             }
             handleOutMessage(message);
         } catch (const std::exception &error) {

@@ -149,18 +149,23 @@ void DingMsgNotice::notifyDingConfirm(const QString &sessionId, const QString &j
 void DingMsgNotice::notifyDingReadSequence(const QMap<QString, qint64> &readSeqs)
 {
     LOG_DEBUG << "entry ChatDataMgr::notifyDingReadSequence().\n";
+    // An id that is neither cached nor stored is reported back; the others
+    // are applied and passed on.
+    QMap<QString, qint64> applied;
     for (auto it = readSeqs.constBegin(); it != readSeqs.constEnd(); ++it) {
         LOG_DEBUG << "strSessionId:" << it.key() << "nReadSeq:" << it.value() << "\n";
         DingMsgData record;
         if (!DingMsgManager::instance()->getDingMsg(it.key(), record)) {
             postDingChangedEvent(it.key());
-            return;
+            continue;
         }
         DBDingMsg::updateReadSeq(it.value(), it.key());
         record.setReadSeq(it.value());
         DingMsgManager::instance()->cacheDingMsg(it.key(), record);
+        applied.insert(it.key(), it.value());
     }
-    postDingReadSequenceEvent(readSeqs);
+    if (!applied.isEmpty() || readSeqs.isEmpty())
+        postDingReadSequenceEvent(applied);
     LOG_DEBUG << "exit ChatDataMgr::notifyDingReadSequence()\n";
 }
 
@@ -183,10 +188,12 @@ void DingMsgNotice::notifyDingReply(bool bSuccess, int nType, int nLastSeq, int 
 
     if (nType == kNewReply) {
         if (record.getMaxSeq() < first.getSeq()) {
-            record.setMaxSeq(record.getMaxSeq() + 1);
+            // The reply's own sequence: replies missed in between do not
+            // leave the newest one behind.
+            record.setMaxSeq(first.getSeq());
             DBDingMsg::updateMaxSeq(record.getMaxSeq(), sessionId);
             if (first.getFromJid() == CommonFun::getMyJid()) {
-                record.setReadSeq(record.getReadSeq() + 1);
+                record.setReadSeq(first.getSeq());
                 DBDingMsg::updateReadSeq(record.getReadSeq(), sessionId);
             }
             DingMsgManager::instance()->cacheDingMsg(sessionId, record);

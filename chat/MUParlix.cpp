@@ -27,11 +27,12 @@ void setQuiet(MucRoomData &room, bool quiet)
     room.roomFlag2 = quiet;
 }
 
-// A member count held as text; 0 when it is not a number.
-int countOf(const QString &text)
+} // namespace
+
+int MUParlix::memberCountOf(const MucRoomData &room)
 {
     bool ok = false;
-    const int count = text.toInt(&ok);
+    const int count = room.getMemberCount().toInt(&ok);
     return ok ? count : 0;
 }
 
@@ -39,7 +40,7 @@ int countOf(const QString &text)
 // the card's nickname, head image, account number, version, employee flag
 // and company code, and the contact's friend and cooperation flags (its
 // first two flag bytes).
-MucMemberData memberFromContact(const QString &memberJid, const FriendData &contact)
+MucMemberData MUParlix::memberFromContact(const QString &memberJid, const FriendData &contact)
 {
     const VcardInfo card = contact.getVcardInfo();
     MucMemberData member(memberJid);
@@ -54,6 +55,8 @@ MucMemberData memberFromContact(const QString &memberJid, const FriendData &cont
     member.memberFlag = contact.friendFlags[1];
     return member;
 }
+
+namespace {
 
 // The user's settings file; empty while the host has handed over no user
 // settings.
@@ -300,7 +303,7 @@ void MUParlix::loadRoomMembers(const QString &roomJid)
     }
     if (membersApplied) {
         const int known = m_memberJids.value(roomJid).size() + 1; // and the user
-        if (known != countOf(m_rooms.value(roomJid).getMemberCount())) {
+        if (known != memberCountOf(m_rooms.value(roomJid))) {
             LOG_DEBUG << "MUParlix::loadRoomMembers_getMembersToServer(m_GetMembersed.value(roomjid))--roomjid:"
                       << roomJid << "\n";
             postGetRoomMembersRequestEvent(roomJid);
@@ -421,14 +424,20 @@ void MUParlix::announceRoom(MucRoomData room, bool silent)
     if (!m_heldMessages.contains(roomJid))
         return;
     saveLocalMuc(roomJid, kAutoSave);
-    const QList<MessageData> held = m_heldMessages.take(roomJid);
-    LOG_DEBUG << "MUParlix::announceRoom,release held messages,roomJid=" << roomJid << ",count=" << held.size()
-              << "\n";
-    for (int i = 0; i < held.size(); ++i) {
+    LOG_DEBUG << "MUParlix::announceRoom,release held messages,roomJid=" << roomJid
+              << ",count=" << m_heldMessages.value(roomJid).size() << "\n";
+    // The event loop runs during the release; messages of the room that
+    // arrive meanwhile join the list and are released after the earlier ones.
+    for (int i = 0; !m_heldMessages.value(roomJid).isEmpty(); ++i) {
         if (i % kReleaseBatch == 0)
             QCoreApplication::processEvents();
-        sendMessageReceivedEventToFE98(held.at(i));
+        auto held = m_heldMessages.find(roomJid);
+        if (held == m_heldMessages.end() || held->isEmpty())
+            break;
+        const MessageData next = held->takeFirst();
+        sendMessageReceivedEventToFE98(next);
     }
+    m_heldMessages.remove(roomJid);
     playNewMessageSound();
 }
 
@@ -565,86 +574,27 @@ void MUParlix::playNewMessageSound()
     ChatDataMgr::instance()->playNewMessageSound();
 }
 
-// --- Room list, room information, classification and membership ---
-
-void MUParlix::clearRoom(const QString &roomJid)
-{
-    LOG_DEBUG << "entry fun MUParlix::clearRoom()" << ",roomJid=" << roomJid << "\n";
-}
-
-void MUParlix::changeMucClassify(const QString &roomJid, int classify)
-{
-    LOG_DEBUG << "entry fun MUParlix::changeMucClassify()" << ",roomJid=" << roomJid << ",classify=" << classify
-              << "\n";
-}
-
-void MUParlix::mucClassifyChanged(const QString &roomJid, int classify)
-{
-    LOG_DEBUG << "entry fun MUParlix::mucClassifyChanged()" << ",roomJid=" << roomJid << ",classify=" << classify
-              << "\n";
-}
-
-void MUParlix::notifyRoomNameChanged(const QString &roomJid, const QString &roomName, const QString &from)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomNameChanged()" << ",roomJid=" << roomJid << ",from=" << from << "\n";
-}
-
-void MUParlix::notifyRoomHeadImageChanged(const QString &roomJid, const QString &image)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomHeadImageChanged()" << ",roomJid=" << roomJid << "\n";
-}
-
-void MUParlix::notifyRoomManagerChanged(const QString &roomJid, const QString &managerJid)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomManagerChanged()" << ",roomJid=" << roomJid
-              << ",managerJid=" << managerJid << "\n";
-}
-
-void MUParlix::notifyRoomFriendAdd(const QString &roomJid, const QString &frdJid, const QStringList &jids,
-                                   const QString &fourth, const QString &fifth)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomFriendAdd()" << ",roomJid=" << roomJid << ",frdJid=" << frdJid
-              << ",size=" << jids.size() << "\n";
-}
-
-void MUParlix::notifyRoomFriendLeaved(const QString &roomJid, const QString &frdJid)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomFriendLeaved()" << ",roomJid=" << roomJid << ",frdJid=" << frdJid
-              << "\n";
-}
-
-void MUParlix::notifyRoomMemberIsKicked(const QString &roomJid, const QString &frdJid, const QString &third,
-                                        const QString &fourth)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomMemberIsKicked()" << ",roomJid=" << roomJid << ",frdJid=" << frdJid
-              << "\n";
-}
-
-void MUParlix::notifyRoomDestroy(const QString &roomJid)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomDestroy()" << ",roomJid=" << roomJid << "\n";
-}
-
-void MUParlix::notifyRoomInfoReceived(const MucRoomData *room)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomInfoReceived()" << ",roomJid=" << (room ? room->getRoomJid() : QString())
-              << "\n";
-}
-
-void MUParlix::notifyRoomListReceived(const QList<MucRoomData> *rooms)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyRoomListReceived()" << ",size=" << (rooms ? rooms->size() : 0) << "\n";
-}
-
-void MUParlix::notifyMembersResultReceived(const QString &roomJid, const QMap<QString, MucMemberInfo> &infoMap,
-                                           const QMap<QString, QString> &signatures)
-{
-    LOG_DEBUG << "entry fun MUParlix::notifyMembersResultReceived()" << ",roomJid=" << roomJid
-              << ",infoMap=" << infoMap.size() << ",signatures=" << signatures.size() << "\n";
-}
+// --- Room messages ---
 
 void MUParlix::deliverRoomMessage(const MessageData &message)
 {
     LOG_DEBUG << "entry fun MUParlix::deliverRoomMessage()" << ",msgId=" << message.getMsgId()
               << ",roomJid=" << message.getRoomJid() << "\n";
+    const QString roomJid = message.getRoomJid();
+    // While a room has held messages, later ones join them so that all are
+    // shown in the order they came, even once the placeholder makes the room
+    // look known.
+    const bool waiting = !m_heldMessages.value(roomJid).isEmpty();
+    if (!waiting && m_rooms.contains(roomJid)) {
+        sendMessageReceivedEventToFE98(message);
+        return;
+    }
+    if (!m_rooms.contains(roomJid) && !message.noAutoReply && !m_infoRequested.contains(roomJid)
+        && !m_departedRooms.contains(roomJid)) {
+        m_infoRequested.insert(roomJid);
+        sendMucNoticeEvent(roomJid);
+        postRoomEvent4614(CommonFun::getSessionId(roomJid));
+        addRoomPlaceholder(roomJid);
+    }
+    holdRoomMessage(roomJid, message);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+class FriendData;
 class MucMemberInfo;
 class VcardInfo;
 
@@ -36,6 +37,10 @@ public:
     // Message setting of a room that alerts; any other value is quiet.
     static constexpr int kAlertSetting = 1;
     static constexpr int kQuietSetting = 2;
+    // Room classifications.
+    static constexpr int kClassifyNormal = 0;
+    static constexpr int kClassifyFrequentlyUsed = 1;
+    static constexpr int kClassifyStarTarget = 2;
 
     static MUParlix *instance();
     // Puts another object (a test's recorder) in place of the built-in one;
@@ -90,16 +95,30 @@ public:
     virtual void notifyRoomNameChanged(const QString &roomJid, const QString &roomName, const QString &from);
     virtual void notifyRoomHeadImageChanged(const QString &roomJid, const QString &image);
     virtual void notifyRoomManagerChanged(const QString &roomJid, const QString &managerJid);
+    // Room settings switched by an operator; each only for a held room.
+    virtual void setRoomBarCodeJoin(const QString &roomJid, const QString &operatorJid, bool open);
+    // Switching validation on also switches joining by bar code off.
+    virtual void setRoomJoinValidate(const QString &roomJid, const QString &operatorJid, bool open);
+    virtual void setRoomWaterMark(const QString &roomJid, const QString &operatorJid, bool open);
+    // Another member left or was removed: count, member list and row.
+    virtual void updateRoom(const QString &roomJid, const QString &memberJid);
     virtual void notifyRoomFriendAdd(const QString &roomJid, const QString &frdJid, const QStringList &jids,
-                                     const QString &fourth, const QString &fifth);
+                                     const QString &inviterJid, const QString &inviterNick);
     virtual void notifyRoomFriendLeaved(const QString &roomJid, const QString &frdJid);
-    virtual void notifyRoomMemberIsKicked(const QString &roomJid, const QString &frdJid, const QString &third,
-                                          const QString &fourth);
+    virtual void notifyRoomMemberIsKicked(const QString &roomJid, const QString &frdJid, const QString &operatorJid,
+                                          const QString &operatorNick);
     virtual void notifyRoomDestroy(const QString &roomJid);
     virtual void notifyRoomInfoReceived(const MucRoomData *room);
     virtual void notifyRoomListReceived(const QList<MucRoomData> *rooms);
     virtual void notifyMembersResultReceived(const QString &roomJid, const QMap<QString, MucMemberInfo> &infoMap,
                                              const QMap<QString, QString> &signatures);
+    // The accepted invitees of an invitation the user sent become members.
+    virtual void notifyInviteMembersResultReceived(const QString &roomJid, const QString &roomName,
+                                                   const QMap<QString, MucMemberInfo> &mapSuccessFrd,
+                                                   bool isInnerMuc);
+    // A room notice text (JSON whose "content" holds JSON with "subject" and
+    // "content") as the room's notice.
+    virtual void setRoomNotice(const QString &roomJid, const QString &noticeText);
     virtual void setMemberSignature(const QString &roomJid, const QString &memberJid, const QString &signature);
 
     // --- Room messages ---
@@ -132,7 +151,22 @@ protected:
     virtual void playNewMessageSound();
 
 private:
+    // The member count held as text; 0 when it is not a number.
+    static int memberCountOf(const MucRoomData &room);
+    static MucMemberData memberFromContact(const QString &memberJid, const FriendData &contact);
     void loadRoomMsgSettings();
+    // The record changed by change and stored; false when the room is not held.
+    template <typename Change>
+    bool changeHeldRoom(const QString &roomJid, Change change);
+    // Asks about an owner who is not among memberJids and not cached (4337,
+    // then 4158).
+    void checkRoomOwner(const MucRoomData &room, const QStringList &memberJids);
+    // A member's record built from an invitation or member-list entry when
+    // the member is not cached yet; 4456 when the member owns a held room.
+    void updateMemberInfo(const QString &memberJid, const MucMemberInfo &info);
+    // Queues rows of listed members not stored yet, reports and deletes
+    // stored members no longer listed.
+    void syncStoredMembers(const QString &roomJid, const QStringList &memberJids);
     // Hands the one entry to the host context's room map.
     void handRoomToContext(const QString &roomJid, const MucRoomData &room);
     // Puts the record into the room map and hands the entry to the context.

@@ -1,6 +1,8 @@
 // Lists, pages, counts and the keyword search of MessageTable.
 #include "store/MessageTable.h"
 
+#include "core/Constants.h"
+#include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
 #include "store/MessageTimeRange.h"
 
@@ -14,14 +16,78 @@ const QString kKeywordCondition = QStringLiteral(
     "(sender = ? OR true_content LIKE ? ESCAPE '!' "
     "OR (extension1 LIKE ? ESCAPE '!' AND extension2 IS NOT NULL AND extension2 != ''))");
 
+// The continuation keys of one user's pages are kept up to this many offsets.
+constexpr int kMaxPageKeys = 4096;
+
+// What the connection's data looks like now: its own change count and the
+// file's data version (which moves when another connection commits).
+const QString kDataStampQuery =
+    QStringLiteral("SELECT total_changes() AS changes, (SELECT data_version FROM pragma_data_version) AS version");
+
+QString dataStamp(DBAccess &db)
+{
+    if (!db.exec(kDataStampQuery) || !db.next())
+        return QString();
+    const QString stamp = db.text(QStringLiteral("changes")) + QLatin1Char('/') + db.text(QStringLiteral("version"));
+    db.finish();
+    return stamp;
+}
+
+// The whole-row select with the row's own key beside the columns.
+QString keyedColumnList()
+{
+    QString list = ParlixConst::kMessageColumnList;
+    list.replace(QStringLiteral(" sequenceId FROM "), QStringLiteral(" sequenceId, rowid AS rowKey FROM "));
+    return list;
+}
+
 } // namespace
 
 QVector<DBMessageSave> MessageTable::getMessagesByJid(const QString &jid, int offset, bool all) const
 {
     if (all)
         return wholeRows(QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid"), {jid});
-    return wholeRows(QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid LIMIT %1 OFFSET ?").arg(kPageSize),
-                     {jid, offset});
+
+    // A page read at offset n with k rows ends at a row key; while the data is
+    // unchanged, the page at n + k is the rows after that key: it is read by
+    // key instead of stepping over the n + k rows again.
+    QVector<DBMessageSave> rows;
+    DBAccess db(m_database);
+    if (!db.database().isOpen())
+        return rows;
+    ConnectionCache::PageKeys &memo = ConnectionCache::of(m_database).pageKeys();
+    const QString stamp = dataStamp(db);
+    if (stamp.isEmpty() || stamp != memo.stamp) {
+        memo.keys.clear();
+        memo.stamp = stamp;
+    }
+    QHash<int, qint64> &keys = memo.keys[m_table + QLatin1Char('\n') + jid];
+    static const QString columns = keyedColumnList();
+    const auto key = keys.constFind(offset);
+    const bool byKey = offset >= 0 && key != keys.constEnd();
+    const QString select = byKey
+        ? QStringLiteral("jid = ? AND readed IS NOT 3 AND rowid > ? ORDER BY rowid LIMIT %1").arg(kPageSize)
+        : QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid LIMIT %1 OFFSET ?").arg(kPageSize);
+    if (!db.exec(columns + m_table + QStringLiteral(" WHERE ") + select, {jid, byKey ? key.value() : qint64(offset)}))
+        return rows;
+    QVector<int> positions;
+    int keyPosition = -1;
+    qint64 lastKey = 0;
+    const auto valueAt = [&db](int position) { return db.value(position); };
+    while (db.next()) {
+        if (positions.isEmpty()) {
+            positions = messageColumnPositions(db.record());
+            keyPosition = db.record().indexOf(QStringLiteral("rowKey"));
+        }
+        rows.append(messageSaveFromPositions(positions, valueAt));
+        lastKey = db.value(keyPosition).toLongLong();
+    }
+    if (!stamp.isEmpty() && offset >= 0 && !rows.isEmpty()) {
+        if (keys.size() >= kMaxPageKeys)
+            keys.clear();
+        keys.insert(offset + rows.size(), lastKey);
+    }
+    return rows;
 }
 
 qint64 MessageTable::getMessageCountByJid(const QString &jid) const

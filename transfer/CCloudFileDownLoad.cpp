@@ -3,6 +3,7 @@
 #include "common/CUrlInfo.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
+#include "transfer/CTransferUrlPolicy.h"
 #include "transfer/TransferLogText.h"
 
 #include <QNetworkReply>
@@ -127,15 +128,17 @@ void CCloudFileDownLoad::DownLoadFile(QString strResult)
 {
     LOG_INFO << "DownLoadFile result=" << TransferLogText::withoutQueries(strResult) << "\n";
     const QString address = downloadAddress(strResult);
-    if (address.isEmpty()) {
+    // Only a web address is fetched (a "file:" address would copy a local
+    // file).
+    if (!CTransferUrlPolicy::isWebAddress(address)) {
+        if (!address.isEmpty())
+            LOG_ERROR << "CCloudFileDownLoad,ERROR,download address is no web address" << "\n";
         m_download.report(false);
         return;
     }
     LOG_INFO << "downloadurl=" << TransferLogText::withoutQueries(address) << "\n";
-    QNetworkReply *reply = m_download.startGet(address);
-    if (!reply)
+    if (!m_download.startGet(address, [this](QNetworkReply *reply) { CDownloadTransfer::connectGet(reply, this); }))
         return;
-    CDownloadTransfer::connectGet(reply, this);
     LOG_DEBUG << "DownLoadFile end" << "\n";
 }
 

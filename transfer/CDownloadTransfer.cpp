@@ -8,6 +8,7 @@
 #include "core/CLogManger.h"
 #include "transfer/CDownloadFilePair.h"
 #include "transfer/CPassportLoginServer.h"
+#include "transfer/CTransferUrlPolicy.h"
 #include "transfer/HttpFileTransNetWorkInterface.h"
 #include "transfer/TransferLogText.h"
 
@@ -22,6 +23,30 @@ const QByteArray kFormContentType = QByteArrayLiteral("application/x-www-form-ur
 const QByteArray kLocationHeader = QByteArrayLiteral("Location");
 const QByteArray kRangeHeader = QByteArrayLiteral("Range");
 constexpr int kWholeBodyStatus = 200;
+constexpr int kPartialStatus = 206;
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The first byte of a "Content-Range: bytes FIRST-LAST/TOTAL"; -1 when the
+// header says no such thing.
+qint64 contentRangeStart(const QByteArray &header)
+{
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes "))
+        return -1;
+    const int dash = value.indexOf('-');
+    bool ok = false;
+    const qint64 first = value.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    return ok && dash > 6 ? first : -1;
+}
 
 QString statusText(QNetworkReply *reply)
 {
@@ -56,9 +81,14 @@ const QString CDownloadTransfer::kRedirectStatus = QStringLiteral("302");
 CDownloadTransfer::CDownloadTransfer(HttpFileTransNetWorkInterface *owner)
     : m_pOwner(owner)
 {
-    // The session goes with its transfer object when that is moved to the
-    // worker's thread.
+    // The session and the watch go with their transfer object when that is
+    // moved to the worker's thread.
     m_httpSession.setParent(owner);
+    m_stallWatch.setParent(owner);
+    // The session keeps a reply flagged as an expired login; the transfer
+    // still ends.
+    QObject::connect(&m_httpSession, &CHttpSession::loginExpired, owner,
+                     [this]() { report(false, kLoginExpiredStatus); });
 }
 
 CDownloadTransfer::~CDownloadTransfer()
@@ -141,7 +171,9 @@ CDownloadTransfer::AddressStep CDownloadTransfer::readAddressReply(QNetworkReply
     if (out.status == kLoginExpiredStatus) {
         if (CPassportLoginServer *passport = passportObject())
             passport->UserOverdue();
-        return AddressStep::NoResult;
+        // The worker is given the transfer's place back.
+        report(false, out.status);
+        return AddressStep::LoginExpired;
     }
     if (error != QNetworkReply::NoError || loginPage) {
         report(false, out.status, errorText);
@@ -155,8 +187,8 @@ void CDownloadTransfer::handleAddressReply(QNetworkReply *reply,
 {
     AddressReply parts;
     const AddressStep step = readAddressReply(reply, parts);
-    if (step == AddressStep::NoResult)
-        return; // no result and no end line
+    if (step == AddressStep::LoginExpired)
+        return; // no end line
     if (step == AddressStep::Proceed && !addressStep(parts))
         return;
     LOG_DEBUG << "slot_DownLoadRequestResult end" << "\n";
@@ -174,25 +206,71 @@ void CDownloadTransfer::refreshPassport()
         passport->ManualRefreshAuthID();
 }
 
-QNetworkReply *CDownloadTransfer::startGet(const QString &address)
+bool CDownloadTransfer::startGet(const QString &address, std::function<void(QNetworkReply *)> connectReply)
 {
     if (!initFiles()) {
         LOG_ERROR << "file init error" << "\n";
         report(false);
-        return nullptr;
+        return false;
     }
-    QNetworkRequest request{QUrl(address, QUrl::TolerantMode)};
-    if (m_iResumeOffset != 0)
-        request.setRawHeader(kRangeHeader, "bytes=" + QByteArray::number(m_iResumeOffset) + "-");
     if (m_bCancel || !m_pNetWorkAccessManager) {
         closeDataFile(false);
         if (m_bDeleteFile)
             CDownloadFilePair::removeFiles(targetPath());
         report(false);
-        return nullptr;
+        return false;
     }
-    m_pDownLoadFileReply = m_pNetWorkAccessManager->get(request);
-    return m_pDownLoadFileReply;
+    m_strAddress = address;
+    m_connectReply = std::move(connectReply);
+    sendGet();
+    return true;
+}
+
+void CDownloadTransfer::sendGet()
+{
+    QNetworkRequest request{QUrl(m_strAddress, QUrl::TolerantMode)};
+    if (m_iResumeOffset != 0)
+        request.setRawHeader(kRangeHeader, "bytes=" + QByteArray::number(m_iResumeOffset) + "-");
+    // A file host may redirect; the transfer judges and follows each hop
+    // itself (followRedirect).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    m_bRangeChecked = false;
+    m_bWritable = false;
+    QNetworkReply *reply = m_pNetWorkAccessManager->get(request);
+    // The server waits while the data file catches up, so the memory held
+    // stays the same whatever the file's size.
+    reply->setReadBufferSize(kReadBufferSize);
+    m_pDownLoadFileReply = reply;
+    m_stallWatch.watch(reply);
+    if (m_connectReply)
+        m_connectReply(reply);
+}
+
+bool CDownloadTransfer::followRedirect(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!isRedirectStatus(status) || location.isEmpty() || reply->error() != QNetworkReply::NoError)
+        return false;
+    // A relative "Location" is taken against the address that answered.
+    const QUrl target = reply->url().resolved(location);
+    QString refusal = CTransferUrlPolicy::schemeRefusal(reply->url(), target);
+    if (refusal.isEmpty() && m_iRedirects >= CTransferUrlPolicy::kMaxRedirects)
+        refusal = QStringLiteral("after ") + QString::number(m_iRedirects) + QStringLiteral(" redirects");
+    if (!refusal.isEmpty()) {
+        m_strRefusal = QStringLiteral("redirect not followed (") + refusal + QStringLiteral(")");
+        LOG_ERROR << "DownLoadFile " << m_strRefusal << ",url=" << TransferLogText::withoutQueries(target.toString())
+                  << "\n";
+        return false;
+    }
+    ++m_iRedirects;
+    LOG_INFO << "DownLoadFile redirected to " << TransferLogText::withoutQueries(target.toString()) << "\n";
+    m_pDownLoadFileReply = nullptr;
+    QObject::disconnect(reply, nullptr, m_pOwner, nullptr);
+    reply->deleteLater();
+    m_strAddress = target.toString();
+    sendGet();
+    return true;
 }
 
 bool CDownloadTransfer::initFiles()
@@ -240,10 +318,20 @@ void CDownloadTransfer::onReadyRead()
         report(false);
         return;
     }
-    QNetworkReply *reply = m_pDownLoadFileReply;
-    if (reply->error() != QNetworkReply::NoError)
+    if (m_pDownLoadFileReply->error() != QNetworkReply::NoError)
         return; // the finish handler reports it
-    acceptWholeBodyIfRangeIgnored();
+    writeAvailable();
+}
+
+void CDownloadTransfer::writeAvailable()
+{
+    QNetworkReply *reply = m_pDownLoadFileReply;
+    if (!reply || m_bReported || !checkReplyHead())
+        return;
+    if (reply != m_pDownLoadFileReply)
+        return; // asked again from 0
+    if (reply->bytesAvailable() <= 0)
+        return;
     const QByteArray bytes = reply->readAll();
     if (!m_pFile) {
         failReceiving(nullptr);
@@ -259,9 +347,8 @@ void CDownloadTransfer::onReadyRead()
 
 void CDownloadTransfer::onProgress(qint64 done)
 {
-    if (m_bReported)
+    if (m_bReported || !checkReplyHead())
         return;
-    acceptWholeBodyIfRangeIgnored();
     m_iTransferedSize = m_iResumeOffset + done;
     emit m_pOwner->signal_UpdateProgress(m_pOwner->sessionId(), m_iTransferedSize, m_requestData.iFileSize);
 }
@@ -275,15 +362,31 @@ void CDownloadTransfer::onFinished()
         return;
     }
     QNetworkReply *reply = m_pDownLoadFileReply;
+    m_stallWatch.stop();
     const QNetworkReply::NetworkError error = reply->error();
+    // Whatever arrived is kept for a resume.
+    writeAvailable();
+    if (reply != m_pDownLoadFileReply)
+        return; // asked again from 0: the new GET reports
+    if (!m_bCancel && !m_bReported && followRedirect(reply))
+        return; // the GET of the new address reports
+    if (m_bReported && !m_bCancel) {
+        // A failure while receiving has been reported.
+        closeDataFile(false);
+        releaseGetReply();
+        LOG_DEBUG << "slot_DownFinished end" << "\n";
+        return;
+    }
     const QString target = targetPath();
-    closeDataFile(error == QNetworkReply::NoError);
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool success = error == QNetworkReply::NoError && isSuccessStatus(statusValue.toInt());
+    closeDataFile(success);
     if (m_bDeleteFile)
         CDownloadFilePair::removeFiles(target);
 
     const QString status = statusText(reply);
     LOG_INFO << "httpcode=" << status << "\n";
-    if (error == QNetworkReply::NoError) {
+    if (success) {
         const QString dataFile = CDownloadFilePair::dataFilePath(target);
         // QFile::rename never replaces an existing target.
         if (QFile::exists(dataFile) && !QFile::rename(dataFile, target)) {
@@ -295,8 +398,17 @@ void CDownloadTransfer::onFinished()
         }
         CDownloadFilePair::removeSideFile(target);
         report(true, status);
+    } else if (error == QNetworkReply::NoError) {
+        // A reply that is no file (an unfollowed redirect, say); nothing of
+        // it was written.
+        LOG_ERROR << "networkerror=no file in the reply,httpcode=" << status << "\n";
+        report(false, status, m_strRefusal);
     } else {
-        const QString errorText = TransferLogText::withoutQueries(reply->errorString());
+        QString errorText = TransferLogText::withoutQueries(reply->errorString());
+        if (m_stallWatch.hasStalled())
+            errorText = m_stallWatch.stallText();
+        else if (!m_strRefusal.isEmpty() && !m_bCancel)
+            errorText = m_strRefusal;
         LOG_ERROR << "networkerror=" << errorText << "\n";
         report(false, status, errorText);
     }
@@ -338,22 +450,67 @@ void CDownloadTransfer::writeProgressToSideFile()
                                      m_iTransferedSize);
 }
 
-void CDownloadTransfer::acceptWholeBodyIfRangeIgnored()
+bool CDownloadTransfer::checkReplyHead()
 {
-    if (m_bRangeChecked || !m_pDownLoadFileReply)
-        return;
-    const QVariant status = m_pDownLoadFileReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return; // no reply head yet
+    QNetworkReply *reply = m_pDownLoadFileReply;
+    if (!reply)
+        return false;
+    if (m_bRangeChecked)
+        return m_bWritable;
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid())
+        return false; // no reply head yet
     m_bRangeChecked = true;
-    if (m_iResumeOffset == 0 || status.toInt() != kWholeBodyStatus || !m_pFile)
-        return;
-    LOG_INFO << "DownLoadFile range from " << m_iResumeOffset
-             << " answered with the whole file, writing from the start" << "\n";
-    m_pFile->resize(0);
-    m_pFile->seek(0);
-    m_iTransferedSize -= m_iResumeOffset;
+    const int status = statusValue.toInt();
+    if (!isSuccessStatus(status)) {
+        LOG_INFO << "DownLoadFile httpcode=" << status << ", the body is not written" << "\n";
+        m_bWritable = false;
+        return false;
+    }
+    m_bWritable = true;
+    if (status == kPartialStatus) {
+        const qint64 first = contentRangeStart(reply->rawHeader("Content-Range"));
+        if (first != m_iResumeOffset) {
+            LOG_INFO << "DownLoadFile asked from " << m_iResumeOffset << ", answered from " << first
+                     << ", downloading from the start" << "\n";
+            if (m_bRestarted) {
+                m_bWritable = false;
+                m_strRefusal = QStringLiteral("wrong Content-Range");
+                reply->abort();
+                return false;
+            }
+            restartFromZero();
+            return false;
+        }
+        return true;
+    }
+    if (m_iResumeOffset != 0 && status == kWholeBodyStatus && m_pFile) {
+        LOG_INFO << "DownLoadFile range from " << m_iResumeOffset
+                 << " answered with the whole file, writing from the start" << "\n";
+        m_pFile->resize(0);
+        m_pFile->seek(0);
+        m_iTransferedSize -= m_iResumeOffset;
+        m_iResumeOffset = 0;
+    }
+    return true;
+}
+
+void CDownloadTransfer::restartFromZero()
+{
+    QNetworkReply *old = m_pDownLoadFileReply;
+    m_pDownLoadFileReply = nullptr;
+    m_stallWatch.stop();
+    QObject::disconnect(old, nullptr, m_pOwner, nullptr);
+    old->abort();
+    old->deleteLater();
+    m_bRestarted = true;
+    if (m_pFile) {
+        m_pFile->resize(0);
+        m_pFile->seek(0);
+    }
+    m_iTransferedSize = 0;
     m_iResumeOffset = 0;
+    sendGet();
 }
 
 void CDownloadTransfer::closeDataFile(bool complete)

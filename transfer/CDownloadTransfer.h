@@ -2,6 +2,7 @@
 #define PARLIX_CDOWNLOADTRANSFER_H
 
 #include "MonitorLog/CMonitorHttpData.h"
+#include "transfer/CTransferStallWatch.h"
 #include "transfer/DownLoadRequestData.h"
 #include "transfer/HttpFileDownload.h"
 
@@ -26,23 +27,29 @@ class QNetworkAccessManager;
 // - the ranged GET of the download address through the worker's access
 //   manager into the data file, with the side file kept current after
 //   every block, a "Range" request when resuming, and the rename into
-//   place at the end;
+//   place at the end. Only a 2xx reply is written; a 206 that does not
+//   start where the resume asked starts again from 0; redirects of the GET
+//   are followed to web addresses only (never from https to http); a GET
+//   without progress for the stall time-out fails; the reply buffers at
+//   most kReadBufferSize bytes;
 // - cancellation, and the rule of one result per transfer.
 // Lives and runs on the owner's thread.
 class CDownloadTransfer
 {
 public:
-    // Status of the expired login; such a reply ends the transfer without a
-    // result.
+    // Status of the expired login, also reported when the session flags an
+    // expired login.
     static const QString kLoginExpiredStatus;
+    // Bytes the GET reply holds before the server is made to wait.
+    static constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
     static const QString kRedirectStatus;
 
     // What the reply of the address request says, for the class's own
     // address step.
     enum class AddressStep {
         Proceed,  // go on with the address in the reply
-        Failed,   // a failure was reported
-        NoResult  // the login expired: nothing is reported
+        Failed,      // a failure was reported
+        LoginExpired // the login expired: reported, and no end line
     };
     struct AddressReply
     {
@@ -75,10 +82,11 @@ public:
     static bool isLoginAddress(const QString &address);
     void refreshPassport();
 
-    // The ranged GET once the address is known: prepares the files, sends
-    // the request and returns the reply for the owner to connect to its
-    // slots; null when a failure was reported instead.
-    QNetworkReply *startGet(const QString &address);
+    // The ranged GET once the address is known: prepares the files and
+    // sends the request; connectReply connects each GET reply (a restart
+    // from 0 sends a second one) to the owner's slots. False when a failure
+    // was reported instead.
+    bool startGet(const QString &address, std::function<void(QNetworkReply *)> connectReply);
     // Connects the GET reply to the owner's slots of the same names in
     // both download classes.
     template <class Owner>
@@ -104,9 +112,19 @@ private:
     AddressStep readAddressReply(QNetworkReply *reply, AddressReply &out);
     QString targetPath() const { return m_requestData.strFilePath; }
     void writeProgressToSideFile();
-    // A server that answers a ranged request with the whole body (200) is
-    // written from the start of the data file.
-    void acceptWholeBodyIfRangeIgnored();
+    void sendGet();
+    // Judges the reply head once it is known: only a 2xx reply is written;
+    // a server that answers a ranged request with the whole body (200) is
+    // written from the start of the data file, a 206 that starts elsewhere
+    // is asked again from 0. False when the reply is not to be written.
+    bool checkReplyHead();
+    void restartFromZero();
+    // Writes the bytes the reply holds, when its head allows writing.
+    void writeAvailable();
+    // Sends the GET again to the target of a redirect reply when the scheme
+    // rule and the hop count allow; false when the reply is no redirect or
+    // the redirect is refused (m_strRefusal says why).
+    bool followRedirect(QNetworkReply *reply);
     // Flushes and closes the data file; a complete download is cut to what
     // this transfer wrote, so no tail of an older file stays behind it.
     void closeDataFile(bool complete);
@@ -123,6 +141,13 @@ private:
     // Where this GET continues in the data file.
     qint64 m_iResumeOffset = 0;
     bool m_bRangeChecked = false;
+    bool m_bWritable = false; // the reply head allows writing
+    bool m_bRestarted = false;
+    int m_iRedirects = 0;
+    QString m_strAddress;
+    QString m_strRefusal; // why the GET was ended by this transfer
+    std::function<void(QNetworkReply *)> m_connectReply;
+    CTransferStallWatch m_stallWatch;
     bool m_bCancel = false;
     CMonitorHttpData m_monitorData;
     qint64 m_iStartTime = 0;

@@ -453,25 +453,38 @@ void CHttpSession::replyFinished()
             passport->notifyUserOverdue();
         else
             LOG_ERROR << "CHttpSession::replyFinished(),ERROR,no passport object to report the expired login" << "\n";
-        // The owner hears nothing more of this reply; its queue place goes
-        // to the next waiting session so that expired replies cannot block
-        // the queue.
+        // The owner gets no reply, only the news; its queue place goes to
+        // the next waiting session so that expired replies cannot block the
+        // queue.
         startNextWaiting();
+        emit loginExpired();
         return;
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    capturePassportCookies(reply->url());
+    const QUrl answered = reply->url();
+    // Only the company's services hand out the passport.
+    if (CTransferUrlPolicy::isServiceHost(answered))
+        capturePassportCookies(answered);
 
     if ((status == 302 || status == 301) && !redirect.isNull() && !redirect.toUrl().isEmpty()) {
         // A relative "Location" is taken against the address that answered.
-        const QUrl target = reply->url().resolved(redirect.toUrl());
+        const QUrl target = answered.resolved(redirect.toUrl());
         const QString targetText = target.toString();
         if (isNeedCookie(targetText)) {
-            if (m_iRedirects < kMaxFollowedRedirects) {
+            QString refusal = CTransferUrlPolicy::serviceRedirectRefusal(answered, target);
+            if (refusal.isEmpty() && m_iRedirects >= kMaxFollowedRedirects)
+                refusal = QStringLiteral("after ") + QString::number(m_iRedirects) + QStringLiteral(" redirects");
+            if (refusal.isEmpty()) {
                 ++m_iRedirects;
                 LOG_DEBUG << "HttpSession::replyFinished redirect url " << urlForLog(target) << "\n";
-                if (targetText.contains(m_request.url().toString())) {
+                if (!CTransferUrlPolicy::isSameHost(answered, target)) {
+                    // The form goes to no other host: that host is asked
+                    // without it.
+                    m_bIsPost = false;
+                    m_strBody.clear();
+                    sendRequest(QNetworkRequest(target), QString(), nullptr);
+                } else if (targetText.contains(m_request.url().toString())) {
                     sendRequest(m_request, m_strBody, &m_rawHeaders);
                 } else {
                     QNetworkRequest next(target);
@@ -480,8 +493,8 @@ void CHttpSession::replyFinished()
                 }
                 return;
             }
-            LOG_ERROR << "CHttpSession::replyFinished(),ERROR,redirect not followed after " << m_iRedirects
-                      << " redirects,url=" << urlForLog(target) << "\n";
+            LOG_ERROR << "CHttpSession::replyFinished(),ERROR,redirect not followed (" << refusal
+                      << "),url=" << urlForLog(target) << "\n";
         }
     }
 

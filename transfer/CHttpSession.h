@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "transfer/CTransferUrlPolicy.h"
+
 class QNetworkAccessManager;
 class QNetworkProxy;
 class QNetworkReply;
@@ -23,6 +25,13 @@ class CSharedCookieJar;
 // redirects that isNeedCookie() accepts, copies passport cookies of the
 // reply back into the passport object, reports an expired login through the
 // passport object, and hands every other reply to its owner with finished().
+//
+// A redirect is followed only to an http or https address, never from https
+// to http, only to the same host or to a service host (CTransferUrlPolicy),
+// at most CTransferUrlPolicy::kMaxRedirects times; the body is posted again
+// only to the same host, a service host elsewhere is asked with a GET.
+// Passport cookies are taken only from replies of service hosts. A refused
+// redirect reaches the owner as an unfollowed one does.
 //
 // Sessions with queueing on share one process-wide queue: at most
 // maxRunningCount() of them have a request in flight, the others wait in
@@ -41,7 +50,7 @@ public:
     static constexpr int kMaxRunningSessions = 20;
     // Successive redirects one request follows before the last redirect
     // reply is handed to the owner as it is.
-    static constexpr int kMaxFollowedRedirects = 10;
+    static constexpr int kMaxFollowedRedirects = CTransferUrlPolicy::kMaxRedirects;
 
     explicit CHttpSession(QObject *parent = nullptr);
     ~CHttpSession() override;
@@ -97,6 +106,9 @@ public:
 
 signals:
     void finished(QNetworkReply *pReply);
+    // The reply carried the expired-login flag: the passport object has
+    // been told, and finished() does not follow for this request.
+    void loginExpired();
 
 public slots:
     void replyFinished();

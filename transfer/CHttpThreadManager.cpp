@@ -10,6 +10,7 @@
 #include "transfer/UpLoadRequestData.h"
 
 #include <QNetworkAccessManager>
+#include <QThread>
 
 namespace {
 
@@ -60,6 +61,8 @@ CHttpThreadManager::CHttpThreadManager(qint64 iMaxTransferNum)
             &CHttpThreadManager::slot_OnLineFileTransferFinish, Qt::QueuedConnection);
     connect(this, &CHttpThreadManager::signal_setNetWorkEnable, this, &CHttpThreadManager::slot_setNetWorkEnable,
             Qt::QueuedConnection);
+    connect(this, &CHttpThreadManager::signal_ShutDown, this, &CHttpThreadManager::slot_ShutDown,
+            Qt::QueuedConnection);
 }
 
 CHttpThreadManager::~CHttpThreadManager()
@@ -109,6 +112,11 @@ void CHttpThreadManager::removeOnLineFileTransfer(QString strSessionID)
 void CHttpThreadManager::removeFilePath(QString strLocalFilePath)
 {
     emit signal_RemoveFilePath(strLocalFilePath);
+}
+
+void CHttpThreadManager::shutDown()
+{
+    emit signal_ShutDown();
 }
 
 void CHttpThreadManager::transferingNumChanged()
@@ -321,4 +329,22 @@ void CHttpThreadManager::slot_setNetWorkEnable(bool bIsEnable)
     m_pNetworkManager->setNetworkAccessible(bIsEnable ? QNetworkAccessManager::Accessible
                                                       : QNetworkAccessManager::NotAccessible);
     QT_WARNING_POP
+}
+
+void CHttpThreadManager::slot_ShutDown()
+{
+    // Partial downloads stay on disk, so that they can be resumed later.
+    const QList<HttpFileTransNetWorkInterface *> running = m_mapRunning.values();
+    for (HttpFileTransNetWorkInterface *transfer : running)
+        transfer->CancelRequest(false);
+    qDeleteAll(running);
+    qDeleteAll(m_mapWaiting);
+    m_mapRunning.clear();
+    m_mapWaiting.clear();
+    m_mapRequestData.clear();
+    m_listWaiting.clear();
+    m_mapOnLineFile.clear();
+    m_listOnLineRunning.clear();
+    m_mapOnLineWaiting.clear();
+    thread()->quit();
 }

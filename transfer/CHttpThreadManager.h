@@ -47,6 +47,9 @@ public:
     void setNetWorkEnable(bool bIsEnable);
     void removeOnLineFileTransfer(QString strSessionID);
     void removeFilePath(QString strLocalFilePath);
+    // Aborts and releases every transfer on the worker's thread, then ends
+    // that thread's event loop. The last call a worker gets.
+    void shutDown();
     // Reads the tables: only on the worker's thread.
     void transferingNumChanged();
 
@@ -69,6 +72,7 @@ signals:
     void signal_TransferingNumChanged(qlonglong iNumber);
     void signal_RemoveFilePath(QString strLocalFilePath);
     void signal_setNetWorkEnable(bool bIsEnable);
+    void signal_ShutDown();
 
 public slots:
     void slot_httpRequestFinished(QString strSessionID, bool bSuccess, QString strHttpCode, QString strErrorMsg);
@@ -80,6 +84,7 @@ public slots:
     void slot_RemoveOnLineFileTransfer(QString strSessionID);
     void slot_OnLineFileTransferFinish(QString strSessionID);
     void slot_setNetWorkEnable(bool bIsEnable);
+    void slot_ShutDown();
 
 private:
     // The transfer object of the request's type with its request record;

@@ -18,6 +18,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTextCodec>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -92,6 +93,11 @@ CHttpVexorUploadFileBase::CHttpVexorUploadFileBase(QString strSessionID, QObject
     connect(&m_abortSession, &CHttpSession::finished, this, &CHttpVexorUploadFileBase::slot_abortRequestResult);
     connect(&m_newSignatureSession, &CHttpSession::finished, this,
             &CHttpVexorUploadFileBase::slot_getNewSigatureResult);
+    // A reply flagged as an expired login never reaches the handlers above.
+    for (CHttpSession *session : {&m_ticketSession, &m_completeSession, &m_newSignatureSession})
+        connect(session, &CHttpSession::loginExpired, this, &CHttpVexorUploadFileBase::onLoginExpired);
+    connect(&m_abortSession, &CHttpSession::loginExpired, this, &CHttpVexorUploadFileBase::onAbortEnded);
+    m_stallWatch.setParent(this);
 }
 
 CHttpVexorUploadFileBase::~CHttpVexorUploadFileBase()
@@ -219,6 +225,7 @@ void CHttpVexorUploadFileBase::analysisJson(QString strJson)
     Ticket ticket;
     const bool imForm = m_nCloudUpload == kImFileService;
     bool readOk = root.isObject() || root.isNull();
+    QString failedAt;
     if (readOk && (imForm || m_nCloudUpload == kCloudFileService)) {
         ContentJsonReader top(root);
         code = top.integer("code");
@@ -226,15 +233,20 @@ void CHttpVexorUploadFileBase::analysisJson(QString strJson)
         static const Json::Value emptyObject(Json::objectValue);
         const Json::Value &values =
             imForm ? root : (root.isObject() && root.isMember("data") ? root["data"] : emptyObject);
-        ContentJsonReader reader(values);
+        ContentJsonReader reader = imForm ? top : top.nested(values, QStringLiteral("data"));
         for (const auto &key : kTicketKeys)
             ticket.*key.value = reader.text(imForm ? key.imKey : key.cloudKey);
         m_strRequestId = ticket.requestId;
         readOk = top.ok() && reader.ok();
+        failedAt = top.failedAt();
     }
     if (!readOk) {
         // A member of a kind the ticket cannot have: the ticket is refused.
-        LOG_ERROR << "CHttpVexorUploadFileBase::analysisJson(),ERROR,unexpected ticket reply=" << strJson << "\n";
+        // The reply carries the storage address and its authorisation, so
+        // only where it went wrong is logged.
+        LOG_ERROR << "CHttpVexorUploadFileBase::analysisJson(),ERROR,unexpected ticket reply,member="
+                  << (failedAt.isEmpty() ? QStringLiteral("(root)") : failedAt)
+                  << ",length=" << QString::number(strJson.size()) << "\n";
         code = -1;
     }
     if (code != 0) {
@@ -323,7 +335,7 @@ void CHttpVexorUploadFileBase::slot_UploadFinished()
             vexorCallback(m_strRequestId, kFileTypeTemporary, objectId, m_iFileSize);
         }
     } else {
-        const QString text = errorTextOf(reply);
+        const QString text = putErrorText(reply);
         LOG_ERROR << "networkerror=" << text << "\n";
         finish(false, statusCode, text);
     }
@@ -345,6 +357,7 @@ void CHttpVexorUploadFileBase::vexorCallback(QString strRequestId, QString strFi
     m_pCallbackSession = new CHttpSession(this);
     m_pCallbackSession->setTimeout(m_iRequestTimeout);
     connect(m_pCallbackSession, &CHttpSession::finished, this, &CHttpVexorUploadFileBase::slot_vexorCallbackFinished);
+    connect(m_pCallbackSession, &CHttpSession::loginExpired, this, &CHttpVexorUploadFileBase::onLoginExpired);
     CommonData *data = CommonFun::getCommonData();
     m_pCallbackSession->post(data ? data->makeAuthorizedRequest(request) : request, body);
 }
@@ -386,6 +399,9 @@ void CHttpVexorUploadFileBase::slot_vexorCallbackFinished(QNetworkReply *pReply)
         CommonData *data = CommonFun::getCommonData();
         if (CPassportLoginServer *passport = data ? data->getPassportLoginServer() : nullptr)
             passport->UserOverdue();
+        // The transfer still ends, so that its place at the worker is given
+        // back.
+        finish(false, QString::number(statusCode), errorText);
         return;
     }
     LOG_ERROR << "CHttpVexorUploadFileBase::slot_vexorCallbackFinished(),ERROR,httpcode=" << statusCode << ","
@@ -398,6 +414,10 @@ void CHttpVexorUploadFileBase::slot_vexorCallbackFinished(QNetworkReply *pReply)
 
 void CHttpVexorUploadFileBase::slot_HttpProgress(qlonglong iDone, qlonglong iTotal)
 {
+    // The access manager closes every upload with a report of 0 of 0,
+    // which is no progress of the file.
+    if (iDone == 0 && iTotal == 0)
+        return;
     qint64 done = iDone;
     if (m_iPartNumber > 0)
         done += m_iPartNumber * m_iPartSize;
@@ -496,14 +516,16 @@ void CHttpVexorUploadFileBase::slot_PartFileUploadFinished()
         return;
     }
     const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = errorTextOf(reply);
+    const QString errorText = putErrorText(reply);
     const int statusCode = statusCodeOf(reply);
     endCustomRecord(statusCode);
     LOG_DEBUG << "upload file part finished, part number = " << m_iPartNumber << ", resultCode = " << statusCode
               << "\n";
 
     if (error == QNetworkReply::NoError && statusCode <= kHighestAcceptedStatus) {
-        continueUpload();
+        // The next part is read once this reply, and the part it holds,
+        // is gone: one part in memory at a time.
+        connect(reply, &QObject::destroyed, this, &CHttpVexorUploadFileBase::continueUpload, Qt::QueuedConnection);
     } else {
         LOG_ERROR << "networkerror=" << errorText << "\n";
         if (statusCode == kStatusForbidden && m_iPartRenewals < kMaxPartRenewals) {
@@ -626,8 +648,10 @@ void CHttpVexorUploadFileBase::slot_getNewSigatureResult(QNetworkReply *pReply)
 void CHttpVexorUploadFileBase::abortMutiPartUpload()
 {
     LOG_DEBUG << "entry CHttpVexorUploadFileBase::abortMutiPartUpload" << "\n";
-    if (!m_strUploadId.isEmpty() && m_iPartNumber > 0)
+    if (!m_strUploadId.isEmpty() && m_iPartNumber > 0 && !m_bAbortInFlight) {
+        m_bAbortInFlight = true;
         postFileServiceRequest(m_abortSession, serviceAddress(Abort), multipartBody());
+    }
     LOG_DEBUG << "exit CHttpVexorUploadFileBase::abortMutiPartUpload" << "\n";
 }
 
@@ -637,6 +661,41 @@ void CHttpVexorUploadFileBase::slot_abortRequestResult(QNetworkReply *pReply)
     ServiceReply reply;
     readServiceReply(pReply, reply);
     LOG_DEBUG << "abort finished, resultCode = " << reply.statusCode << "\n";
+    onAbortEnded();
+}
+
+void CHttpVexorUploadFileBase::onAbortEnded()
+{
+    m_bAbortInFlight = false;
+    if (m_bReleased)
+        deleteLater();
+}
+
+void CHttpVexorUploadFileBase::onLoginExpired()
+{
+    LOG_ERROR << "CHttpVexorUploadFileBase,ERROR,login expired,session=" << m_strSessionID << "\n";
+    if (m_bCancel)
+        finishCancelledMultipart();
+    else
+        finish(false, QString::number(kStatusLoginExpired), QString());
+}
+
+void CHttpVexorUploadFileBase::release()
+{
+    // The owner is gone or done: nothing more reaches it.
+    disconnect(this, &CHttpVexorUploadFileBase::signal_RequestFinish, nullptr, nullptr);
+    disconnect(this, &CHttpVexorUploadFileBase::signal_UpdateProgress, nullptr, nullptr);
+    if (!m_bAbortInFlight) {
+        deleteLater();
+        return;
+    }
+    // The abort of a cancelled multipart upload is still on its way; going
+    // now would drop it before it is sent and leave the parts stored. The
+    // uploader goes when its reply (or its session's time-out) arrives, or
+    // with the thread.
+    LOG_DEBUG << "CHttpVexorUploadFileBase::release(),kept until the abort ends,session=" << m_strSessionID << "\n";
+    m_bReleased = true;
+    connect(QThread::currentThread(), &QThread::finished, this, &QObject::deleteLater, Qt::DirectConnection);
 }
 
 QString CHttpVexorUploadFileBase::serviceAddress(ServiceRequest which) const
@@ -714,6 +773,13 @@ QString CHttpVexorUploadFileBase::textMember(const QString &body, const char *ke
 void CHttpVexorUploadFileBase::finish(bool bSuccess, const QString &strHttpCode, const QString &strErrorMsg)
 {
     releaseLargeFile();
+    m_stallWatch.stop();
+    if (m_bFinished) {
+        LOG_DEBUG << "CHttpVexorUploadFileBase::finish(),result already reported,success=" << bSuccess
+                  << ",httpcode=" << strHttpCode << "\n";
+        return;
+    }
+    m_bFinished = true;
     emit signal_RequestFinish(m_strSessionID, bSuccess, strHttpCode, strErrorMsg);
 }
 
@@ -737,6 +803,7 @@ QNetworkReply *CHttpVexorUploadFileBase::startPut(const QNetworkRequest &request
     QNetworkReply *reply = m_pNetWorkAccessManager->put(request, multiPart);
     multiPart->setParent(reply);
     connect(reply, &QNetworkReply::uploadProgress, this, &CHttpVexorUploadFileBase::slot_HttpProgress);
+    m_stallWatch.watch(reply);
     return reply;
 }
 
@@ -764,6 +831,11 @@ void CHttpVexorUploadFileBase::dropReply(QPointer<QNetworkReply> &reply)
     disconnect(held, nullptr, this, nullptr);
     held->abort();
     held->deleteLater();
+}
+
+QString CHttpVexorUploadFileBase::putErrorText(QNetworkReply *reply) const
+{
+    return m_stallWatch.hasStalled() ? m_stallWatch.stallText() : errorTextOf(reply);
 }
 
 QNetworkRequest CHttpVexorUploadFileBase::formRequest(const QString &url)

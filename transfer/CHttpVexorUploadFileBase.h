@@ -4,6 +4,7 @@
 #include "MonitorLog/CMonitorCustomData.h"
 #include "MonitorLog/CMonitorHttpData.h"
 #include "transfer/CHttpSession.h"
+#include "transfer/CTransferStallWatch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,9 +23,11 @@ class QNetworkRequest;
 // storage callback that registers the stored object at the file service.
 //
 // Lives on the transfer worker's thread; every reply reaches it there.
-// Every upload ends in exactly one signal_RequestFinish, except a callback
-// refused for an expired login. On success the error text carries the
-// ticket's request id.
+// Every upload ends in exactly one signal_RequestFinish (an expired login,
+// by status 480 or by the session's flag, ends with "480"); a PUT without
+// progress for the stall time-out fails. On success the error text carries
+// the ticket's request id. Owners let it go with release(), never by
+// deleting it: a cancelled multipart upload stays until its abort is done.
 class CHttpVexorUploadFileBase : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,11 @@ public:
     // Starts the upload with the ticket request.
     void sendUploadRequest(QString strUrl, QString strContent);
     void CancelRequest();
+    // Lets the uploader go once nothing of it is left to send (at once, or
+    // when the abort of a cancelled multipart upload has ended); its signals
+    // reach nobody from now on.
+    void release();
+    bool isAbortInFlight() const { return m_bAbortInFlight; }
     QString GetRequestId() const { return m_strRequestId; }
     QString GetObjectId() const { return m_strObjectId; }
 
@@ -94,6 +102,10 @@ private:
     // Emits the result; the local file of a multipart upload is closed
     // first, since the upload ends here.
     void finish(bool bSuccess, const QString &strHttpCode, const QString &strErrorMsg);
+    void onLoginExpired();
+    void onAbortEnded();
+    // The error text of a failed PUT: the stall, or the reply's own.
+    QString putErrorText(QNetworkReply *reply) const;
     // The cancelled result of the multipart road: abort posted, then
     // (false, "", "").
     void finishCancelledMultipart();
@@ -183,6 +195,10 @@ private:
     int m_iRequestTimeout = 0; // 0: the sessions' own
     // Renewals granted for the part in flight.
     int m_iPartRenewals = 0;
+    CTransferStallWatch m_stallWatch;
+    bool m_bFinished = false;
+    bool m_bAbortInFlight = false;
+    bool m_bReleased = false;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "common/CUrlInfo.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "transfer/CTransferUrlPolicy.h"
 #include "transfer/TransferLogText.h"
 
 #include <QFileInfo>
@@ -78,8 +79,12 @@ qint64 COfflineFileDownLoad::GetFileSize()
 void COfflineFileDownLoad::slot_DownLoadRequestResult(QNetworkReply *pReply)
 {
     m_download.handleAddressReply(pReply, [this](const CDownloadTransfer::AddressReply &reply) {
-        // Whatever the status, the address is the last "Location".
-        if (reply.location.isEmpty()) {
+        // Whatever the status, the address is the last "Location"; only a
+        // web address is fetched (a "file:" address would copy a local
+        // file).
+        if (!CTransferUrlPolicy::isWebAddress(reply.location)) {
+            if (!reply.location.isEmpty())
+                LOG_ERROR << "COfflineFileDownLoad,ERROR,download address is no web address" << "\n";
             m_download.report(false, reply.status);
             return false;
         }
@@ -96,10 +101,8 @@ void COfflineFileDownLoad::slot_DownLoadRequestResult(QNetworkReply *pReply)
 void COfflineFileDownLoad::DownLoadFile(QString strUrl)
 {
     LOG_INFO << "downloadurl=" << TransferLogText::withoutQueries(strUrl) << "\n";
-    QNetworkReply *reply = m_download.startGet(strUrl);
-    if (!reply)
+    if (!m_download.startGet(strUrl, [this](QNetworkReply *reply) { CDownloadTransfer::connectGet(reply, this); }))
         return;
-    CDownloadTransfer::connectGet(reply, this);
     LOG_DEBUG << "DownLoadFile end" << "\n";
 }
 

@@ -12,7 +12,8 @@ COfflineFileUpload::COfflineFileUpload(QString strSessionID)
 
 COfflineFileUpload::~COfflineFileUpload()
 {
-    delete m_pUploadFileBase;
+    if (m_pUploadFileBase)
+        m_pUploadFileBase->release();
 }
 
 void COfflineFileUpload::SetRequestData(UpLoadRequestData data)
@@ -72,7 +73,7 @@ void COfflineFileUpload::slot_RequestFinish(QString strSessionID, bool bSuccess,
     if (strSessionID != m_strSessionID)
         return;
     if (m_pUploadFileBase) {
-        m_pUploadFileBase->deleteLater();
+        m_pUploadFileBase->release();
         m_pUploadFileBase = nullptr;
     }
     emit signal_RequestFinish(m_strSessionID, bSuccess, strHttpCode, strErrorMsg);

@@ -35,11 +35,15 @@ CShareFileUpLoad::CShareFileUpLoad(QString strSessionID)
     , m_strSessionID(std::move(strSessionID))
 {
     connect(&m_httpSession, &CHttpSession::finished, this, &CShareFileUpLoad::slot_ShareMucFileFinish);
+    // A share reply flagged as an expired login ends the transfer too.
+    connect(&m_httpSession, &CHttpSession::loginExpired, this,
+            [this]() { report(false, CDownloadTransfer::kLoginExpiredStatus, QString()); });
 }
 
 CShareFileUpLoad::~CShareFileUpLoad()
 {
-    delete m_pUploadFileBase;
+    if (m_pUploadFileBase)
+        m_pUploadFileBase->release();
 }
 
 void CShareFileUpLoad::SetRequestData(UpLoadRequestData data)
@@ -112,7 +116,7 @@ void CShareFileUpLoad::slot_RequestFinish(QString strSessionID, bool bSuccess, Q
         report(false, strHttpCode, strErrorMsg);
     }
     if (uploader)
-        uploader->deleteLater();
+        uploader->release();
 }
 
 void CShareFileUpLoad::ShareMucFile(QString strRequestId)

@@ -104,7 +104,7 @@ private slots:
     void repeatedConfirmationAddsNoSecondPair();
     void confirmationOfAnUnknownDingMsg();
     void readSequences();
-    void readSequencesStopAtAnUnknownDingMsg();
+    void readSequencesSkipAnUnknownDingMsg();
     void newReply_data();
     void newReply();
     void replyPagesFetchAudio();
@@ -423,7 +423,8 @@ void TestDingMsgNotice::readSequences()
     QCOMPARE(f.stored("b").getReadSeq(), qint64(7));
 }
 
-void TestDingMsgNotice::readSequencesStopAtAnUnknownDingMsg()
+// An unknown id is reported back; the others are still applied and passed on.
+void TestDingMsgNotice::readSequencesSkipAnUnknownDingMsg()
 {
     NoticeFixture f;
     QVERIFY(f.isValid());
@@ -431,11 +432,18 @@ void TestDingMsgNotice::readSequencesStopAtAnUnknownDingMsg()
     DBDingMsg::saveDingMsg(DingFixture::ding("c", 1, 9));
     f.notice.notifyDingReadSequence({{"a", 5}, {"b", 6}, {"c", 7}});
     f.deliver();
-    QCOMPARE(f.traffic(), QStringList{"4808>" + k5EE3});
+    QCOMPARE(f.traffic(), (QStringList{"4808>" + k5EE3, "4816>" + kFE98}));
     QCOMPARE(f.payloads(4808), QStringList{"[\"b\"]"});
+    QCOMPARE(f.payloads(4816), QStringList{"[Int64Map[2]{\"a\"=5,\"c\"=7}]"});
     QVERIFY(f.reopen());
     QCOMPARE(f.stored("a").getReadSeq(), qint64(5));
-    QCOMPARE(f.stored("c").getReadSeq(), qint64(1));
+    QCOMPARE(f.stored("c").getReadSeq(), qint64(7));
+
+    // Nothing known: only the reports.
+    f.clear();
+    f.notice.notifyDingReadSequence({{"x", 1}, {"y", 2}});
+    f.deliver();
+    QCOMPARE(f.traffic(), (QStringList{"4808>" + k5EE3, "4808>" + k5EE3}));
 }
 
 void TestDingMsgNotice::newReply_data()
@@ -447,9 +455,10 @@ void TestDingMsgNotice::newReply_data()
     QTest::addColumn<qint64>("readSeq");
     QTest::addColumn<QStringList>("downloads");
 
-    QTest::newRow("my own reply") << kMe << qint64(5) << 0 << qint64(5) << qint64(3) << QStringList{};
+    QTest::newRow("my own reply") << kMe << qint64(5) << 0 << qint64(5) << qint64(5) << QStringList{};
     QTest::newRow("a peer's reply") << kBob << qint64(5) << 0 << qint64(5) << qint64(2) << QStringList{};
-    QTest::newRow("a later reply moves by one") << kBob << qint64(9) << 0 << qint64(5) << qint64(2) << QStringList{};
+    QTest::newRow("a reply after a gap") << kBob << qint64(9) << 0 << qint64(9) << qint64(2) << QStringList{};
+    QTest::newRow("my own reply after a gap") << kMe << qint64(9) << 0 << qint64(9) << qint64(9) << QStringList{};
     QTest::newRow("an old reply") << kMe << qint64(4) << 0 << qint64(4) << qint64(2) << QStringList{};
     QTest::newRow("an audio reply") << kBob << qint64(5) << 1 << qint64(5) << qint64(2) << QStringList{"d1|5|ra|r.amr"};
     QTest::newRow("an old audio reply") << kBob << qint64(3) << 1 << qint64(4) << qint64(2) << QStringList{};

@@ -16,9 +16,11 @@
 #include <QDataStream>
 #include <QPointer>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -47,6 +49,10 @@ public:
     QObject loopWitness;
     int delivered = 0;
     QList<int> deliveredBeforeMessage;
+    // Runs as each message is routed, before the router.
+    std::function<void(const MessageData &)> onRoute;
+    // Messages routed, in order, and how deep the intake was nested then.
+    QStringList routed;
 
     void MucExtensionMsgHandle(MessageData &) override { g_calls << "MucExtensionMsgHandle"; }
     void handleServiceMessage(MessageData &) override { g_calls << "handleServiceMessage"; }
@@ -70,6 +76,9 @@ public:
     void handleOutMessage(MessageData &message) override
     {
         deliveredBeforeMessage << delivered;
+        routed << message.msgId;
+        if (onRoute)
+            onRoute(message);
         QCoreApplication::postEvent(&loopWitness, new QEvent(kWitnessEvent));
         ChatDataMgr::handleOutMessage(message);
     }
@@ -217,6 +226,10 @@ private slots:
     void eventLoopBeforeEveryFifthMessage();
     void lengthLimit_data();
     void lengthLimit();
+    void batchArrivingMidBatchWaitsItsTurn();
+    void stateQueryDropsOnlyItsBatch();
+    void continuationAfterBatchHandled();
+    void burstThroughEndpointInArrivalOrder();
     void discardOwnMessage();
     void discardMergesReadRegions();
     void offlineFileReceived_data();
@@ -485,8 +498,9 @@ void TestMessageIntake::lengthLimit()
 
     QCOMPARE(localRows("first"), 1);
     QCOMPARE(localRows("tested"), handled ? 1 : 0);
-    QCOMPARE(localRows("last"), handled ? 1 : 0);
-    QCOMPARE(m_stateQueries, handled ? 3 : 2);
+    // An over-long message is dropped alone: the rest of the page goes on.
+    QCOMPARE(localRows("last"), 1);
+    QCOMPARE(m_stateQueries, 3);
     QCoreApplication::sendPostedEvents(m_receiver.get());
     if (handled) {
         QVERIFY(receiversOf(4598).isEmpty());
@@ -505,6 +519,98 @@ void TestMessageIntake::lengthLimit()
     QVERIFY(m_store->open());
     QCOMPARE(seqRegionsToString(DBSession::getSession("alice_bob").localRead), QStringLiteral("7"));
     QCOMPARE(localRows("tested"), 0);
+}
+
+// A batch handed in while another is being handled (here from inside the
+// router, as an event handled during the event loop's turn would) waits
+// until the running batch is done; the call returns at once.
+void TestMessageIntake::batchArrivingMidBatchWaitsItsTurn()
+{
+    bool nestedReturned = false;
+    m_chat->onRoute = [&](const MessageData &message) {
+        if (message.msgId == QLatin1String("a1")) {
+            m_chat->receiveMessage({pushed("b1"), pushed("b2")});
+            nestedReturned = true;
+            QCOMPARE(m_chat->routed, QStringList{"a1"});
+        }
+    };
+    m_chat->receiveMessage({pushed("a1"), pushed("a2"), pushed("a3")});
+    QVERIFY(nestedReturned);
+    QCOMPARE(m_chat->routed, (QStringList{"a1", "a2", "a3", "b1", "b2"}));
+    QCOMPARE(m_handedOn.size(), 5);
+    for (const char *id : {"a1", "a2", "a3", "b1", "b2"})
+        QCOMPARE(localRows(id), 1);
+}
+
+void TestMessageIntake::stateQueryDropsOnlyItsBatch()
+{
+    // The third answer (the nested batch's first message) is false.
+    int asked = 0;
+    m_receiver->answers.insert(4161, answerFlag([&] { return ++asked != 3; }));
+    m_chat->onRoute = [&](const MessageData &message) {
+        if (message.msgId == QLatin1String("a1")) {
+            m_chat->receiveMessage({pushed("b1"), pushed("b2")});
+            m_chat->receiveMessage({pushed("c1")});
+        }
+    };
+    m_chat->receiveMessage({pushed("a1"), pushed("a2")});
+    QCOMPARE(m_chat->routed, (QStringList{"a1", "a2", "c1"}));
+    QCOMPARE(localRows("b1") + localRows("b2"), 0);
+}
+
+void TestMessageIntake::continuationAfterBatchHandled()
+{
+    QStringList seen;
+    m_chat->onRoute = [&](const MessageData &message) {
+        seen << message.msgId;
+        if (message.msgId == QLatin1String("a1"))
+            m_chat->queueMessages({pushed("b1"), pushed("b2")}, [&] { seen << "b done"; });
+    };
+    m_chat->queueMessages({pushed("a1"), pushed("a2")}, [&] { seen << "a done"; });
+    QCOMPARE(seen, (QStringList{"a1", "a2", "a done", "b1", "b2", "b done"}));
+
+    // A dropped batch goes on too; so does an empty one.
+    seen.clear();
+    m_stateAnswer = false;
+    m_chat->queueMessages({pushed("c1")}, [&] { seen << "c done"; });
+    m_chat->queueMessages({}, [&] { seen << "empty done"; });
+    QCOMPARE(seen, (QStringList{"c done", "empty done"}));
+}
+
+// 200 pushed messages posted to the endpoint at once: the first one's turn of
+// the event loop delivers the other events; all are stored and handed on in
+// the order they were posted.
+void TestMessageIntake::burstThroughEndpointInArrivalOrder()
+{
+    ChatDataMgr::setInstance(nullptr);
+    constexpr int kBurst = 200;
+    QStringList ids;
+    for (int i = 0; i < kBurst; ++i) {
+        MessageData message = pushed(QStringLiteral("burst-%1").arg(i), 2, 0, 1);
+        message.sequenceId = QString::number(i + 1);
+        ids << message.msgId;
+        auto *event = new BaseEvent(4248, QByteArray(), QString(),
+                                    QStringLiteral("{00000000-0000-0000-0000-000000000001}"), QList<qint64>(), true,
+                                    true);
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out << event->ownCopy(message);
+        event->setPayload(payload);
+        QCoreApplication::postEvent(ParlixMessageProcess::instance(), event);
+    }
+    QTRY_COMPARE(m_handedOn.size(), kBurst);
+    QStringList handedOn;
+    for (const MessageData &message : qAsConst(m_handedOn))
+        handedOn << message.msgId;
+    QCOMPARE(handedOn, ids);
+    m_store->close();
+    QVERIFY(m_store->open());
+    QSqlQuery query(DBManager::localDatabase());
+    QVERIFY(query.exec(QStringLiteral("SELECT messageid FROM msgrecord ORDER BY rowid")));
+    QStringList stored;
+    while (query.next())
+        stored << query.value(0).toString();
+    QCOMPARE(stored, ids);
 }
 
 void TestMessageIntake::discardOwnMessage()

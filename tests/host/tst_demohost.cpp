@@ -60,7 +60,7 @@ void TestDemoHost::sampleScenarioReachesManagers()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     QVERIFY(text.contains(QStringLiteral("entry fun ChatDataMgr::receiveMessage(),size=1")));
-    QVERIFY(text.contains(QStringLiteral("entry fun MUParlix::notifyMembersResultReceived(),roomJid=room1@c.im.example.invalid,infoMap=1,signatures=1")));
+    QVERIFY(text.contains(QStringLiteral("enter MUParlix::notifyMembersResultReceived-------roomJid:room1@c.im.example.invalid")));
     QVERIFY(text.contains(QStringLiteral("record address is 0,msgId=4248")));
     QVERIFY(!text.contains(QStringLiteral("hello"))); // message bodies are not logged
 }

@@ -89,6 +89,15 @@ void DownloadTestEnv::end()
     m_dir.reset();
 }
 
+QByteArray DownloadTestEnv::sampleContent(int size)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (int i = 0; i < size; ++i)
+        bytes.append(char('a' + (i * 7 + i / 26) % 26));
+    return bytes;
+}
+
 QString DownloadTestEnv::storeUrl() const
 {
     return m_server.url(QString::fromLatin1(kStorePath)) + QStringLiteral("?qelAccessKeyId=KEY1&Signature=")

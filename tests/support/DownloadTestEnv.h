@@ -47,6 +47,9 @@ public:
     TestHttpServer &server() { return m_server; }
     QNetworkAccessManager *manager() const { return m_manager.get(); }
     TestContext *context() const { return m_context.get(); }
+    // File content of the given size in a pattern that shows misplaced
+    // bytes.
+    static QByteArray sampleContent(int size);
     // A signed object-store address of the server.
     QString storeUrl() const;
     // A path in the test's folder.

@@ -1,9 +1,12 @@
 #include "tests/support/RoomTestSetup.h"
 
+#include "bridge/BaseEvent.h"
+#include "bridge/ParlixMessageProcess.h"
 #include "common/CommonFun.h"
 #include "core/FriendData.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 
 RoomTestSetup::RoomTestSetup(std::unique_ptr<MUParlix> manager)
 {
@@ -98,4 +101,53 @@ MucMemberData RoomTestSetup::member(const QString &jid, const QString &name, con
 QString RoomTestSetup::quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QList<int> RoomTestSetup::ids() const
+{
+    QList<int> result;
+    QString previous;
+    for (const RecordedEvent &event : m_receiver.events) {
+        const QString key = QString::number(event.msgId) + event.payload;
+        if (key != previous)
+            result << event.msgId;
+        previous = key;
+    }
+    return result;
+}
+
+QStringList RoomTestSetup::once(int msgId) const
+{
+    QStringList result;
+    QString previous;
+    for (const RecordedEvent &event : m_receiver.events) {
+        const QString key = QString::number(event.msgId) + event.payload;
+        if (event.msgId == msgId && key != previous)
+            result << event.payload;
+        previous = key;
+    }
+    return result;
+}
+
+void RoomTestSetup::deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write)
+{
+    auto *event = new BaseEvent(msgId, QByteArray(), QString(), QStringLiteral("{00000000-0000-0000-0000-000000000009}"),
+                                QList<qint64>(), true, false);
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    write(*event, out);
+    event->setPayload(payload);
+    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event);
+    delete event;
+    settle();
+}
+
+MucRoomData RoomTestSetup::liveRoom(const QString &jid, const QString &name)
+{
+    MucRoomData record = room(jid);
+    record.roomFlag1 = true; // alive
+    record.isExist = true;   // joined
+    if (!name.isEmpty())
+        record.setRoomName(name);
+    return record;
 }

@@ -10,9 +10,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class BaseEvent;
 class FriendData;
+class QDataStream;
+
+// Rooms and members the group-chat tests use.
+namespace RoomIds {
+inline const QString kRoomA = QStringLiteral("room-a@c.im.example.invalid");
+inline const QString kRoomB = QStringLiteral("room-b@c.im.example.invalid");
+inline const QString kBob = QStringLiteral("bob@im.example.invalid");
+inline const QString kCarol = QStringLiteral("carol@im.example.invalid");
+} // namespace RoomIds
 
 // What the group-chat tests run on: a store with both databases open
 // (TestStore, account "alice"), user settings whose settings file lies in
@@ -43,6 +54,17 @@ public:
     // Message ids of the recorded events, in order.
     QList<int> msgIds() const;
     void clearEvents() { m_receiver.events.clear(); }
+    // The recorded ids and payloads, with the copies of one event to its
+    // several receivers counted once.
+    QList<int> ids() const;
+    QStringList once(int msgId) const;
+
+    // Delivers one event to the plug-in's endpoint as the host does, then
+    // every posted event; write fills the payload and may hand records to
+    // the event.
+    static void deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write);
+    // A room record as the server side sends it for a room the user is in.
+    static MucRoomData liveRoom(const QString &jid, const QString &name = QString());
 
     // Puts the contact into the context's contact map.
     static void addContact(const FriendData &contact);

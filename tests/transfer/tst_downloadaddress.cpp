@@ -51,8 +51,8 @@ private slots:
     void offlineNoLocationFails();
     void offlineLoginRedirect_data();
     void offlineLoginRedirect();
-    void expiredLoginReportsNothing_data();
-    void expiredLoginReportsNothing();
+    void expiredLoginEndsWithOneFailure_data();
+    void expiredLoginEndsWithOneFailure();
     void cloudReplies_data();
     void cloudReplies();
     void networkErrorOfAddressRequest_data();
@@ -336,7 +336,7 @@ void TestDownloadAddress::offlineLoginRedirect()
         DownloadTestEnv::kWaitMs);
 }
 
-void TestDownloadAddress::expiredLoginReportsNothing_data()
+void TestDownloadAddress::expiredLoginEndsWithOneFailure_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("path");
@@ -344,7 +344,7 @@ void TestDownloadAddress::expiredLoginReportsNothing_data()
     QTest::newRow("cloud") << kCloud << DownloadTestEnv::kCloudPath;
 }
 
-void TestDownloadAddress::expiredLoginReportsNothing()
+void TestDownloadAddress::expiredLoginEndsWithOneFailure()
 {
     QFETCH(int, type);
     QFETCH(QByteArray, path);
@@ -354,8 +354,10 @@ void TestDownloadAddress::expiredLoginReportsNothing()
     transfer->ProcessRequest();
     QTRY_VERIFY_WITH_TIMEOUT(m_env.logText().contains(QStringLiteral("CPassportLoginServer::UserOverdue return direct.")),
                              DownloadTestEnv::kWaitMs);
-    QTest::qWait(100);
-    QCOMPARE(spies.finished.count(), 0);
+    // The worker gets its place back: one failure with the status.
+    QVERIFY(spies.waitForResult());
+    QCoreApplication::processEvents();
+    QVERIFY2(spies.isOnly(false, QStringLiteral("480")), spies.describe().constData());
     QCOMPARE(m_env.server().requestCount(), 1);
     QCOMPARE(m_env.monitorRecords().value(0).getStatusCode(), QStringLiteral("480"));
     QVERIFY(!m_env.logText().contains(QStringLiteral("slot_DownLoadRequestResult end")));
@@ -399,7 +401,7 @@ void TestDownloadAddress::cloudReplies()
 
 void TestDownloadAddress::networkErrorOfAddressRequest_data()
 {
-    expiredLoginReportsNothing_data();
+    expiredLoginEndsWithOneFailure_data();
 }
 
 void TestDownloadAddress::networkErrorOfAddressRequest()
@@ -427,7 +429,7 @@ void TestDownloadAddress::networkErrorOfAddressRequest()
 
 void TestDownloadAddress::cancelDuringAddressRequest_data()
 {
-    expiredLoginReportsNothing_data();
+    expiredLoginEndsWithOneFailure_data();
 }
 
 void TestDownloadAddress::cancelDuringAddressRequest()

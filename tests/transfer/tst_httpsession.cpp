@@ -4,6 +4,7 @@
 #include "transfer/CHttpSession.h"
 #include "transfer/CPassportLoginServer.h"
 #include "transfer/CSharedCookieJar.h"
+#include "transfer/CTransferUrlPolicy.h"
 #include "transfer/HttpFileDownload.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
@@ -62,6 +63,10 @@ private slots:
     void redirects();
     void redirectToSameUrlCarriesKeptRawHeaders();
     void redirectChainIsBounded();
+    void redirectHostRules_data();
+    void redirectHostRules();
+    void redirectPolicy_data();
+    void redirectPolicy();
     void statusLogLines();
     void logsShowNoQuery();
     void sslErrorsAreLogged();
@@ -76,6 +81,8 @@ private:
 
     QTemporaryDir m_settingsDir;
     TestHttpServer m_server;
+    TestHttpServer m_service; // another host named by the address settings
+    TestHttpServer m_foreign; // a host the settings do not name
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestContext> m_context;
     std::unique_ptr<CPassportLoginServer> m_passport;
@@ -86,11 +93,14 @@ void TestHttpSession::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_settingsDir.isValid());
     QVERIFY(m_server.start());
+    QVERIFY(m_service.start());
+    QVERIFY(m_foreign.start());
     PlatformSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("IM.ini")));
     const QString urlFile = m_settingsDir.filePath(QStringLiteral("allurl.ini"));
     QFile file(urlFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Passport]\ninternalpassporturl=\"" + m_server.url(QStringLiteral("/ids/login")).toLatin1() + "\"\n");
+    file.write("[ImFile]\nuploadFileUrl=\"" + m_service.url(QStringLiteral("/im/upload")).toLatin1() + "\"\n");
     file.close();
     UrlTable::instance()->reopen(urlFile);
 }
@@ -102,8 +112,10 @@ void TestHttpSession::init()
     m_passport = std::make_unique<CPassportLoginServer>();
     m_context->data()->setPassportLoginServer(m_passport.get());
     CHttpSession::sharedCookieJar()->clear();
-    m_server.clearRequests();
-    m_server.clearReplies();
+    for (TestHttpServer *server : {&m_server, &m_service, &m_foreign}) {
+        server->clearRequests();
+        server->clearReplies();
+    }
 }
 
 void TestHttpSession::cleanup()
@@ -237,12 +249,15 @@ void TestHttpSession::replyCookiesReachPassport_data()
     QTest::addColumn<QString>("authId");
     QTest::addColumn<QString>("tgc");
     QTest::addColumn<QString>("ids");
-    QTest::newRow("auth id") << QByteArray("imAuthId=new-auth; Path=/") << "new-auth" << "held-tgc" << "";
-    QTest::newRow("tgc") << QByteArray("IMTGC=new-tgc; Path=/") << "held-auth" << "new-tgc" << "";
-    QTest::newRow("ids") << QByteArray("im_ids_r_me=new-ids; Path=/") << "held-auth" << "held-tgc" << "new-ids";
-    QTest::newRow("empty value kept out") << QByteArray("imAuthId=; Path=/") << "held-auth" << "held-tgc" << "";
-    QTest::newRow("name case counts") << QByteArray("IMAUTHID=x; Path=/") << "held-auth" << "held-tgc" << "";
-    QTest::newRow("other cookie") << QByteArray("JSESSIONID=x; Path=/") << "held-auth" << "held-tgc" << "";
+    QTest::addColumn<bool>("foreign"); // a host the settings do not name answers
+    QTest::newRow("auth id") << QByteArray("imAuthId=new-auth; Path=/") << "new-auth" << "held-tgc" << "" << false;
+    QTest::newRow("tgc") << QByteArray("IMTGC=new-tgc; Path=/") << "held-auth" << "new-tgc" << "" << false;
+    QTest::newRow("ids") << QByteArray("im_ids_r_me=new-ids; Path=/") << "held-auth" << "held-tgc" << "new-ids" << false;
+    QTest::newRow("empty value kept out") << QByteArray("imAuthId=; Path=/") << "held-auth" << "held-tgc" << "" << false;
+    QTest::newRow("name case counts") << QByteArray("IMAUTHID=x; Path=/") << "held-auth" << "held-tgc" << "" << false;
+    QTest::newRow("other cookie") << QByteArray("JSESSIONID=x; Path=/") << "held-auth" << "held-tgc" << "" << false;
+    QTest::newRow("foreign auth id") << QByteArray("imAuthId=evil; Path=/") << "held-auth" << "held-tgc" << "" << true;
+    QTest::newRow("foreign tgc") << QByteArray("IMTGC=evil; Path=/") << "held-auth" << "held-tgc" << "" << true;
 }
 
 void TestHttpSession::replyCookiesReachPassport()
@@ -251,15 +266,17 @@ void TestHttpSession::replyCookiesReachPassport()
     QFETCH(QString, authId);
     QFETCH(QString, tgc);
     QFETCH(QString, ids);
+    QFETCH(bool, foreign);
     m_passport->setAuthId(QStringLiteral("held-auth"));
     m_passport->setTGC(QStringLiteral("held-tgc"));
     TestHttpReply reply = TestHttpReply::ok();
     reply.header("Set-Cookie", setCookie);
-    m_server.enqueueReply("/center/login", reply);
+    TestHttpServer &server = foreign ? m_foreign : m_server;
+    server.enqueueReply("/center/login", reply);
 
     CHttpSession session;
     QSignalSpy finished(&session, &CHttpSession::finished);
-    session.post(formRequest(m_server.url(QStringLiteral("/center/login"))), QString());
+    session.post(formRequest(server.url(QStringLiteral("/center/login"))), QString());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
     replyOf(finished)->deleteLater();
     QCOMPARE(m_passport->getAuthId(), authId);
@@ -290,11 +307,13 @@ void TestHttpSession::expiredLoginFlag()
     session->setQueueEnabled(true);
     QSignalSpy finished(session.get(), &CHttpSession::finished);
     QSignalSpy overdue(m_passport.get(), &CPassportLoginServer::signal_UserOverdue);
+    QSignalSpy loginExpired(session.get(), &CHttpSession::loginExpired);
     session->post(formRequest(m_server.url(QStringLiteral("/center/expiring"))), QString());
     if (expired) {
         QTRY_COMPARE_WITH_TIMEOUT(overdue.count(), 1, kWaitMs);
         QTest::qWait(100);
         QCOMPARE(finished.count(), 0);
+        QCOMPARE(loginExpired.count(), 1); // the owner still learns of it
         QCOMPARE(m_passport->getAuthId(), QString()); // no cookie capture
         QVERIFY(!session->isInRunningList());         // the place is given back
         QVERIFY(m_context->logText().contains(QStringLiteral("HttpSession::replyFinished cookie expires, url is ")
@@ -456,6 +475,72 @@ void TestHttpSession::redirectChainIsBounded()
     QCOMPARE(m_server.requestCount(), CHttpSession::kMaxFollowedRedirects + 1);
     QCOMPARE(replyOf(finished)->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
     replyOf(finished)->deleteLater();
+}
+
+void TestHttpSession::redirectHostRules_data()
+{
+    QTest::addColumn<QByteArray>("location"); // "@" this host, "&" the service host, "%" the foreign host
+    QTest::addColumn<int>("followedTo");      // 0 none, 1 this host, 2 the service host
+    QTest::addColumn<bool>("withBody");
+    QTest::newRow("same host keeps the form") << QByteArray("@/center/b") << 1 << true;
+    QTest::newRow("service host gets no form") << QByteArray("&/center/b") << 2 << false;
+    QTest::newRow("foreign host refused") << QByteArray("%/center/b") << 0 << false;
+    QTest::newRow("local file refused") << QByteArray("file:///etc/passwd") << 0 << false;
+    QTest::newRow("ftp refused") << QByteArray("ftp://127.0.0.1/center/b") << 0 << false;
+}
+
+void TestHttpSession::redirectHostRules()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(int, followedTo);
+    QFETCH(bool, withBody);
+    location.replace('@', m_server.baseUrl().toLatin1());
+    location.replace('&', m_service.baseUrl().toLatin1());
+    location.replace('%', m_foreign.baseUrl().toLatin1());
+    m_server.enqueueReply("/center/a", TestHttpReply::redirect(302, location));
+    for (TestHttpServer *server : {&m_server, &m_service, &m_foreign})
+        server->setReply("/center/b", TestHttpReply::ok("there"));
+
+    CHttpSession session;
+    QSignalSpy finished(&session, &CHttpSession::finished);
+    session.post(formRequest(m_server.url(QStringLiteral("/center/a"))), QStringLiteral("user=alice&pwd=secret"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    QNetworkReply *reply = replyOf(finished);
+    // A refused redirect reaches the owner as an unfollowed one.
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), followedTo ? 200 : 302);
+    reply->deleteLater();
+    QCOMPARE(m_foreign.requestCount(), 0);
+    QCOMPARE(m_server.requestCount(), followedTo == 1 ? 2 : 1);
+    QCOMPARE(m_service.requestCount(), followedTo == 2 ? 1 : 0);
+    if (!followedTo)
+        return;
+    const TestHttpRequest second = followedTo == 1 ? m_server.lastRequest() : m_service.lastRequest();
+    QCOMPARE(second.method, withBody ? QByteArray("POST") : QByteArray("GET"));
+    QCOMPARE(second.body, withBody ? QByteArray("user=alice&pwd=secret") : QByteArray());
+}
+
+void TestHttpSession::redirectPolicy_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("schemeOk");
+    QTest::newRow("https to http") << "https://a.example/x" << "http://a.example/y" << false;
+    QTest::newRow("http to https") << "http://a.example/x" << "https://a.example/y" << true;
+    QTest::newRow("https to https") << "https://a.example/x" << "https://b.example/y" << true;
+    QTest::newRow("to file") << "https://a.example/x" << "file:///etc/passwd" << false;
+    QTest::newRow("to javascript") << "http://a.example/x" << "javascript:alert(1)" << false;
+    QTest::newRow("no host") << "http://a.example/x" << "http:/y" << false;
+}
+
+void TestHttpSession::redirectPolicy()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, schemeOk);
+    QCOMPARE(CTransferUrlPolicy::schemeRefusal(QUrl(from), QUrl(to)).isEmpty(), schemeOk);
+    // Neither example host is a service host: only the same host passes.
+    const bool sameHost = CTransferUrlPolicy::isSameHost(QUrl(from), QUrl(to));
+    QCOMPARE(CTransferUrlPolicy::serviceRedirectRefusal(QUrl(from), QUrl(to)).isEmpty(), schemeOk && sameHost);
 }
 
 void TestHttpSession::statusLogLines()

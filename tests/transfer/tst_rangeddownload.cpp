@@ -25,11 +25,7 @@ constexpr int kResumeAt = 1000;
 
 QByteArray content(int size = kContentSize)
 {
-    QByteArray bytes;
-    bytes.reserve(size);
-    for (int i = 0; i < size; ++i)
-        bytes.append(char('a' + (i * 7 + i / 26) % 26));
-    return bytes;
+    return DownloadTestEnv::sampleContent(size);
 }
 
 QString sideValue(const QString &target, const QString &key)

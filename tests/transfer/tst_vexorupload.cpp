@@ -6,6 +6,7 @@
 #include "transfer/CHttpSession.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
 #include "transfer/CPassportLoginServer.h"
+#include "transfer/CTransferStallWatch.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -84,7 +85,7 @@ private slots:
     void wholeFileUpload();
     void wholeFileOutcomes_data();
     void wholeFileOutcomes();
-    void callbackLoginExpiredReportsNothing();
+    void callbackLoginExpiredEndsWithOneFailure();
     void setUpFailures_data();
     void setUpFailures();
 
@@ -102,6 +103,15 @@ private slots:
     void sessionTimeOuts();
     void vanishedFileFailsPartRead();
     void monitorRecordsOfParts();
+
+    void stalledPutFails_data();
+    void stalledPutFails();
+    void lastProgressIsNotZero();
+    void ticketOfWrongKindLogsNoSecret();
+    void expiredLoginFlagEndsUpload_data();
+    void expiredLoginFlagEndsUpload();
+    void cancelledPartsKeepUploaderForAbort();
+    void onePartInMemoryAtATime();
 
 private:
     QString writeFile(qint64 size);
@@ -354,7 +364,7 @@ void TestVexorUpload::wholeFileOutcomes()
     QCOMPARE(requestsTo(kImCallbackPath).size(), callbackCount);
 }
 
-void TestVexorUpload::callbackLoginExpiredReportsNothing()
+void TestVexorUpload::callbackLoginExpiredEndsWithOneFailure()
 {
     m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket()));
     m_server.setReply(kStorePath, TestHttpReply::ok("{\"Key\":\"K\"}"));
@@ -362,9 +372,12 @@ void TestVexorUpload::callbackLoginExpiredReportsNothing()
     auto up = uploader(writeFile(10), 0);
     QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
     start(up.get());
-    QTRY_COMPARE_WITH_TIMEOUT(requestsTo(kImCallbackPath).size(), 1, kWaitMs);
-    QTest::qWait(200);
-    QCOMPARE(finished.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(outcome(finished).startsWith(QStringLiteral("false|480|vexor callback error,url=")),
+             qPrintable(outcome(finished)));
+    QCOMPARE(requestsTo(kImCallbackPath).size(), 1);
 }
 
 void TestVexorUpload::setUpFailures_data()
@@ -708,6 +721,160 @@ void TestVexorUpload::monitorRecordsOfParts()
     }
     QCOMPARE(records.at(3).entries().size(), 3);
     QCOMPARE(records.at(3).entries().at(2), QStringLiteral("StatusCode:200:D"));
+}
+
+void TestVexorUpload::stalledPutFails_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("storedParts");
+    QTest::newRow("whole file") << qint64(100) << 0;
+    QTest::newRow("part 1") << qint64(1000) << 1;
+}
+
+void TestVexorUpload::stalledPutFails()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, storedParts);
+    CTransferStallWatch::setDefaultTimeoutMs(300);
+    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket("U1")));
+    for (int i = 0; i < storedParts; ++i)
+        m_server.enqueueReply(kStorePath, TestHttpReply::ok());
+    m_server.setReply(kStorePath, TestHttpReply::held());
+    auto up = uploader(writeFile(size), 0);
+    QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+    start(up.get());
+    const QString got = outcome(finished);
+    CTransferStallWatch::setDefaultTimeoutMs(0);
+    QVERIFY2(got.startsWith(QStringLiteral("false|0|transfer stalled")), qPrintable(got));
+    QCOMPARE(requestsTo(kStorePath).size(), storedParts + 1);
+    QCOMPARE(requestsTo("/im/abort").size(), 0);
+}
+
+void TestVexorUpload::lastProgressIsNotZero()
+{
+    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket("U1")));
+    m_server.setReply(kStorePath, TestHttpReply::ok("{\"Key\":\"K\"}"));
+    m_server.setReply("/im/complete", TestHttpReply::ok("{\"objectId\":\"O\"}"));
+    m_server.setReply(kImCallbackPath, TestHttpReply::ok("{\"code\":0}"));
+    for (const qint64 size : {qint64(100), qint64(1000)}) {
+        auto up = uploader(writeFile(size), 0);
+        QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+        QSignalSpy progress(up.get(), &CHttpVexorUploadFileBase::signal_UpdateProgress);
+        start(up.get());
+        QCOMPARE(outcome(finished), QStringLiteral("true|200|R1"));
+        QVERIFY(!progress.isEmpty());
+        // The closing report of the access manager is not passed on.
+        QVERIFY2(progress.last().at(1).toLongLong() >= size - kTestPartSize,
+                 qPrintable(QString::number(progress.last().at(1).toLongLong())));
+        QCOMPARE(progress.last().at(2).toLongLong(), size);
+    }
+}
+
+void TestVexorUpload::ticketOfWrongKindLogsNoSecret()
+{
+    m_server.setReply(kTicketPath, TestHttpReply::ok("{\"code\":0,\"requestId\":\"R1\",\"url\":{\"at\":1},"
+                                                      "\"authorization\":\"TOPSECRET-AUTH\",\"date\":\"D\"}"));
+    auto up = uploader(writeFile(100), 0);
+    QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("false||"));
+    const QString log = m_context->logText();
+    QVERIFY2(log.contains(QStringLiteral("unexpected ticket reply,member=url,length=")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("TOPSECRET-AUTH")));
+    QCOMPARE(requestsTo(kStorePath).size(), 0);
+}
+
+void TestVexorUpload::expiredLoginFlagEndsUpload_data()
+{
+    QTest::addColumn<QByteArray>("flaggedPath");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("ticket") << kTicketPath << qint64(100);
+    QTest::newRow("callback") << kImCallbackPath << qint64(100);
+    QTest::newRow("completion") << QByteArray("/im/complete") << qint64(1000);
+}
+
+void TestVexorUpload::expiredLoginFlagEndsUpload()
+{
+    QFETCH(QByteArray, flaggedPath);
+    QFETCH(qint64, size);
+    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket("U1")));
+    m_server.setReply(kStorePath, TestHttpReply::ok("{\"Key\":\"K\"}"));
+    m_server.setReply("/im/complete", TestHttpReply::ok("{\"objectId\":\"O\"}"));
+    TestHttpReply flagged = TestHttpReply::ok("{\"code\":0}");
+    flagged.header("passport.login.flag", "true");
+    m_server.setReply(flaggedPath, flagged);
+    auto up = uploader(writeFile(size), 0);
+    QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("false|480|"));
+}
+
+void TestVexorUpload::cancelledPartsKeepUploaderForAbort()
+{
+    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket("U1")));
+    m_server.enqueueReply(kStorePath, TestHttpReply::ok());
+    m_server.setReply(kStorePath, TestHttpReply::held());
+    m_server.setReply("/im/abort", TestHttpReply::ok());
+
+    // Owned the way the upload transfers own it: let go with release() on
+    // the result.
+    QPointer<CHttpVexorUploadFileBase> up = uploader(writeFile(1000), 0).release();
+    QSignalSpy finished(up.data(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+    connect(up.data(), &CHttpVexorUploadFileBase::signal_RequestFinish, this, [up]() {
+        if (up)
+            up->release();
+    });
+    start(up.data());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
+    up->CancelRequest();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(up);
+    QVERIFY(up->isAbortInFlight());
+    // The abort reaches the service, and only then does the uploader go.
+    QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/im/abort").size(), 1, kWaitMs);
+    QCOMPARE(requestsTo("/im/abort").first().body, QByteArray("uploadId=U1&fileName=ABCDEF.bin&fileType=temporary"));
+    QTRY_VERIFY_WITH_TIMEOUT(up.isNull(), kWaitMs);
+    QCOMPARE(finished.count(), 1);
+}
+
+// Counts the PUT replies that are alive when each new PUT starts.
+class PartCountingManager : public QNetworkAccessManager
+{
+public:
+    QList<QPointer<QNetworkReply>> puts;
+    int mostAliveAtStart = 0;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoing) override
+    {
+        if (op == PutOperation) {
+            int alive = 0;
+            for (const QPointer<QNetworkReply> &reply : qAsConst(puts))
+                alive += reply ? 1 : 0;
+            mostAliveAtStart = qMax(mostAliveAtStart, alive);
+        }
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoing);
+        if (op == PutOperation)
+            puts << reply;
+        return reply;
+    }
+};
+
+void TestVexorUpload::onePartInMemoryAtATime()
+{
+    m_server.setReply(kTicketPath, TestHttpReply::ok(imTicket("U1")));
+    m_server.setReply(kStorePath, TestHttpReply::ok());
+    m_server.setReply("/im/complete", TestHttpReply::ok("{\"objectId\":\"O\"}"));
+    m_server.setReply(kImCallbackPath, TestHttpReply::ok("{\"code\":0}"));
+    PartCountingManager manager;
+    auto up = uploader(writeFile(1900), 0);
+    up->SetNetWorkAccessManager(&manager);
+    QSignalSpy finished(up.get(), &CHttpVexorUploadFileBase::signal_RequestFinish);
+    start(up.get());
+    QCOMPARE(outcome(finished), QStringLiteral("true|200|R1"));
+    QCOMPARE(manager.puts.size(), 5);
+    // Each part (and its bytes) was gone before the next one was read.
+    QCOMPARE(manager.mostAliveAtStart, 0);
 }
 
 QTEST_GUILESS_MAIN(TestVexorUpload)

@@ -1,0 +1,274 @@
+// Intake figures: a burst of pushed text messages posted to the plug-in's
+// endpoint as event 4248 (the state query answered at once, the chat window
+// taking the handed-on message) into a message store that already holds
+// 100,000 rows, beside a plain sqlite3 loop that inserts the same rows into
+// a copy of the same file with one commit per row.
+#include "bridge/BaseEvent.h"
+#include "bridge/ParlixMessageProcess.h"
+#include "common/CommonData.h"
+#include "common/CommonFun.h"
+#include "common/LoginUserInfo.h"
+#include "core/MessageConversion.h"
+#include "core/MessageData.h"
+#include "store/DBManager.h"
+#include "store/DBMessage.h"
+#include "store/MessageRows.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kStoredRows = 100000;
+constexpr int kFillPage = 10000;
+constexpr int kConversations = 100;
+constexpr int kPushed = 5000;
+constexpr int kStateQuery = 4161;
+constexpr int kPushedMessage = 4248;
+const char kUser[] = "alice";
+const char kDomain[] = "im.example.invalid";
+const char kBaseAccount[] = "base";
+const char kPlainAccount[] = "plain";
+const QString kSender = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+
+QString ownJid()
+{
+    return QLatin1String(kUser) + QLatin1Char('@') + QLatin1String(kDomain);
+}
+
+QString peerOf(int number)
+{
+    return QStringLiteral("peer%1@%2").arg(number % kConversations).arg(QLatin1String(kDomain));
+}
+
+DBMessageSave storedRecord(int number)
+{
+    const QDateTime at = QDateTime(QDate(2020, 1, 1), QTime(8, 0)).addMSecs(qint64(number) * 1500);
+    DBMessageSave record;
+    record.id = QStringLiteral("s%1").arg(number);
+    record.jid = ownJid();
+    record.unique_jid = ownJid() + peerOf(number);
+    record.message_flag = QStringLiteral("F");
+    record.content = QStringLiteral("<p><span>message %1 of the conversation</span></p>\n").arg(number);
+    record.true_content = QStringLiteral("message %1 of the conversation").arg(number);
+    record.senderJid = peerOf(number);
+    record.time = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    record.ztime = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    record.messageid = QStringLiteral("s-msg-%1").arg(number);
+    record.sequenceId = QString::number(number / kConversations + 1);
+    return record;
+}
+
+// A pushed text message (body kind 1) as the delivering plug-in builds it.
+MessageData pushedMessage(int number)
+{
+    const QDateTime at = QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addMSecs(qint64(number) * 700);
+    MessageData message;
+    message.msgId = QStringLiteral("push-%1").arg(number);
+    message.chatKind = 2;
+    message.bodyKind = 1;
+    message.fromJid = peerOf(number);
+    message.peerJid = peerOf(number);
+    message.toJid = ownJid();
+    message.sessionId = QStringLiteral("alice_peer%1").arg(number % kConversations);
+    message.body = QStringLiteral("pushed message %1, an ordinary line of chat text").arg(number);
+    message.time = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    message.ztime = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    message.sequenceId = QString::number(kStoredRows / kConversations + number / kConversations + 1);
+    return message;
+}
+
+// Answers the state query and times every message handed on to the chat
+// window.
+class Receiver : public QObject
+{
+public:
+    QElapsedTimer clock;
+    std::vector<qint64> handedOnAt; // ns since the burst was posted
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        auto *base = dynamic_cast<BaseEvent *>(event);
+        if (!base || base->isAsync())
+            return;
+        if (base->getMsgId() == kStateQuery) {
+            QByteArray answer;
+            QDataStream out(&answer, QIODevice::WriteOnly);
+            out << true;
+            base->setPayload(answer);
+        } else if (base->getMsgId() == kPushedMessage) {
+            handedOnAt.push_back(clock.nsecsElapsed());
+        }
+    }
+};
+
+QString accountFile(const QString &dataFolder, const QString &account)
+{
+    return dataFolder + QLatin1Char('/') + account + QStringLiteral("/localData.db");
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// The plain loop: the rows the intake writes, bound as UTF-8 texts and
+// integers, one autocommitted insert each, on the store's pragmas.
+double plainLoopMs(const QString &path, const std::vector<QVariantList> &rows, std::vector<double> &micros)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return -1;
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    const QByteArray sql = messageInsertSql(QStringLiteral("msgrecord")).toUtf8();
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr);
+    std::vector<std::vector<std::string>> texts;
+    texts.reserve(rows.size());
+    for (const QVariantList &row : rows) {
+        std::vector<std::string> values;
+        for (const QVariant &value : row)
+            values.push_back(value.toString().toStdString());
+        texts.push_back(std::move(values));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QElapsedTimer one;
+        one.start();
+        const QVariantList &row = rows[r];
+        for (int i = 0; i < row.size(); ++i) {
+            if (row.at(i).userType() == QMetaType::Int)
+                sqlite3_bind_int(insert, i + 1, row.at(i).toInt());
+            else
+                sqlite3_bind_text(insert, i + 1, texts[r][size_t(i)].data(), int(texts[r][size_t(i)].size()),
+                                  SQLITE_STATIC);
+        }
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::fprintf(stderr, "plain insert failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+        micros.push_back(double(one.nsecsElapsed()) / 1000.0);
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    LoginUserInfo login;
+    login.setUserId(QLatin1String(kUser));
+    login.setDomain(QLatin1String(kDomain));
+    CommonData context;
+    context.setLoginUserInfo(&login);
+    CommonFun::setCommonData(&context);
+    QTemporaryDir dir;
+    const QString dataFolder = dir.path();
+
+    // The base file with its 100,000 rows, copied for the plain loop.
+    QElapsedTimer clock;
+    clock.start();
+    if (!DBManager::openLocalDatabase(QLatin1String(kBaseAccount), dataFolder, true))
+        return 1;
+    for (int first = 0; first < kStoredRows; first += kFillPage) {
+        QList<DBMessageSave> page;
+        for (int i = first; i < first + kFillPage; ++i)
+            page.append(storedRecord(i));
+        DBMessage::saveMessage(ownJid(), page);
+    }
+    DBManager::closeLocalDatabase();
+    QDir(dataFolder).mkpath(QLatin1String(kPlainAccount));
+    if (!QFile::copy(accountFile(dataFolder, QLatin1String(kBaseAccount)),
+                     accountFile(dataFolder, QLatin1String(kPlainAccount))))
+        return 1;
+    std::printf("filled %d rows in %d conversations in %.0f ms\n", kStoredRows, kConversations,
+                double(clock.elapsed()));
+
+    // The plug-in's run: every message posted at once, then the event loop
+    // until the last one has been handed on.
+    if (!DBManager::openLocalDatabase(QLatin1String(kBaseAccount), dataFolder, false))
+        return 1;
+    Receiver receiver;
+    ParlixMessageProcess::instance()->setReceiver(&receiver);
+    receiver.handedOnAt.reserve(kPushed);
+    std::vector<QVariantList> plainRows;
+    plainRows.reserve(kPushed);
+    receiver.clock.start();
+    for (int i = 0; i < kPushed; ++i) {
+        const MessageData message = pushedMessage(i);
+        auto *event = new BaseEvent(kPushedMessage, QByteArray(), QString(), kSender, QList<qint64>(), true, true);
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out << event->ownCopy(message);
+        event->setPayload(payload);
+        QCoreApplication::postEvent(ParlixMessageProcess::instance(), event);
+    }
+    const qint64 postedNs = receiver.clock.nsecsElapsed();
+    QElapsedTimer deadline;
+    deadline.start();
+    while (receiver.handedOnAt.size() < size_t(kPushed) && deadline.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    const double intakeMs = double(receiver.clock.nsecsElapsed() - postedNs) / 1e6;
+    ParlixMessageProcess::instance()->setReceiver(nullptr);
+    QSqlQuery count(DBManager::localDatabase());
+    const qint64 stored =
+        count.exec(QStringLiteral("SELECT COUNT(*) FROM msgrecord")) && count.next() ? count.value(0).toLongLong() : -1;
+    DBManager::closeLocalDatabase();
+    if (receiver.handedOnAt.size() != size_t(kPushed)) {
+        std::fprintf(stderr, "only %zu of %d messages were handed on\n", receiver.handedOnAt.size(), kPushed);
+        return 1;
+    }
+
+    // Time per message: from the previous hand-over (the first from the end
+    // of posting) to its own.
+    std::vector<double> intakeMicros;
+    qint64 previous = postedNs;
+    for (qint64 at : receiver.handedOnAt) {
+        intakeMicros.push_back(double(at - previous) / 1000.0);
+        previous = at;
+    }
+
+    // The same rows in the plain loop.
+    for (int i = 0; i < kPushed; ++i) {
+        MessageData message = pushedMessage(i);
+        message.content = message.body;
+        plainRows.push_back(
+            messageInsertValues(messageRowFromMessage(messageDataToMessageSave(message), ExtensionRule::Full)));
+    }
+    std::vector<double> plainMicros;
+    plainMicros.reserve(kPushed);
+    const double plainMs = plainLoopMs(accountFile(dataFolder, QLatin1String(kPlainAccount)), plainRows, plainMicros);
+    if (plainMs < 0)
+        return 1;
+
+    const double intakeRate = kPushed / (intakeMs / 1000.0);
+    const double plainRate = kPushed / (plainMs / 1000.0);
+    std::printf("%d pushed text messages into %d stored rows (%lld rows after)\n", kPushed, kStoredRows,
+                static_cast<long long>(stored));
+    std::printf("%-34s %10s %10s %10s\n", "", "msgs/s", "p50 us", "p99 us");
+    std::printf("%-34s %10.0f %10.1f %10.1f\n", "intake through the endpoint", intakeRate,
+                percentile(intakeMicros, 0.50), percentile(intakeMicros, 0.99));
+    std::printf("%-34s %10.0f %10.1f %10.1f\n", "plain sqlite3, one commit per row", plainRate,
+                percentile(plainMicros, 0.50), percentile(plainMicros, 0.99));
+    std::printf("ratio intake / plain: %.2f (goal: at least 0.50)\n", intakeRate / plainRate);
+    return 0;
+}
