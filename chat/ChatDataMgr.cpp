@@ -37,31 +37,6 @@ ContentReadStatus ChatDataMgr::logKindHandlerEntry(const char *handler, const Me
     return ContentReadStatus::Parsed;
 }
 
-ContentReadStatus ChatDataMgr::handleJsonTextMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleJsonTextMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleRichTextMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleRichTextMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handlePictureMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handlePictureMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleTextImageMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleTextImageMessage", message);
-}
-
-ContentReadStatus ChatDataMgr::handleTopicTextMessage(MessageData &message)
-{
-    return logKindHandlerEntry("handleTopicTextMessage", message);
-}
-
 ContentReadStatus ChatDataMgr::handleJsonLocationMessage(MessageData &message)
 {
     return logKindHandlerEntry("handleJsonLocationMessage", message);
@@ -145,11 +120,6 @@ ContentReadStatus ChatDataMgr::handleApplyMessage(MessageData &message)
 ContentReadStatus ChatDataMgr::handleVideoConferenceMessage(MessageData &message)
 {
     return logKindHandlerEntry("handleVideoConferenceMessage", message);
-}
-
-void ChatDataMgr::handleStyledTextMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleStyledTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
 void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)

@@ -6,6 +6,7 @@
 #include "common/CommonFun.h"
 #include "common/ProductTeamAccount.h"
 #include "content/ChatHtmlFragments.h"
+#include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
 #include "core/CLogManger.h"
@@ -162,7 +163,7 @@ void ChatDataMgr::deliverJsonMessage(MessageData &message)
 
 void ChatDataMgr::buildParagraphHtml(MessageData &message, QString css)
 {
-    QString text = message.body.trimmed().toHtmlEscaped();
+    QString text = PeerMarkup::escapeText(message.body.trimmed());
     CommonFun::replaceDoubleSpaces(text);
     // The declarations may come from a peer's rich text: inside the
     // attribute they must not be able to end it.
@@ -174,16 +175,18 @@ void ChatDataMgr::buildParagraphHtml(MessageData &message, QString css)
     const QString close = QStringLiteral("</span></p>\n");
     QString html;
     // Lines first, then their markup: a line feed inside a link's style or
-    // a mention's target would otherwise split a tag.
+    // a mention's target would otherwise split a tag. Mentions come before
+    // links, and links go into text only, so neither lands inside the
+    // other's tag.
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
     for (QString line : lines) {
         if (line.isEmpty()) {
             html += kEmptyParagraph;
             continue;
         }
-        CommonFun::linkifyUrls(line, linkStyle);
         if (message.chatKind == kChatRoom && ChatHtmlFragments::buildMentionHtml(line, message.peerJid))
             message.mentionsMe = true;
+        CommonFun::linkifyTextNodes(line, linkStyle);
         html += open + line + close;
     }
     message.body = html;

@@ -2,6 +2,7 @@
 
 #include "bridge/ParlixEventSenders.h"
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 #include "common/LazyInstance.h"
 #include "common/UserSettings.h"
 #include "core/CLogManger.h"
@@ -81,11 +82,12 @@ QString DingMsgManager::audioFilePath(const QString &fileName)
         LOG_ERROR << "DingMsgManager::audioFilePath(),ERROR,no user settings\n";
         return QString();
     }
-    const int separator = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    const QString name = fileName.mid(separator + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // A name that does not name a file of the folder as it is gets no
+    // download at all.
+    if (!MessageFileName::isAcceptable(fileName))
         return QString();
-    return QFileInfo(settings->getMsgFileFolder() + kAudioFolder + name).absoluteFilePath();
+    const QString path = MessageFileName::localPath(settings->getMsgFileFolder() + kAudioFolder, fileName);
+    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
 }
 
 void DingMsgManager::addKey(const QString &key)

@@ -124,6 +124,8 @@ public:
     // --- HTML and text helpers ---
     static QString formatMessageHtml(QString html, bool plainText);
     static void linkifyUrls(QString &text, QString linkStyle);
+    // linkifyUrls on the text between the tags of html only.
+    static void linkifyTextNodes(QString &html, const QString &linkStyle);
     static void replaceDoubleSpaces(QString &text);
     static void newlineToBr(QString &text);
     static void htmlToPlainText(QString &html);
@@ -271,9 +273,6 @@ public:
     static bool repairImageSuffix(QString &path);
     static QString getRepairedImagePath(const QString &path, const QString &fallback);
     static QString getSaveImageFilter(QString name);
-    // The last component of a file name that came from outside (a peer or a
-    // server): cut after the last "/" or "\"; empty for "", "." and "..".
-    static QString safeFileName(const QString &name);
 };
 
 #endif

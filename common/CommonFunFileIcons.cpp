@@ -1,4 +1,5 @@
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 
 #include "common/ImageKind.h"
 #include "core/CLogManger.h"
@@ -114,15 +115,6 @@ SuffixRepair repairSuffix(const QString &path, QString &newPath)
 
 } // namespace
 
-QString CommonFun::safeFileName(const QString &name)
-{
-    const int cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    const QString last = name.mid(cut + 1);
-    if (last == QLatin1String(".") || last == QLatin1String(".."))
-        return QString();
-    return last;
-}
-
 QStringList CommonFun::getImageSuffixList()
 {
     return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
@@ -136,7 +128,7 @@ QPixmap CommonFun::getSystemFileIcon(QString path, bool large)
 
 QPixmap CommonFun::getFileTypeIcon(const QString &path)
 {
-    const QString fileName = safeFileName(path);
+    const QString fileName = MessageFileName::localName(path);
     const QString suffix = QFileInfo(fileName).suffix();
     // The program icon ships with the client; it is read, never written.
     const QString programIcon = iconResource("exe.png");
@@ -161,7 +153,7 @@ QPixmap CommonFun::getFileTypeIcon(const QString &path)
 
 QString CommonFun::getFileTypeIconPath(const QString &path, int size)
 {
-    const QString fileName = safeFileName(path);
+    const QString fileName = MessageFileName::localName(path);
     const QString suffix = QFileInfo(fileName).suffix();
     const QString key =
         size == kFileTypeIconSize ? suffix : suffix + QLatin1String("_x") + QString::number(size);
@@ -195,7 +187,7 @@ QPixmap CommonFun::getCloudIcon(QString name, bool large, bool isFolder)
         return loadOrMake(iconPath, [&] { return SystemFileIcons::shellIcon(folder, large); });
     }
 
-    const QString fileName = safeFileName(name);
+    const QString fileName = MessageFileName::localName(name);
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString iconName = dot < 0 ? (large ? QStringLiteral("unknownB.png") : QStringLiteral("unknown.png"))
                                      : fileName.mid(dot + 1) + (large ? QLatin1String("B.png") : QLatin1String(".png"));

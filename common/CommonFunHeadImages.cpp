@@ -1,4 +1,5 @@
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 
 #include "common/HeadImages.h"
 #include "common/UserSettings.h"
@@ -18,8 +19,9 @@ QString CommonFun::saveHeadImage(const QString &jid, const QPixmap &picture, con
                                  const QString &suffix)
 {
     const QImage image = picture.toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const QString userId = safeFileName(jid.left(jid.indexOf(QLatin1Char('@'))));
-    const QString ending = safeFileName(suffix);
+    // Both parts come from the peer: the file stays inside the folder.
+    const QString userId = MessageFileName::localName(jid.left(jid.indexOf(QLatin1Char('@'))));
+    const QString ending = MessageFileName::localName(suffix);
     if (userId.isEmpty() || ending.isEmpty()) {
         LOG_WARN << "CommonFun::saveHeadImage(),ERROR,no file name for jid=" << jid << ",suffix=" << suffix
                  << "\n";

@@ -1,4 +1,5 @@
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 
 #include "common/StyleConstants.h"
 #include "common/ThemeInfo.h"
@@ -106,44 +107,6 @@ int tagEnd(const QString &html, int start)
     return html.size();
 }
 
-// linkifyUrls on the text between the tags of html only: a link added inside
-// a tag would end an attribute value with its own quotes. When any link was
-// added, double spaces become "&nbsp;&nbsp;" in all of that text, as
-// linkifyUrls does for a whole text.
-void linkifyTextNodes(QString &html, const QString &linkStyle)
-{
-    struct Piece
-    {
-        QString text;
-        bool isTag;
-    };
-    QList<Piece> pieces;
-    bool linked = false;
-    int at = 0;
-    while (at < html.size()) {
-        const int tag = html.indexOf(QLatin1Char('<'), at);
-        if (tag != at) {
-            QString text = html.mid(at, tag < 0 ? -1 : tag - at);
-            const QString before = text;
-            CommonFun::linkifyUrls(text, linkStyle);
-            linked = linked || text != before;
-            pieces.append({text, false});
-        }
-        if (tag < 0)
-            break;
-        at = tagEnd(html, tag);
-        pieces.append({html.mid(tag, at - tag), true});
-    }
-    if (!linked)
-        return;
-    html.clear();
-    for (Piece &piece : pieces) {
-        if (!piece.isTag)
-            CommonFun::replaceDoubleSpaces(piece.text);
-        html += piece.text;
-    }
-}
-
 // Runs onTag for every picture tag that `picturePattern` finds inside the
 // <body> parts of the html, in order, with the tag parsed on its own.
 void forEachPictureTag(const QString &html, const char *picturePattern,
@@ -242,6 +205,44 @@ void CommonFun::linkifyUrls(QString &text, QString linkStyle)
     output += work;
     output.replace(QLatin1String(kDoubleSpace), QLatin1String(kDoubleNbsp));
     text = output;
+}
+
+// linkifyUrls on the text between the tags of html only: a link added inside
+// a tag would end an attribute value with its own quotes. When any link was
+// added, double spaces become "&nbsp;&nbsp;" in all of that text, as
+// linkifyUrls does for a whole text.
+void CommonFun::linkifyTextNodes(QString &html, const QString &linkStyle)
+{
+    struct Piece
+    {
+        QString text;
+        bool isTag;
+    };
+    QList<Piece> pieces;
+    bool linked = false;
+    int at = 0;
+    while (at < html.size()) {
+        const int tag = html.indexOf(QLatin1Char('<'), at);
+        if (tag != at) {
+            QString text = html.mid(at, tag < 0 ? -1 : tag - at);
+            const QString before = text;
+            linkifyUrls(text, linkStyle);
+            linked = linked || text != before;
+            pieces.append({text, false});
+        }
+        if (tag < 0)
+            break;
+        at = tagEnd(html, tag);
+        pieces.append({html.mid(tag, at - tag), true});
+    }
+    if (!linked)
+        return;
+    html.clear();
+    for (Piece &piece : pieces) {
+        if (!piece.isTag)
+            replaceDoubleSpaces(piece.text);
+        html += piece.text;
+    }
 }
 
 void CommonFun::replaceDoubleSpaces(QString &text)
@@ -496,10 +497,10 @@ QStringList CommonFun::collectReceivedPicturePaths(const QString &html)
             || source.contains(QLatin1String("failed.png"))
             || source.contains(QLatin1String("downagain.png")))
             return;
-        // Only the file name of a received source names a local file.
-        const QString name = safeFileName(source);
-        if (!name.isEmpty())
-            result.append(folder + name);
+        // The local file a received source names, inside the picture folder.
+        const QString path = MessageFileName::localPath(folder, source);
+        if (!path.isEmpty())
+            result.append(path);
     });
     return result;
 }

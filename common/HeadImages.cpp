@@ -1,4 +1,5 @@
 #include "common/HeadImages.h"
+#include "common/MessageFileName.h"
 
 #include "common/CommonFun.h"
 #include "common/ImageKind.h"
@@ -35,9 +36,9 @@ QString headImageFolder()
 
 QString getHeadImagePath(QString fileName, int kind, QString owner)
 {
-    // The name comes from peers and servers: only its last component is
-    // joined to a folder.
-    fileName = CommonFun::safeFileName(fileName);
+    // The name comes from peers and servers: the local file it names stays
+    // inside the head-image folder.
+    fileName = MessageFileName::localName(fileName);
     if (fileName.isEmpty() || owner.isEmpty())
         return QLatin1String(kDefaultHeadImage);
     if (!fileName.contains(QLatin1Char('.')))

@@ -37,8 +37,8 @@ void ProductTeamAccount::setAccount(const QString &accountId, const QString &dis
 
 bool ProductTeamAccount::isAccountJid(const QString &jid)
 {
-    // The user part exactly: a JID that merely contains the id is somebody else.
+    // The user part of the JID, not a text it merely contains.
     const QString &id = configuredId();
     const int at = jid.indexOf(QLatin1Char('@'));
-    return !id.isEmpty() && (at < 0 ? jid : jid.left(at)) == id;
+    return !id.isEmpty() && at > 0 && jid.left(at) == id;
 }

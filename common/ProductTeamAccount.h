@@ -19,8 +19,8 @@ public:
     static QString displayName();
     // Empty texts bring the defaults back.
     static void setAccount(const QString &accountId, const QString &displayName);
-    // True when the user part of jid (the text before "@", the whole text
-    // without one) is the account id exactly; never for an empty id.
+    // True when the user part of jid (before its "@") is the account id;
+    // never for an empty id.
     static bool isAccountJid(const QString &jid);
 };
 

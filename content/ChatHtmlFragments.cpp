@@ -1,8 +1,10 @@
 #include "content/ChatHtmlFragments.h"
 
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 #include "common/ThemeInfo.h"
 #include "common/UserSettings.h"
+#include "content/PeerMarkup.h"
 #include "content/PictureContent.h"
 #include "content/RichTextData.h"
 #include "content/RoomMemberNames.h"
@@ -38,18 +40,36 @@ constexpr float kMinSide = 30.0f;
 
 enum class TagForm { Stored, DisplayPresent, DisplayMissing };
 
-// A value inside a quoted attribute: every character that could close the
-// quotes or open markup is written as an entity.
-QString escapeAttribute(const QString &value)
-{
-    QString escaped = value.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\''), QLatin1String("&#39;"));
-    return escaped;
-}
-
 QString attribute(const char *key, const QString &value)
 {
-    return QLatin1String(key) + QLatin1String("=\"") + escapeAttribute(value) + QLatin1Char('"');
+    return QLatin1String(key) + QLatin1String("=\"") + PeerMarkup::escapeAttribute(value) + QLatin1Char('"');
+}
+
+// The plain forms of a peer's font style, the only ones written into a style
+// attribute: a family name without the characters that could end the value
+// or the declaration, a size of one to three digits, a colour as #rgb,
+// #rrggbb or a colour word.
+constexpr int kMaxFontFamilyLength = 50;
+
+bool isPlainFontFamily(const QString &family)
+{
+    if (family.size() > kMaxFontFamilyLength)
+        return false;
+    static const QString forbidden = QStringLiteral("'\"<>;\\(){}");
+    return std::none_of(family.cbegin(), family.cend(),
+                        [](QChar ch) { return forbidden.contains(ch) || ch.category() == QChar::Other_Control; });
+}
+
+bool isPlainFontSize(const QString &size)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    return digits.match(size).hasMatch();
+}
+
+bool isPlainColor(const QString &color)
+{
+    static const QRegularExpression plain(QStringLiteral("^(#[0-9A-Fa-f]{3}|#[0-9A-Fa-f]{6}|[A-Za-z]{1,32})$"));
+    return plain.match(color).hasMatch();
 }
 
 QString imgTag(const QStringList &attributes)
@@ -166,24 +186,26 @@ void ChatHtmlFragments::buildImageHtml(MessageData &message)
     for (QRegularExpressionMatch match = pictureTag.match(scan); match.hasMatch(); match = pictureTag.match(scan)) {
         const QString tag = match.captured(0);
         const QPair<QString, QString> ids = pictureTagIds(tag);
-        // The name comes from the sender: only its last component names a
-        // file, so it stays inside the picture folder.
-        QString name = CommonFun::safeFileName(ids.first);
+        QString name = ids.first;
         const QString &fileId = ids.second;
         if (message.burnAfterRead && !name.startsWith(kBurnPrefix))
             name = kBurnPrefix + name;
         names << name;
+        // The name comes from the sender: the tags keep it, the file it
+        // names locally stays inside the picture folder.
+        const QString fileName = MessageFileName::localName(name);
+        const QString localPath = MessageFileName::localPath(localFolder, name);
 
-        stored.replace(tag, imgTag({attribute("src", storedFolder + name), attribute("name", name),
+        stored.replace(tag, imgTag({attribute("src", storedFolder + fileName), attribute("name", name),
                                     attribute("fileid", fileId), kOnLoad, kOnErrorStored}));
 
-        const QString localFile = QFileInfo(localFolder + name).absoluteFilePath();
-        if (QFileInfo::exists(localFile)) {
+        const QString localFile = localPath.isEmpty() ? QString() : QFileInfo(localPath).absoluteFilePath();
+        if (!localFile.isEmpty() && QFileInfo::exists(localFile)) {
             display.replace(tag, imgTag({attribute("src", CommonFun::toFileUrl(localFile)), attribute("name", name),
                                          attribute("fileid", fileId), kOnLoad, kOnErrorDisplay}));
         } else {
             display.replace(tag, imgTag({attribute("src", absoluteFileUrl(kLoadingPicture)), attribute("name", name)}));
-            if (!fileId.isEmpty() && !pending.contains(fileId))
+            if (!localFile.isEmpty() && !fileId.isEmpty() && !pending.contains(fileId))
                 pending.insert(fileId, name);
         }
         scan.remove(tag);
@@ -258,8 +280,7 @@ bool ChatHtmlFragments::buildMentionHtml(QString &text, const QString &roomJid)
             }
             // The target stands in single quotes; a quote from the sender
             // must not end the attribute.
-            replacement = link.arg(QString(target).replace(QLatin1Char('\''), QLatin1String("&#39;")),
-                                   shown.toHtmlEscaped());
+            replacement = link.arg(PeerMarkup::escapeAttribute(target), PeerMarkup::escapeText(shown));
         }
         const int at = result.indexOf(whole);
         if (at >= 0)
@@ -272,12 +293,13 @@ bool ChatHtmlFragments::buildMentionHtml(QString &text, const QString &roomJid)
 
 QString ChatHtmlFragments::buildRichTextCss(const RichTextData &style)
 {
+    // A value in any other form is left out.
     QString css;
-    if (!style.fontFamily.isEmpty())
+    if (!style.fontFamily.isEmpty() && isPlainFontFamily(style.fontFamily))
         css += QLatin1String(" font-family:'") + style.fontFamily + QLatin1String("';");
-    if (!style.fontSize.isEmpty())
+    if (isPlainFontSize(style.fontSize))
         css += QLatin1String(" font-size:") + style.fontSize + QLatin1String("px;");
-    if (!style.color.isEmpty())
+    if (isPlainColor(style.color))
         css += QLatin1String(" color:") + style.color + QLatin1Char(';');
     return css + fontFlagsCss(!style.bold.isEmpty(), !style.italic.isEmpty(), !style.underline.isEmpty());
 }

@@ -32,7 +32,8 @@ QString ContentJson::write(const Json::Value &root)
 
 void ContentJson::logWrongType(const char *where, const QString &failedAt, const QString &json)
 {
-    LOG_ERROR << where << ",ERROR,member of wrong type.key=" << failedAt << ",json=" << json << "\n";
+    // Bodies are the users' messages: only where the body went wrong is logged.
+    LOG_ERROR << where << ",ERROR,member of wrong type.key=" << failedAt << ",length=" << json.size() << "\n";
 }
 
 bool ContentJson::report(ContentReadStatus result, ContentReadStatus *status)

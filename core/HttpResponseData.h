@@ -43,6 +43,14 @@ class HttpResponseData
     PARLIX_FIELD(QString, bucketName, BucketName)
     PARLIX_FIELD(QString, shareFileId, ShareFileId)
     PARLIX_FIELD(QString, strTag, StrTag)
+
+public:
+    // Fills the fields an upload reply carries: the members of its "data"
+    // object (left as they are when the reply has none or is no JSON), then
+    // the top-level code, request id, address, storage flag and either the
+    // storage authorisation and date or the access key id and callback
+    // address. Returns a copy of the filled record.
+    HttpResponseData fromUploadReplyJson(const QString &reply);
 };
 
 Q_DECLARE_METATYPE(HttpResponseData)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo host and the tests need,
+# Installs the Debian packages the build, the demo host, the tests and the
+# fuzz targets need (clang with its libFuzzer runtime, libclang-rt-14-dev),
 # when any of them is missing.
 set -euo pipefail
 packages=(
@@ -7,6 +8,7 @@ packages=(
   qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite
   libjsoncpp-dev libsqlite3-dev
   fonts-dejavu-core fonts-wqy-microhei
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -59,6 +59,10 @@ public:
     };
     PageKeys &pageKeys() { return m_pageKeys; }
 
+    // Whether the keyword-search index file is attached to the connection.
+    bool searchIndexAttached() const { return m_searchIndexAttached; }
+    void setSearchIndexAttached(bool attached) { m_searchIndexAttached = attached; }
+
     int statementCount() const { return m_statements.size(); }
 
 private:
@@ -73,6 +77,7 @@ private:
     QPointer<QSqlDriver> m_driver;
     QHash<QString, Entry> m_statements;
     PageKeys m_pageKeys;
+    bool m_searchIndexAttached = false;
 
     friend struct std::default_delete<ConnectionCache>;
 };

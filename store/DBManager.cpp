@@ -5,6 +5,7 @@
 #include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
 #include "store/DBSchema.h"
+#include "store/MessageSearchIndex.h"
 #include "store/ThreadManager.h"
 
 #include <QDir>
@@ -309,6 +310,8 @@ void DBManager::dropLegacyTables()
 bool DBManager::replaceColumnText(const QSqlDatabase &database, const QString &table, const QString &column,
                                   const QString &from, const QString &to)
 {
+    if (table == QLatin1String("msgrecord"))
+        MessageSearchIndex::markChanged(database, QStringLiteral("instr(") + column + QStringLiteral(", ?) > 0"), {from});
     DBAccess access(database);
     return access.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column + QStringLiteral(" = REPLACE(")
                            + column + QStringLiteral(", ?, ?)"),

@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "store/DBAccess.h"
 #include "store/DBManager.h"
+#include "store/MessageSearchIndex.h"
 
 #include <QDateTime>
 
@@ -109,6 +110,11 @@ void MessageTable::appendWholeRows(DBAccess &db, const QString &conditionAndOrde
 {
     if (!db.exec(ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ") + conditionAndOrder, values))
         return;
+    readWholeRows(db, rows);
+}
+
+void MessageTable::readWholeRows(DBAccess &db, QVector<DBMessageSave> &rows)
+{
     QVector<int> positions;
     const auto valueAt = [&db](int position) { return db.value(position); };
     while (db.next()) {
@@ -116,6 +122,12 @@ void MessageTable::appendWholeRows(DBAccess &db, const QString &conditionAndOrde
             positions = messageColumnPositions(db.record());
         rows.append(messageSaveFromPositions(positions, valueAt));
     }
+}
+
+void MessageTable::noteIndexedChange(const QString &condition, const QVariantList &values) const
+{
+    if (m_table == kLocalTable)
+        MessageSearchIndex::markChanged(m_database, condition, values);
 }
 
 int MessageTable::readStateCode(const QVariantList &row)
@@ -241,6 +253,7 @@ void MessageTable::updateMessagesStatus(const QString &key, qint64 firstSeq, qin
 
 bool MessageTable::updateMessageExtension1(const QString &key, qint64 seq, const QString &text) const
 {
+    noteIndexedChange(QStringLiteral("unique_jid = ? AND sequenceId = ?"), {key, seqText(seq)});
     return run("UPDATE %1 SET extension1 = ? WHERE unique_jid = ? AND sequenceId = ?", {text, key, seqText(seq)});
 }
 
@@ -258,6 +271,7 @@ void MessageTable::updateMessageExtension3(const QString &key, qint64 seq, const
 bool MessageTable::updateMessageExtension1ByExtension2(const QString &key, const QString &extension2,
                                                        const QString &extension1) const
 {
+    noteIndexedChange(QStringLiteral("unique_jid = ? AND extension2 = ?"), {key, extension2});
     return run("UPDATE %1 SET extension1 = ? WHERE unique_jid = ? AND extension2 = ?", {extension1, key, extension2});
 }
 
@@ -280,6 +294,7 @@ bool MessageTable::updateMessageExtensions(const DBMessageSave &record) const
         extension2 = record.videoPicPath;
     else
         return false; // only voice and video messages have these columns to update
+    noteIndexedChange(QStringLiteral("messageid = ?"), {record.messageid});
     return run("UPDATE %1 SET extension1 = ?, extension2 = ?, extension3 = ? WHERE messageid = ?",
                {record.mediaPath, extension2, record.extension3Value, record.messageid});
 }
@@ -290,11 +305,13 @@ bool MessageTable::updateMessageFileState(const QString &messageId, bool stateFl
     if (extension1Only) {
         if (extension1.isEmpty())
             return false;
+        noteIndexedChange(QStringLiteral("messageid = ?"), {messageId});
         return run("UPDATE %1 SET extension1 = ? WHERE messageid = ?", {extension1, messageId});
     }
     const QString state = stateFlag ? kFileStateDone : kFileStateFailed;
     if (extension1.isEmpty())
         return run("UPDATE %1 SET extension3 = ? WHERE messageid = ?", {state, messageId});
+    noteIndexedChange(QStringLiteral("messageid = ?"), {messageId});
     return run("UPDATE %1 SET extension3 = ?, extension1 = ? WHERE messageid = ?", {state, extension1, messageId});
 }
 

@@ -185,8 +185,17 @@ private:
     // Appends the rows of the scope that match keyword and range.
     void search(DBAccess &db, const QString &scope, const QVariantList &scopeValues, const QString &keyword,
                 int rangeCode, QVector<DBMessageSave> &rows) const;
+    // indexed: the scope has no index of its own; the rows are found
+    // through the keyword-search index when it can serve the keyword.
     QVector<DBMessageSave> search(const QString &scope, const QVariantList &scopeValues, const QString &keyword,
-                                  int rangeCode) const;
+                                  int rangeCode, bool indexed) const;
+    bool searchByIndex(DBAccess &db, const QString &scope, const QVariantList &scopeValues, const QString &keyword,
+                       int rangeCode, QVector<DBMessageSave> &rows) const;
+    // Reads every row of the whole-row select last executed on db.
+    static void readWholeRows(DBAccess &db, QVector<DBMessageSave> &rows);
+    // Notes the rows matching condition as changed for the keyword-search
+    // index, before a write changes an indexed column or deletes them.
+    void noteIndexedChange(const QString &condition, const QVariantList &values) const;
     void markDeletedByIds(const char *text, const QVariantList &leadingValues, const QStringList &ids) const;
     static int readStateCode(const QVariantList &row);
 

@@ -47,6 +47,7 @@ void MessageTable::updateMessageBurnedByMessageId(const QString &key, const QStr
 
 void MessageTable::updateMessageRecalled(const QString &key, qint64 seq, const QString &notice) const
 {
+    noteIndexedChange(QStringLiteral("unique_jid = ? AND sequenceId = ?"), {key, seqText(seq)});
     run("UPDATE %1 SET content = ?, true_content = '', message_type = 41, msgStatus = 'recall', extension1 = '' "
         "WHERE unique_jid = ? AND sequenceId = ?",
         {notice, key, seqText(seq)});
@@ -104,11 +105,14 @@ bool MessageTable::updateContactsMessagesDeleted(const QString &myjid, const QSt
 
 void MessageTable::deleteMessageBySequence(const QString &key, const QString &seq) const
 {
+    noteIndexedChange(QStringLiteral("unique_jid = ? AND sequenceId = ?"), {key, seq});
     run("DELETE FROM %1 WHERE unique_jid = ? AND sequenceId = ?", {key, seq});
 }
 
 void MessageTable::deleteMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const
 {
+    noteIndexedChange(QStringLiteral("unique_jid = ? AND sequenceId >= ? AND sequenceId <= ?"),
+                      {key, seqText(firstSeq), seqText(lastSeq)});
     run("DELETE FROM %1 WHERE unique_jid = ? AND sequenceId >= ? AND sequenceId <= ?",
         {key, seqText(firstSeq), seqText(lastSeq)});
 }
@@ -117,14 +121,17 @@ void MessageTable::deleteMessagesByIds(const QString &key, const QStringList &id
 {
     DBAccess db(m_database);
     const QString statement = sql("DELETE FROM %1 WHERE unique_jid = ? AND id = ?");
-    for (const QString &id : ids)
+    for (const QString &id : ids) {
+        noteIndexedChange(QStringLiteral("unique_jid = ? AND id = ?"), {key, id});
         db.exec(statement, {key, id});
+    }
 }
 
 bool MessageTable::deleteMessagesByFlag(const QString &flag, int rangeCode) const
 {
     QVariantList values {flag};
     const QString range = rangeCondition(rangeCode, values);
+    noteIndexedChange(QStringLiteral("message_flag = ?") + range, values);
     DBAccess db(m_database);
     return db.exec(sql("DELETE FROM %1 WHERE message_flag = ?") + range, values);
 }
@@ -133,6 +140,7 @@ bool MessageTable::deleteRoomMessagesFlaggedG(const QString &roomJid, int rangeC
 {
     QVariantList values {CommonFun::getMyJid() + roomJid, kRoomFlag};
     const QString range = rangeCondition(rangeCode, values);
+    noteIndexedChange(QStringLiteral("unique_jid = ? AND message_flag = ?") + range, values);
     DBAccess db(m_database);
     return db.exec(sql("DELETE FROM %1 WHERE unique_jid = ? AND message_flag = ?") + range, values);
 }

@@ -4,6 +4,7 @@
 #include "core/Constants.h"
 #include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
+#include "store/MessageSearchIndex.h"
 #include "store/MessageTimeRange.h"
 
 namespace {
@@ -164,30 +165,64 @@ void MessageTable::search(DBAccess &db, const QString &scope, const QVariantList
     appendWholeRows(db, condition + kKeywordCondition, values, rows);
 }
 
+bool MessageTable::searchByIndex(DBAccess &db, const QString &scope, const QVariantList &scopeValues,
+                                 const QString &keyword, int rangeCode, QVector<DBMessageSave> &rows) const
+{
+    // The index holds msgrecord's rows; the rows holding the pattern's
+    // longest literal run are the candidates, and the search's own whole
+    // condition picks from them exactly the rows the scan finds.
+    if (m_table != kLocalTable)
+        return false;
+    const QString match = MessageSearchIndex::matchQuery(keywordPattern(keyword));
+    if (match.isEmpty() || !MessageSearchIndex::update(db))
+        return false;
+    const QString candidates =
+        QStringLiteral("searchindex.words CROSS JOIN %1 ON %1.rowid = words.rowid WHERE words MATCH ? "
+                       "AND %1.id = words.rowKeyId AND ")
+            .arg(m_table);
+    QVariantList values {match};
+    values += scopeValues;
+    const QString start = MessageTimeRange::start(rangeCode);
+    QString condition = scope + QStringLiteral(" AND readed IS NOT 3 AND ");
+    if (!start.isEmpty()) {
+        condition += MessageTimeRange::condition(QStringLiteral("time")) + QStringLiteral(" AND ");
+        values << start << MessageTimeRange::end();
+    }
+    values << keyword << keywordPattern(keyword) << keywordPattern(keyword);
+    if (!db.exec(ParlixConst::kMessageColumnList + candidates + condition + kKeywordCondition, values))
+        return false;
+    readWholeRows(db, rows);
+    return true;
+}
+
 QVector<DBMessageSave> MessageTable::search(const QString &scope, const QVariantList &scopeValues,
-                                            const QString &keyword, int rangeCode) const
+                                            const QString &keyword, int rangeCode, bool indexed) const
 {
     QVector<DBMessageSave> rows;
     DBAccess db(m_database);
+    if (indexed && searchByIndex(db, scope, scopeValues, keyword, rangeCode, rows))
+        return rows;
+    rows.clear();
     search(db, scope, scopeValues, keyword, rangeCode, rows);
     return rows;
 }
 
 QVector<DBMessageSave> MessageTable::searchMessages(const QString &jid, const QString &keyword, int rangeCode) const
 {
-    return search(QStringLiteral("jid = ?"), {jid}, keyword, rangeCode);
+    return search(QStringLiteral("jid = ?"), {jid}, keyword, rangeCode, true);
 }
 
 QVector<DBMessageSave> MessageTable::searchMessagesByFlag(const QString &jid, const QString &flag,
                                                           const QString &keyword, int rangeCode) const
 {
-    return search(QStringLiteral("jid = ? AND message_flag = ?"), {jid, flag}, keyword, rangeCode);
+    return search(QStringLiteral("jid = ? AND message_flag = ?"), {jid, flag}, keyword, rangeCode, true);
 }
 
 QVector<DBMessageSave> MessageTable::searchSessionMessages(const QString &myjid, const QString &frdjid,
                                                            const QString &keyword, int rangeCode) const
 {
-    return search(QStringLiteral("unique_jid = ? AND jid = ?"), {myjid + frdjid, myjid}, keyword, rangeCode);
+    // One conversation is read through its own index of msgrecord.
+    return search(QStringLiteral("unique_jid = ? AND jid = ?"), {myjid + frdjid, myjid}, keyword, rangeCode, false);
 }
 
 QVector<DBMessageSave> MessageTable::searchContactsMessages(const QString &myjid, const QStringList &contacts,

@@ -203,6 +203,8 @@ void TestDingMsgManager::audioFilePath_data()
     QTest::newRow("dot dot") << ".." << "-";
     QTest::newRow("dot") << "x/." << "-";
     QTest::newRow("empty") << "" << "-";
+    QTest::newRow("colon") << "c:evil.amr" << "-";
+    QTest::newRow("control character") << "a\tb.amr" << "-";
 }
 
 void TestDingMsgManager::audioFilePath()

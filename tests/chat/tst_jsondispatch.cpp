@@ -401,6 +401,20 @@ void JsonDispatchTest::paragraphMentions()
     QVERIFY(!split.mentionsMe);
     QCOMPARE(split.body, QStringLiteral("<p><span>hi {{@ali</span></p>\n<p><span>ce|Al}}</span></p>\n"));
 
+    // A token start in the peer's CSS stays in the link's style, and a link
+    // in a mention's target stays in the mention.
+    MessageData css = message(QStringLiteral("g4"), kBob, 3);
+    css.body = QStringLiteral("see www.example.invalid |Al}}");
+    m_chat.buildParagraphHtml(css, QStringLiteral("font-{{@x;"));
+    QCOMPARE(css.body, QStringLiteral("<p><span style=\"font-{{@x;\">see <a onfocus='this.blur()' "
+                                      "href='web://urllink//www.example.invalid' target='_blank' "
+                                      "style=\"font-{{@x;\">www.example.invalid</a> |Al}}</span></p>\n"));
+    MessageData target = message(QStringLiteral("g5"), kBob, 3);
+    target.body = QStringLiteral("{{@www.example.invalid|E}}");
+    m_chat.buildParagraphHtml(target, QString());
+    QVERIFY(target.body.contains(QStringLiteral("href='metion://urllink//www.example.invalid")));
+    QVERIFY(!target.body.contains(QStringLiteral("web://urllink")));
+
     // One-to-one texts keep their tokens as typed.
     MessageData single = message(QStringLiteral("s"), kBob, 2);
     single.body = QStringLiteral("hi {{@alice|Al}}");

@@ -9,6 +9,7 @@
 #include "store/DBManager.h"
 #include "store/DBSession.h"
 #include "tests/support/PeerIds.h"
+#include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestStore.h"
 #include "transfer/CMediaMsgMgr.h"
@@ -290,14 +291,7 @@ void TestMessageIntake::init()
         return m_stateQueries <= m_stateTrueCount;
     }));
     m_receiver->answers.insert(4337, answerFlag([this] { return m_senderKnown; }));
-    m_receiver->answers.insert(4248, [this](BaseEvent &event) {
-        QByteArray payload = event.getPayload();
-        QDataStream in(&payload, QIODevice::ReadOnly);
-        qint64 address = 0;
-        in >> address;
-        if (const MessageData *message = BaseEvent::fromAddress<const MessageData>(address))
-            m_handedOn << *message;
-    });
+    m_receiver->answers.insert(4248, PushedMessages::collectInto(m_handedOn));
 }
 
 void TestMessageIntake::cleanup()
@@ -589,14 +583,7 @@ void TestMessageIntake::burstThroughEndpointInArrivalOrder()
         MessageData message = pushed(QStringLiteral("burst-%1").arg(i), 2, 0, 1);
         message.sequenceId = QString::number(i + 1);
         ids << message.msgId;
-        auto *event = new BaseEvent(4248, QByteArray(), QString(),
-                                    QStringLiteral("{00000000-0000-0000-0000-000000000001}"), QList<qint64>(), true,
-                                    true);
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out << event->ownCopy(message);
-        event->setPayload(payload);
-        QCoreApplication::postEvent(ParlixMessageProcess::instance(), event);
+        PushedMessages::post(message);
     }
     QTRY_COMPARE(m_handedOn.size(), kBurst);
     QStringList handedOn;

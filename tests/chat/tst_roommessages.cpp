@@ -7,6 +7,7 @@
 #include "store/DBManager.h"
 #include "store/DBMuc.h"
 #include "tests/support/PeerIds.h"
+#include "tests/support/PushedMessages.h"
 #include "tests/support/RoomTestSetup.h"
 
 #include <QDataStream>
@@ -33,7 +34,6 @@ private slots:
     void arrivalsDuringReleaseKeepOrder();
 
 private:
-    void push(const MessageData &message);
     QStringList handedOn() const;
 
     std::unique_ptr<RoomTestSetup> m_setup;
@@ -85,28 +85,13 @@ void TestRoomMessages::init()
     ChatDataMgr::setInstance(nullptr);
     m_setup->receiver().layouts.insert(4438, QStringLiteral("text"));
     m_setup->receiver().layouts.insert(4614, QStringLiteral("text"));
-    m_setup->receiver().answers.insert(4161, [](BaseEvent &event) {
-        QByteArray answer;
-        QDataStream out(&answer, QIODevice::WriteOnly);
-        out << true;
-        event.setPayload(answer);
-    });
+    m_setup->receiver().answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
 }
 
 void TestRoomMessages::cleanup()
 {
     MUParlix::setInstance(nullptr);
     m_setup.reset();
-}
-
-void TestRoomMessages::push(const MessageData &message)
-{
-    BaseEvent event(4248, QByteArray(), QString(), kFE98, QList<qint64>(), true, false);
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out << event.ownCopy(message);
-    event.setPayload(payload);
-    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &event);
 }
 
 QStringList TestRoomMessages::handedOn() const
@@ -127,7 +112,7 @@ QString shown(const QString &id)
 void TestRoomMessages::knownRoomHandedOn()
 {
     m_setup->addRoom(RoomTestSetup::room(kRoomA));
-    push(roomMessage("a1", kRoomA));
+    PushedMessages::send(roomMessage("a1", kRoomA));
     QCOMPARE(handedOn(), QStringList{shown("a1")});
     QVERIFY(m_setup->payloads(4438).isEmpty());
     m_setup->store().close();
@@ -138,7 +123,7 @@ void TestRoomMessages::knownRoomHandedOn()
 void TestRoomMessages::unknownRoomHeldInArrivalOrder()
 {
     for (const char *id : {"b1", "b2", "b3"})
-        push(roomMessage(id, kRoomB));
+        PushedMessages::send(roomMessage(id, kRoomB));
     RoomTestSetup::settle();
     // Stored at once, shown once the room is known; the room asked for once.
     QVERIFY(handedOn().isEmpty());
@@ -153,7 +138,7 @@ void TestRoomMessages::unknownRoomHeldInArrivalOrder()
     QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &load);
     QCOMPARE(handedOn(), (QStringList{shown("b1"), shown("b2"), shown("b3")}));
 
-    push(roomMessage("b4", kRoomB));
+    PushedMessages::send(roomMessage("b4", kRoomB));
     QCOMPARE(handedOn().last(), shown("b4"));
     QCOMPARE(m_setup->payloads(4438).size(), 1);
 }
@@ -162,13 +147,13 @@ void TestRoomMessages::offlineMessageAsksNothing()
 {
     MessageData offline = roomMessage("o1", kRoomB);
     offline.noAutoReply = true;
-    push(offline);
+    PushedMessages::send(offline);
     RoomTestSetup::settle();
     QVERIFY(m_setup->payloads(4438).isEmpty());
     QVERIFY(m_setup->payloads(4614).isEmpty());
     QVERIFY(!m_setup->manager().isExistedRoom(kRoomB));
     // A live one after it asks for the room and waits behind it.
-    push(roomMessage("o2", kRoomB));
+    PushedMessages::send(roomMessage("o2", kRoomB));
     QCOMPARE(m_setup->payloads(4438).size(), 1);
     m_setup->manager().addRoom(kRoomB, RoomTestSetup::room(kRoomB), true);
     QCOMPARE(handedOn(), (QStringList{shown("o1"), shown("o2")}));

@@ -44,8 +44,6 @@ private slots:
     void saveFilter_data();
     void saveFilter();
     void suffixList();
-    void safeFileName_data();
-    void safeFileName();
     void fileTypeIconCache();
     void cloudIcons_data();
     void cloudIcons();
@@ -198,27 +196,6 @@ void TestFileTypeIcons::suffixList()
 {
     QCOMPARE(CommonFun::getImageSuffixList(),
              QStringList({"png", "jpg", "jpeg", "bmp", "gif"}));
-}
-
-void TestFileTypeIcons::safeFileName_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("safe");
-    QTest::newRow("plain") << "a.doc" << "a.doc";
-    QTest::newRow("slashes") << "../../etc/passwd" << "passwd";
-    QTest::newRow("backslashes") << "..\\..\\evil.txt" << "evil.txt";
-    QTest::newRow("mixed") << "a/b\\c.png" << "c.png";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("dot dot") << "x/.." << "";
-    QTest::newRow("trailing slash") << "folder/" << "";
-    QTest::newRow("empty") << "" << "";
-}
-
-void TestFileTypeIcons::safeFileName()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, safe);
-    QCOMPARE(CommonFun::safeFileName(name), safe);
 }
 
 void TestFileTypeIcons::fileTypeIconCache()

@@ -1,5 +1,6 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 #include "common/HeadImages.h"
 #include "common/UserSettings.h"
 #include "platform/PlatformPaths.h"
@@ -101,7 +102,10 @@ void TestHeadImage::headImagePath_data()
     QTest::newRow("negative kind") << "abc.png" << -1 << "bob" << "";
     QTest::newRow("path from a peer") << "../../etc/x.png" << 0 << "bob" << "@/x.png";
     QTest::newRow("backslash path") << "..\\..\\x.png" << 1 << "bob" << "@/hfx.png";
-    QTest::newRow("dot dot") << ".." << 0 << "bob" << kDefault;
+    // A rejected name: a substitute file of its own, inside the folder.
+    QTest::newRow("dot dot") << ".." << 0 << "bob" << "@/" + MessageFileName::localName("..") + ".jpg";
+    QTest::newRow("colon") << "c:x.png" << 1 << "bob" << "@/hf" + MessageFileName::localName("c:x.png");
+    QTest::newRow("empty") << "" << 0 << "bob" << kDefault;
 }
 
 void TestHeadImage::headImagePath()
@@ -205,7 +209,9 @@ void TestHeadImage::saveHeadImage()
     QCOMPARE(CommonFun::saveHeadImage(QStringLiteral("../../dave@x"), picture, QSize(4, 4), QStringLiteral("png")),
              folder + QStringLiteral("dave.png"));
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("dave.png")));
-    QVERIFY(CommonFun::saveHeadImage(QStringLiteral("..@x"), picture, QSize(4, 4), QStringLiteral("png")).isEmpty());
+    QCOMPARE(CommonFun::saveHeadImage(QStringLiteral("..@x"), picture, QSize(4, 4), QStringLiteral("png")),
+             folder + MessageFileName::localName(QStringLiteral("..")) + QStringLiteral(".png"));
+    QVERIFY(CommonFun::saveHeadImage(QStringLiteral("@x"), picture, QSize(4, 4), QStringLiteral("png")).isEmpty());
 
     // A folder that does not exist: nothing written, the path still returned.
     QDir(folder).removeRecursively();

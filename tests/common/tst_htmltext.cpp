@@ -1,5 +1,6 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
+#include "common/MessageFileName.h"
 #include "common/ThemeInfo.h"
 #include "common/UserSettings.h"
 #include "tests/support/TestContext.h"
@@ -482,7 +483,8 @@ void TestHtmlText::receivedPicturePaths()
     m_context->data()->setUserSettings(&settings);
     const QString folder = m_dir.filePath(QStringLiteral("msg/alice/picRec/"));
     QCOMPARE(CommonFun::collectReceivedPicturePaths(html),
-             QStringList({folder + "one.png", folder + "two.jpg", folder + "one.png"}));
+             QStringList({folder + "one.png", folder + "two.jpg", folder + MessageFileName::localName("x/.."),
+                          folder + "one.png"}));
     m_context->data()->setUserSettings(nullptr);
 }
 

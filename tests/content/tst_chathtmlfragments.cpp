@@ -2,6 +2,7 @@
 #include "common/CommonFun.h"
 #include "common/ThemeInfo.h"
 #include "common/UserSettings.h"
+#include "common/MessageFileName.h"
 #include "content/ChatHtmlFragments.h"
 #include "content/PictureContent.h"
 #include "content/RichTextData.h"
@@ -282,11 +283,29 @@ void ChatHtmlFragmentsTest::textPictures_data()
     QTest::newRow("no file id: not downloaded")
         << QStringLiteral("<img src=\"x\" id=\"e.jpg\"/>") << false << loading.arg(QStringLiteral("e.jpg"))
         << stored.arg(QStringLiteral("e.jpg"), QString()) << QStringLiteral("e.jpg") << ImageMap();
+    // A peer's path: the local file stays in the picture folder, the tags,
+    // the picture list and the download map keep the name as sent.
+    const QString storedAs = QStringLiteral("<img src=\"../alice/picRec/%1\" name=\"%2\" fileid=\"%3\" ") + kOnLoad
+        + QLatin1Char(' ') + kStoredOnError + QStringLiteral("/>");
     QTest::newRow("a peer's path stays in the picture folder")
         << QStringLiteral("<img src=\"x\" id=\"../../present.jpg\" fileid=\"f5\"/>") << false
-        << shown.arg(presentUrl, QStringLiteral("present.jpg"), QStringLiteral("f5"))
-        << stored.arg(QStringLiteral("present.jpg"), QStringLiteral("f5")) << QStringLiteral("present.jpg")
-        << ImageMap();
+        << shown.arg(presentUrl, QStringLiteral("../../present.jpg"), QStringLiteral("f5"))
+        << storedAs.arg(QStringLiteral("present.jpg"), QStringLiteral("../../present.jpg"), QStringLiteral("f5"))
+        << QStringLiteral("../../present.jpg") << ImageMap();
+    const QString dotDot = MessageFileName::localName(QStringLiteral(".."));
+    QTest::newRow("dot dot gets a substitute file")
+        << QStringLiteral("<img src=\"x\" id=\"..\" fileid=\"f6\"/>") << false << loading.arg(QStringLiteral(".."))
+        << storedAs.arg(dotDot, QStringLiteral(".."), QStringLiteral("f6")) << QStringLiteral("..")
+        << ImageMap{{QStringLiteral("f6"), QStringLiteral("..")}};
+    const QString colon = MessageFileName::localName(QStringLiteral("c:evil.png"));
+    QTest::newRow("a colon gets a substitute file")
+        << QStringLiteral("<img src=\"x\" id=\"c:evil.png\" fileid=\"f7\"/>") << false
+        << loading.arg(QStringLiteral("c:evil.png"))
+        << storedAs.arg(colon, QStringLiteral("c:evil.png"), QStringLiteral("f7")) << QStringLiteral("c:evil.png")
+        << ImageMap{{QStringLiteral("f7"), QStringLiteral("c:evil.png")}};
+    QTest::newRow("an empty name has no local file")
+        << QStringLiteral("<img src=\"x\" id=\"\" fileid=\"f8\"/>") << false << loading.arg(QString())
+        << storedAs.arg(QString(), QString(), QStringLiteral("f8")) << QString() << ImageMap();
     QTest::newRow("no picture") << QStringLiteral("<p>plain</p>") << false << QStringLiteral("<p>plain</p>")
                                 << QStringLiteral("<p>plain</p>") << QString() << ImageMap();
 }

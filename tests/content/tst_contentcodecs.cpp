@@ -485,8 +485,10 @@ void ContentCodecsTest::malformedBodyIsLogged()
     QFile log(m_dir.filePath(QStringLiteral("codecs.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
-    QVERIFY2(text.contains(QStringLiteral("VideoContent::fromJson(),ERROR,member of wrong type.key=du,json={\"du\":\"15\"}")),
+    QVERIFY2(text.contains(QStringLiteral("VideoContent::fromJson(),ERROR,member of wrong type.key=du,length=11\n")),
              qPrintable(text.right(400)));
+    // The body is the user's message: it stays out of the log.
+    QVERIFY(!text.contains(QStringLiteral("{\"du\"")));
     // A body that is no JSON at all is the caller's to report.
     QVERIFY(!text.contains(QStringLiteral("not json")));
 }

@@ -48,19 +48,15 @@ void TestMessagePaging::init()
 {
     m_store.reset(new TestStore);
     QVERIFY(m_store->open());
-    m_other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kOtherConnection);
-    m_other.setDatabaseName(m_store->localPath());
-    m_other.setConnectOptions(DBManager::kConnectOptions);
-    QVERIFY(m_other.open());
+    m_other = m_store->openOtherConnection(kOtherConnection);
+    QVERIFY(m_other.isOpen());
     m_inserted = 0;
     insertRows(QStringLiteral("base"), 3 * kPage + 300, false);
 }
 
 void TestMessagePaging::cleanup()
 {
-    m_other.close();
-    m_other = QSqlDatabase();
-    QSqlDatabase::removeDatabase(kOtherConnection);
+    TestStore::closeConnection(m_other);
     m_store.reset();
 }
 

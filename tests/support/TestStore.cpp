@@ -173,3 +173,19 @@ bool TestStore::buildFile(const QString &path, const QStringList &statements)
     QSqlDatabase::removeDatabase(kName);
     return ok;
 }
+
+QSqlDatabase TestStore::openOtherConnection(const QString &name) const
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    database.setDatabaseName(localPath());
+    database.setConnectOptions(DBManager::kConnectOptions);
+    return database.open() ? database : QSqlDatabase();
+}
+
+void TestStore::closeConnection(QSqlDatabase &database)
+{
+    const QString name = database.connectionName();
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}

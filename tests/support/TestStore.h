@@ -49,6 +49,12 @@ public:
     // Every row of sqlite_master as text, for before/after comparisons.
     static QStringList schemaSnapshot(const QSqlDatabase &database);
 
+    // A connection of its own to localData.db named name, as another part of
+    // the host would open it; invalid when it does not open. closeConnection
+    // closes and removes it.
+    QSqlDatabase openOtherConnection(const QString &name) const;
+    static void closeConnection(QSqlDatabase &database);
+
     // Builds a database file with the given statements on a connection of its
     // own (for files of older layouts and damaged files).
     static bool buildFile(const QString &path, const QStringList &statements);

@@ -1,0 +1,23 @@
+#ifndef PARLIX_PEERMARKUP_H
+#define PARLIX_PEERMARKUP_H
+
+#include <QString>
+
+// Texts from peers on their way into chat HTML. Every value that a renderer
+// writes into markup goes through one of these, chosen by where it stands.
+class PeerMarkup
+{
+public:
+    PeerMarkup() = delete;
+
+    // Text between tags: <, >, &, " and ' as entities.
+    static QString escapeText(const QString &text);
+    // A value inside a quoted attribute, single or double quotes alike.
+    static QString escapeAttribute(const QString &value);
+    // A peer's body that the chat window would otherwise take as HTML
+    // unchecked (a styled automatic reply that is no JSON). Shown as text
+    // for now: the one place a sanitiser of peer HTML takes over.
+    static QString peerHtml(const QString &body);
+};
+
+#endif

@@ -1,0 +1,93 @@
+// Sequence range texts and the region algebra with fuzzed texts. The input
+// holds two region texts separated by a NUL byte.
+#include "core/SeqRange.h"
+#include "fuzz/support/FuzzApp.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Valid ranges, ascending by start, not overlapping.
+bool isNormal(const QList<SeqRange> &regions)
+{
+    for (int i = 0; i < regions.size(); ++i) {
+        if (regions.at(i).isInvalid())
+            return false;
+        if (i > 0 && regions.at(i).start() <= regions.at(i - 1).end())
+            return false;
+    }
+    return true;
+}
+
+// The valid ranges of a list ascending by start, joined.
+QList<SeqRange> normalized(const QList<SeqRange> &regions)
+{
+    QList<SeqRange> valid;
+    for (const SeqRange &range : regions) {
+        if (!range.isInvalid())
+            valid << range;
+    }
+    return mergeSeqRegions(valid, QList<SeqRange>());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    FuzzApp::start(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const int split = bytes.indexOf('\0');
+    const QString firstText = QString::fromUtf8(split < 0 ? bytes : bytes.left(split));
+    const QString secondText = QString::fromUtf8(split < 0 ? QByteArray() : bytes.mid(split + 1));
+
+    const SeqRange one(firstText);
+    if (SeqRange(one.toString()) != one)
+        abort();
+    const QList<SeqRange> a = parseSeqRegions(firstText);
+    const QList<SeqRange> b = parseSeqRegions(secondText);
+    // The written form reads back as the same list.
+    if (parseSeqRegions(seqRegionsToString(a)) != a)
+        abort();
+
+    QList<SeqRange> sortedA = a;
+    std::sort(sortedA.begin(), sortedA.end(),
+              [](const SeqRange &x, const SeqRange &y) { return x.start() < y.start(); });
+    QList<SeqRange> sortedB = b;
+    std::sort(sortedB.begin(), sortedB.end(),
+              [](const SeqRange &x, const SeqRange &y) { return x.start() < y.start(); });
+    mergeSeqRegionsByStart(sortedA, sortedB);
+
+    const QList<SeqRange> merged = mergeSeqRegions(sortedA, sortedB);
+    const QList<SeqRange> normalA = normalized(sortedA);
+    const QList<SeqRange> normalB = normalized(sortedB);
+    if (!isNormal(normalA) || !isNormal(normalB))
+        abort();
+    const QList<SeqRange> rest = subtractSeqRegions(normalB, normalA);
+    seqRegionListsDiffer(rest, merged);
+    for (const SeqRange &range : normalB) {
+        for (qint64 seq : {range.start(), range.end()}) {
+            if (isSeqInRegions(seq, rest))
+                abort(); // a removed number is left
+            seqRegionsAfter(normalA, seq);
+        }
+    }
+
+    QList<qint64> seqs;
+    for (const SeqRange &range : normalA)
+        seqs << range.start() << range.end();
+    seqListToRegions(seqs);
+    if (a.size() >= 1 && b.size() >= 1)
+        unreadRange(a.first().start(), a.first().end(), b.first().start());
+    return 0;
+}

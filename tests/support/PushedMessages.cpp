@@ -1,0 +1,55 @@
+#include "tests/support/PushedMessages.h"
+
+#include "bridge/BaseEvent.h"
+#include "bridge/ParlixMessageProcess.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+
+namespace {
+
+const QString kDeliveringPlugin = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+
+BaseEvent *pushEvent(const MessageData &message, bool async)
+{
+    auto *event = new BaseEvent(4248, QByteArray(), QString(), kDeliveringPlugin, QList<qint64>(), true, async);
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out << event->ownCopy(message);
+    event->setPayload(payload);
+    return event;
+}
+
+} // namespace
+
+void PushedMessages::send(const MessageData &message)
+{
+    BaseEvent *event = pushEvent(message, false);
+    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event);
+    delete event;
+}
+
+void PushedMessages::post(const MessageData &message)
+{
+    QCoreApplication::postEvent(ParlixMessageProcess::instance(), pushEvent(message, true));
+}
+
+void PushedMessages::answerFlag(BaseEvent &event, bool value)
+{
+    QByteArray answer;
+    QDataStream out(&answer, QIODevice::WriteOnly);
+    out << value;
+    event.setPayload(answer);
+}
+
+std::function<void(BaseEvent &)> PushedMessages::collectInto(QList<MessageData> &handedOn)
+{
+    return [&handedOn](BaseEvent &event) {
+        QByteArray payload = event.getPayload();
+        QDataStream in(&payload, QIODevice::ReadOnly);
+        qint64 address = 0;
+        in >> address;
+        if (const MessageData *message = BaseEvent::fromAddress<const MessageData>(address))
+            handedOn << *message;
+    };
+}

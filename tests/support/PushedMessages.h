@@ -1,0 +1,29 @@
+#ifndef PARLIX_TESTS_PUSHEDMESSAGES_H
+#define PARLIX_TESTS_PUSHEDMESSAGES_H
+
+#include "core/MessageData.h"
+
+#include <QList>
+
+#include <functional>
+
+class BaseEvent;
+
+// Pushed messages as the delivering plug-in hands them to the endpoint
+// (event 4248), and the answers a test's receiver gives on the way.
+class PushedMessages
+{
+public:
+    PushedMessages() = delete;
+
+    // Event 4248 with a heap copy of message, sent to the endpoint (handled
+    // before this returns) or posted to it.
+    static void send(const MessageData &message);
+    static void post(const MessageData &message);
+    // Answers a query with one bool.
+    static void answerFlag(BaseEvent &event, bool value);
+    // An answer writer for 4248 that keeps a copy of every message handed on.
+    static std::function<void(BaseEvent &)> collectInto(QList<MessageData> &handedOn);
+};
+
+#endif
