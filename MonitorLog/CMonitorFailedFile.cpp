@@ -110,7 +110,7 @@ bool CMonitorFailedFile::append(const QString &sign, const CMonitorUploadItem &i
     return save(path, document);
 }
 
-bool CMonitorFailedFile::remove(const QString &sign) const
+bool CMonitorFailedFile::remove(const QString &sign, const QString &body) const
 {
     if (!QDir(m_strFolder).exists())
         return false;
@@ -119,15 +119,15 @@ bool CMonitorFailedFile::remove(const QString &sign) const
     if (!parse(path, document))
         return false;
     for (QDomElement entry : entriesOf(document)) {
-        if (entry.attribute(kSignAttr) == sign)
+        if (entry.attribute(kSignAttr) == sign && entry.attribute(kBodyAttr) == body)
             entry.parentNode().removeChild(entry);
     }
     return save(path, document);
 }
 
-QMap<QString, CMonitorUploadItem> CMonitorFailedFile::read() const
+QList<CMonitorUploadItem> CMonitorFailedFile::read() const
 {
-    QMap<QString, CMonitorUploadItem> items;
+    QList<CMonitorUploadItem> items;
     QDomDocument document;
     if (!QDir(m_strFolder).exists() || !parse(filePath(), document))
         return items;
@@ -140,7 +140,7 @@ QMap<QString, CMonitorUploadItem> CMonitorFailedFile::read() const
         // An entry without a sign cannot be tracked.
         if (item.strSign.isEmpty())
             continue;
-        items.insert(item.strSign, item);
+        items.append(item);
     }
     return items;
 }

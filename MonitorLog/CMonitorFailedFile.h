@@ -3,7 +3,7 @@
 
 #include "MonitorLog/CMonitorUploadItem.h"
 
-#include <QMap>
+#include <QList>
 #include <QString>
 
 // The file of failed monitoring uploads, "failMonitorLog.xml" in the
@@ -11,7 +11,9 @@
 // logger's fail folder name). An XML document "MonitorLogs" with one
 // "MonitorLog" element per upload, attributes "sign", "logData", "url" and
 // "Async". At most kMaxEntries entries; a file that does not parse reads as
-// empty and is replaced by the next append.
+// empty and is replaced by the next append. Two entries may carry the same
+// sign (uploads that sign only part of their body): an entry is known by its
+// sign and its data together.
 class CMonitorFailedFile
 {
 public:
@@ -28,11 +30,12 @@ public:
     // Adds one entry under the sign; false when nothing was written (file
     // full or not writable).
     bool append(const QString &sign, const CMonitorUploadItem &item) const;
-    // Removes every entry with the sign and writes the rest back.
-    bool remove(const QString &sign) const;
-    // Every entry by sign (a later one replaces an earlier one); empty when
-    // the file is missing or does not parse.
-    QMap<QString, CMonitorUploadItem> read() const;
+    // Removes the entries with the sign and the data and writes the rest
+    // back.
+    bool remove(const QString &sign, const QString &body) const;
+    // Every entry in file order; empty when the file is missing or does not
+    // parse.
+    QList<CMonitorUploadItem> read() const;
 
 private:
     QString m_strFolder;

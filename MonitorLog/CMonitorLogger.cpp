@@ -14,6 +14,7 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -424,10 +425,8 @@ void CMonitorLogger::sendUpload(const CMonitorUploadItem &item)
         LOG_ERROR << "CMonitorLogger::sendUpload(),ERROR,upload without sign dropped" << "\n";
         return;
     }
-    CMonitorUploadItem tracked = item;
-    tracked.strSign = trackingSign(item);
     // An equal body under the same sign is the same upload: it replaces.
-    m_pendingUploads.insert(tracked.strSign, tracked);
+    m_pendingUploads.insert(trackingSign(item), item);
     startNextPending();
 }
 
@@ -437,15 +436,37 @@ void CMonitorLogger::startNextPending()
     if (m_pendingUploads.isEmpty() || !m_strPendingInFlight.isEmpty())
         return;
     m_strPendingInFlight = m_pendingUploads.firstKey();
-    postTracked(m_pendingUploads.first());
+    postTracked(m_strPendingInFlight, m_pendingUploads.first());
 }
 
-void CMonitorLogger::postTracked(const CMonitorUploadItem &item)
+void CMonitorLogger::postTracked(const QString &key, const CMonitorUploadItem &item)
 {
     auto *upload = new HttpMonitorLog(this);
     upload->setTimeoutMs(m_iUploadTimeoutMs);
     connect(upload, &HttpMonitorLog::signal_uploadFinished, this, &CMonitorLogger::slot_uploadLogFinished);
-    upload->post(item.strUrl, item.strBody, item.strSign, true);
+    upload->post(item.strUrl, item.strBody, key, true);
+}
+
+void CMonitorLogger::resendFirstFailed()
+{
+    while (!m_failedUploads.isEmpty()) {
+        const QString key = m_failedUploads.firstKey();
+        if (m_resendsInFlight.contains(key))
+            return;
+        const CMonitorUploadItem item = m_failedUploads.first();
+        if (!CMonitorUploadForm::isCollectorAddress(item.strUrl)) {
+            LOG_ERROR << "CMonitorLogger::resendFirstFailed(),ERROR,stored upload for another address dropped,url="
+                      << QUrl(item.strUrl, QUrl::TolerantMode).toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                      << "\n";
+            m_failedUploads.remove(key);
+            removeFailedUpload(item);
+            continue;
+        }
+        // Re-sends are not entered in the pending map.
+        m_resendsInFlight.insert(key);
+        postTracked(key, item);
+        return;
+    }
 }
 
 void CMonitorLogger::slot_uploadLogFinished(bool bSuccess, QString strDataSign)
@@ -460,26 +481,19 @@ void CMonitorLogger::slot_uploadLogFinished(bool bSuccess, QString strDataSign)
     if (bSuccess) {
         if (!m_bFailedFileLoaded)
             readFailedUploads();
-        if (m_failedUploads.remove(strDataSign) > 0)
-            removeFailedUpload(strDataSign);
-        if (!m_failedUploads.isEmpty() && !m_resendsInFlight.contains(m_failedUploads.firstKey())) {
-            // Re-sends are not entered in the pending map.
-            const QString sign = m_failedUploads.firstKey();
-            m_resendsInFlight.insert(sign);
-            postTracked(m_failedUploads.first());
-        }
+        if (m_failedUploads.contains(strDataSign))
+            removeFailedUpload(m_failedUploads.take(strDataSign));
+        resendFirstFailed();
     } else if (!item.strSign.isEmpty()) {
-        CMonitorUploadItem failed = item;
-        failed.strSign = trackingSign(item);
-        if (!m_failedUploads.contains(failed.strSign)) {
-            m_failedUploads.insert(failed.strSign, failed);
-            appendFailedUpload(failed);
+        const QString key = trackingSign(item);
+        if (!m_failedUploads.contains(key)) {
+            m_failedUploads.insert(key, item);
+            appendFailedUpload(item);
         }
     } else if (wasResend && m_failedUploads.contains(strDataSign)) {
         if (++m_iResendFailures >= kMaxResendFailures) {
             m_iResendFailures = 0;
-            m_failedUploads.remove(strDataSign);
-            removeFailedUpload(strDataSign);
+            removeFailedUpload(m_failedUploads.take(strDataSign));
         }
     }
     startNextPending();
@@ -491,15 +505,16 @@ void CMonitorLogger::appendFailedUpload(const CMonitorUploadItem &item)
     CMonitorFailedFile(getFailFolderName()).append(item.strSign, item);
 }
 
-void CMonitorLogger::removeFailedUpload(const QString &sign)
+void CMonitorLogger::removeFailedUpload(const CMonitorUploadItem &item)
 {
-    CMonitorFailedFile(getFailFolderName()).remove(sign);
+    CMonitorFailedFile(getFailFolderName()).remove(item.strSign, item.strBody);
 }
 
 void CMonitorLogger::readFailedUploads()
 {
     m_bFailedFileLoaded = true;
-    const QMap<QString, CMonitorUploadItem> stored = CMonitorFailedFile(getFailFolderName()).read();
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-        m_failedUploads.insert(it.key(), it.value());
+    // Entries of one sign with different data are kept apart; an equal
+    // entry is the same upload.
+    for (const CMonitorUploadItem &item : CMonitorFailedFile(getFailFolderName()).read())
+        m_failedUploads.insert(trackingSign(item), item);
 }

@@ -42,7 +42,10 @@ class CMonitorUploader;
 // successes. Both maps are keyed by the upload's sign; when two different
 // bodies carry the same sign (data uploads sign only their run records)
 // the later one is keyed by the sign with a suffix, so that neither
-// replaces the other. The maps live on the logger's thread only.
+// replaces the other. The suffix is only a key: the item and the file keep
+// the sign that was sent. Only the four collector addresses are sent again;
+// an entry of the file that names any other address is dropped. The maps
+// live on the logger's thread only.
 class CMonitorLogger : public QObject
 {
     Q_OBJECT
@@ -108,7 +111,8 @@ public:
 
     // The failed-upload file (below the fail folder name).
     void appendFailedUpload(const CMonitorUploadItem &item);
-    void removeFailedUpload(const QString &sign);
+    // Removes the file's entries with the item's sign and data.
+    void removeFailedUpload(const CMonitorUploadItem &item);
     void readFailedUploads();
 
     // Upload tracking, logger's thread.
@@ -152,12 +156,15 @@ private:
     void takeDataLocked(bool async, BatchList &batches);
     CMonitorUploadBatch batchLocked(CMonitorUploadBatch::Kind kind, bool async) const;
     void send(const BatchList &batches);
-    // Posts a tracked upload under its sign; its result reaches
-    // slot_uploadLogFinished.
-    void postTracked(const CMonitorUploadItem &item);
+    // Posts a tracked upload; its result reaches slot_uploadLogFinished
+    // under key.
+    void postTracked(const QString &key, const CMonitorUploadItem &item);
+    // Re-sends the first failed upload unless one is on its way; entries
+    // that name no collector address are dropped first.
+    void resendFirstFailed();
     void startNextPending();
-    // The sign under which an upload is tracked: its own, or with a suffix
-    // when another body is tracked under it.
+    // The key under which an upload is tracked: its sign, or the sign with
+    // a suffix when another body is tracked under it.
     QString trackingSign(const CMonitorUploadItem &item) const;
 
     mutable QMutex m_mutex; // guards every member below except m_pRunTimer

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QStringList>
+#include <QUrl>
 
 namespace {
 
@@ -72,6 +73,18 @@ QString CMonitorUploadForm::sign(const QString &text, const QString &key)
 {
     const QByteArray digest = QCryptographicHash::hash((text + key).toLatin1(), QCryptographicHash::Md5);
     return QString::fromLatin1(digest.toHex());
+}
+
+bool CMonitorUploadForm::isCollectorAddress(const QString &url)
+{
+    const QUrl given(url, QUrl::TolerantMode);
+    for (const CMonitorUploadBatch::Kind kind : {CMonitorUploadBatch::Crash, CMonitorUploadBatch::Custom,
+                                                CMonitorUploadBatch::Data, CMonitorUploadBatch::Sampling}) {
+        const QString collector = address(kind);
+        if (!collector.isEmpty() && QUrl(collector, QUrl::TolerantMode) == given)
+            return true;
+    }
+    return false;
 }
 
 QString CMonitorUploadForm::address(CMonitorUploadBatch::Kind kind)

@@ -18,6 +18,8 @@ public:
     static QString sign(const QString &text, const QString &key);
     // The collector address of an upload kind, from the server settings.
     static QString address(CMonitorUploadBatch::Kind kind);
+    // True when url is one of the four collector addresses.
+    static bool isCollectorAddress(const QString &url);
     // The records of a kind as text: each record's text joined by "#@#".
     static QString customListText(const QList<CMonitorCustomData> &records);
     static QString runListText(const CMonitorDataQueue &data);

@@ -226,3 +226,14 @@ bool seqRegionListsDiffer(const QList<SeqRange> &a, const QList<SeqRange> &b)
 {
     return !(a == b);
 }
+
+bool isSeqRegionsNormal(const QList<SeqRange> &regions)
+{
+    for (int i = 0; i < regions.size(); ++i) {
+        if (regions.at(i).isInvalid())
+            return false;
+        if (i > 0 && regions.at(i).start() <= regions.at(i - 1).end())
+            return false;
+    }
+    return true;
+}

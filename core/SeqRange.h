@@ -63,5 +63,7 @@ QList<SeqRange> seqListToRegions(const QList<qint64> &seqs);
 SeqRange unreadRange(qint64 lastRead, qint64 maximum, qint64 floor);
 bool isSeqInRegions(qint64 seq, const QList<SeqRange> &regions);
 bool seqRegionListsDiffer(const QList<SeqRange> &a, const QList<SeqRange> &b);
+// True when the list is in normal form.
+bool isSeqRegionsNormal(const QList<SeqRange> &regions);
 
 #endif

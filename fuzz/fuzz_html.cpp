@@ -2,11 +2,13 @@
 // a browser would run: no script element and no event handler other than
 // the builders' own. Builders that keep a peer's HTML may keep what that
 // HTML runs, but add nothing to it.
-// The input's first byte picks the builder; the rest holds its texts,
-// separated by NUL bytes.
+// The input's first byte picks the builder (modulo 8; its top bit makes a
+// JSON-bodied message a room's); the rest holds its texts, separated by NUL
+// bytes.
 #include "chat/ChatDataMgr.h"
 #include "common/CommonFun.h"
 #include "content/ChatHtmlFragments.h"
+#include "content/PeerMarkup.h"
 #include "content/PictureContent.h"
 #include "content/RichTextData.h"
 #include "core/MessageData.h"
@@ -81,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1)).split('\0');
     const QString first = part(parts, 0);
     const QString second = part(parts, 1);
-    switch (data[0] % 6) {
+    switch (data[0] % 8) {
     case 0:
     case 1: {
         // A text message's paragraph HTML with the peer's CSS, in a room or not.
         MessageData message;
         message.body = first;
-        message.chatKind = data[0] % 6 == 0 ? kRoomChatKind : 2;
+        message.chatKind = data[0] % 8 == 0 ? kRoomChatKind : 2;
         message.peerJid = part(parts, 2);
         g_chat->buildParagraphHtml(message, second);
         check(QStringLiteral("buildParagraphHtml"), first + QStringLiteral(" | css ") + second, message.body);
@@ -117,8 +119,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
               ChatHtmlFragments::buildDisplayPictureTag(picture, part(parts, 4), name, fileid, sequence));
         break;
     }
+    case 6: {
+        // A JSON-bodied message of any kind (the fifth text, in decimal),
+        // rendered by its kind's handler.
+        MessageData message;
+        message.body = first;
+        message.bodyKind = part(parts, 4).toInt();
+        message.chatKind = data[0] & 0x80 ? kRoomChatKind : 2;
+        message.fromJid = second;
+        message.peerJid = part(parts, 2);
+        message.senderNickName = part(parts, 3);
+        g_chat->handleJsonMessage(message);
+        // An unsupported kind or a malformed body leaves the body as it
+        // came, and it is not shown; what a handler renders is checked.
+        const QString what = QStringLiteral("JSON kind %1").arg(message.bodyKind);
+        if (message.body != first)
+            check(what + QStringLiteral(" body"), first, message.body);
+        if (message.content != first)
+            check(what + QStringLiteral(" content"), first, message.content);
+        break;
+    }
+    case 7:
+        check(QStringLiteral("peerHtml"), first, PeerMarkup::peerHtml(first));
+        break;
     default: {
-        // A text message's pictures rebuilt, and the CSS of a rich-text style.
+        // 5: a text message's pictures rebuilt, and the CSS of a rich-text style.
         MessageData message;
         message.body = first;
         message.content = first;

@@ -41,28 +41,28 @@ namespace {
 class InertChat : public ChatDataMgr
 {
 public:
-    void receiveMessage(const QList<MessageData> &a) override {}
-    void blockAutoReply(const QString &a) override {}
-    void startAutoReplyTimer(const QString &a) override {}
+    void receiveMessage(const QList<MessageData> &) override {}
+    void blockAutoReply(const QString &) override {}
+    void startAutoReplyTimer(const QString &) override {}
     void reset() override {}
-    void onConnectStatusChanged(bool a) override {}
-    void onReceivedServerMessage(bool a, const QString &b, const QString &c, const QList<ServerMessageData> *d) override {}
-    void onMessageRecordsReceived(const QString &a, const QString &b, const QList<ServerMessageData> *c) override {}
-    void onLatestContactReceived(const QList<MySessionData> &a) override {}
-    void onSessionInfoReceived(const MySessionData *a) override {}
-    void onUnreadSessionsReceived(const QList<SessionNoticeData> &a) override {}
-    void forwardSessionNotice(const QString &a, qint64 b, int c) override {}
-    void onMessageAckReceived(const QString &a, const QString &b, const QString &c, const QString &d) override {}
-    void onAgentMessageAckReceived(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e) override {}
-    void onMessageStatusReceived(const MessageReceiptData &a) override {}
-    void onMessageStatusRegionReceived(const QString &a, const QString &b, const QString &c) override {}
-    void onMessageExtension2Changed(const QString &a, const QString &b, int c) override {}
-    void onMessagesExtension2Changed(const QString &a, const QMap<QString, int> &b) override {}
-    void onServiceMsgStatusReceived(const QString &a, const QMap<QString, QString> &b) override {}
-    void notifyDingMsg(bool a, int b, const void *c) override {}
-    void notifyDingReply(bool a, int b, int c, int d, int e, const QList<DingReplyData> *f) override {}
-    void notifyDingConfirm(const QString &a, const QString &b, bool c, const QString &d) override {}
-    void notifyDingReadSequence(const QMap<QString, qint64> *a) override {}
+    void onConnectStatusChanged(bool) override {}
+    void onReceivedServerMessage(bool, const QString &, const QString &, const QList<ServerMessageData> *) override {}
+    void onMessageRecordsReceived(const QString &, const QString &, const QList<ServerMessageData> *) override {}
+    void onLatestContactReceived(const QList<MySessionData> &) override {}
+    void onSessionInfoReceived(const MySessionData *) override {}
+    void onUnreadSessionsReceived(const QList<SessionNoticeData> &) override {}
+    void forwardSessionNotice(const QString &, qint64, int) override {}
+    void onMessageAckReceived(const QString &, const QString &, const QString &, const QString &) override {}
+    void onAgentMessageAckReceived(const QString &, const QString &, const QString &, const QString &, const QString &) override {}
+    void onMessageStatusReceived(const MessageReceiptData &) override {}
+    void onMessageStatusRegionReceived(const QString &, const QString &, const QString &) override {}
+    void onMessageExtension2Changed(const QString &, const QString &, int) override {}
+    void onMessagesExtension2Changed(const QString &, const QMap<QString, int> &) override {}
+    void onServiceMsgStatusReceived(const QString &, const QMap<QString, QString> &) override {}
+    void notifyDingMsg(bool, int, const void *) override {}
+    void notifyDingReply(bool, int, int, int, int, const QList<DingReplyData> *) override {}
+    void notifyDingConfirm(const QString &, const QString &, bool, const QString &) override {}
+    void notifyDingReadSequence(const QMap<QString, qint64> *) override {}
 };
 
 class InertRooms : public MUParlix
@@ -71,82 +71,79 @@ public:
     void reset() override {}
     void loadLocalRooms() override {}
     void reloadRooms() override {}
-    bool isExistedRoom(const QString &a) override { return false; }
-    bool isExistRoomFriend(const QString &a, const QString &b) override { return false; }
-    bool getRoomInfo(const QString &a) override { return false; }
-    MucRoomData getRoom(const QString &a) override { return {}; }
-    QList<MucRoomData> getRooms(const QStringList &a) override { return {}; }
+    bool isExistedRoom(const QString &) override { return false; }
+    bool isExistRoomFriend(const QString &, const QString &) override { return false; }
+    bool getRoomInfo(const QString &) override { return false; }
+    MucRoomData getRoom(const QString &) override { return {}; }
+    QList<MucRoomData> getRooms(const QStringList &) override { return {}; }
     QList<MucRoomData> getRoomJids() override { return {}; }
     QStringList getRoomList() override { return {}; }
-    QList<MucMemberData> getRoomMembers(const QString &a) override { return {}; }
-    MucMemberData getRoomMember(const QString &a, const QString &b) override { return {}; }
-    QString getMemberDisplayName(const QString &a, const QString &b, const QString &c) override { return {}; }
-    int getRoomMsgSetting(const QString &a) override { return 0; }
+    QList<MucMemberData> getRoomMembers(const QString &) override { return {}; }
+    MucMemberData getRoomMember(const QString &, const QString &) override { return {}; }
+    QString getMemberDisplayName(const QString &, const QString &, const QString &) override { return {}; }
+    int getRoomMsgSetting(const QString &) override { return 0; }
     QMap<QString, int> getRoomMsgSettings() override { return {}; }
-    void setRoomMsgSetting(const QString &a, int b) override {}
-    void setRoomMemberJids(const QString &a, const QStringList &b) override {}
-    void addRoomPlaceholder(const QString &a) override {}
-    void addRemovedRoom(const QString &a) override {}
-    void loadRoomMembers(const QString &a) override {}
-    void saveLocalMuc(const QString &a, const QString &b) override {}
-    void changeMucClassify(const QString &a, int b) override {}
-    void mucClassifyChanged(const QString &a, int b) override {}
-    void notifyMessageRoomMember(const QString &a) override {}
-    void notifyRoomMemberInfo(const QString &a) override {}
-    void notifyRoomMemberName(const QString &a, const QString &b) override {}
-    void onRoomMessageReceived(const QString &a, const VcardInfo &b) override {}
-    void notifyRoomNameChanged(const QString &a, const QString &b, const QString &c) override {}
-    void notifyRoomHeadImageChanged(const QString &a, const QString &b) override {}
-    void notifyRoomManagerChanged(const QString &a, const QString &b) override {}
-    void notifyRoomFriendAdd(const QString &a, const QString &b, const QStringList &c, const QString &d, const QString &e) override {}
-    void notifyRoomFriendLeaved(const QString &a, const QString &b) override {}
-    void notifyRoomMemberIsKicked(const QString &a, const QString &b, const QString &c, const QString &d) override {}
-    void notifyRoomDestroy(const QString &a) override {}
-    void notifyRoomInfoReceived(const MucRoomData *a) override {}
-    void notifyRoomListReceived(const QList<MucRoomData> *a) override {}
-    void notifyMembersResultReceived(const QString &a, const QMap<QString, MucMemberInfo> &b, const QMap<QString, QString> &c) override {}
-    void setMemberSignature(const QString &a, const QString &b, const QString &c) override {}
+    void setRoomMsgSetting(const QString &, int) override {}
+    void setRoomMemberJids(const QString &, const QStringList &) override {}
+    void addRoomPlaceholder(const QString &) override {}
+    void addRemovedRoom(const QString &) override {}
+    void loadRoomMembers(const QString &) override {}
+    void saveLocalMuc(const QString &, const QString &) override {}
+    void changeMucClassify(const QString &, int) override {}
+    void mucClassifyChanged(const QString &, int) override {}
+    void notifyMessageRoomMember(const QString &) override {}
+    void notifyRoomMemberInfo(const QString &) override {}
+    void notifyRoomMemberName(const QString &, const QString &) override {}
+    void onRoomMessageReceived(const QString &, const VcardInfo &) override {}
+    void notifyRoomNameChanged(const QString &, const QString &, const QString &) override {}
+    void notifyRoomHeadImageChanged(const QString &, const QString &) override {}
+    void notifyRoomManagerChanged(const QString &, const QString &) override {}
+    void notifyRoomFriendAdd(const QString &, const QString &, const QStringList &, const QString &, const QString &) override {}
+    void notifyRoomFriendLeaved(const QString &, const QString &) override {}
+    void notifyRoomMemberIsKicked(const QString &, const QString &, const QString &, const QString &) override {}
+    void notifyRoomDestroy(const QString &) override {}
+    void notifyRoomInfoReceived(const MucRoomData *) override {}
+    void notifyRoomListReceived(const QList<MucRoomData> *) override {}
+    void notifyMembersResultReceived(const QString &, const QMap<QString, MucMemberInfo> &, const QMap<QString, QString> &) override {}
+    void setMemberSignature(const QString &, const QString &, const QString &) override {}
 };
 
 class InertTransfers : public FileTransferMgr
 {
 public:
-    void onConnectStatusChanged(bool a) override {}
-    void addOnLineFileTransfer(const FileTransferData *a) override {}
-    void finishOnLineFileTransfer(const QString &a, FileTransferData::Error b) override {}
-    void onLineFileTransferFinish(const FileTransferData &a) override {}
-    void sendOnLineFile(const QString &a, const FileTransferData &b) override {}
-    void acceptOnLineFile(const QString &a, const QString &b, bool c, qint64 d) override {}
-    void removeOnLineFile(const QString &a) override {}
-    bool notifyOnLineFileSent(const QString &a, const QString &b) override { return false; }
-    void cancelFileTrans(const QString &a, bool b) override {}
-    bool getIsResumeTransfer(const QString &a) override { return false; }
-    bool checkTransferFile(const QString &a, const QString &b, const QString &c, const QString &d) override { return false; }
-    QString getResumeFilePath(const QString &a) override { return {}; }
-    QString getTransferFileInfo(const QString &a, const QString &b, const QString &c) override { return QString(); }
-    bool isFileReceiving(const QString &a) override { return false; }
+    void onConnectStatusChanged(bool) override {}
+    void addOnLineFileTransfer(const FileTransferData *) override {}
+    void finishOnLineFileTransfer(const QString &, FileTransferData::Error) override {}
+    void onLineFileTransferFinish(const FileTransferData &) override {}
+    void sendOnLineFile(const QString &, const FileTransferData &) override {}
+    void acceptOnLineFile(const QString &, const QString &, bool, qint64) override {}
+    void removeOnLineFile(const QString &) override {}
+    bool notifyOnLineFileSent(const QString &, const QString &) override { return false; }
+    void cancelFileTrans(const QString &, bool) override {}
+    bool getIsResumeTransfer(const QString &) override { return false; }
+    bool checkTransferFile(const QString &, const QString &, const QString &, const QString &) override { return false; }
+    QString getResumeFilePath(const QString &) override { return {}; }
+    QString getTransferFileInfo(const QString &, const QString &, const QString &) override { return QString(); }
+    bool isFileReceiving(const QString &) override { return false; }
     bool hasTransferringFiles() override { return false; }
-    void forwardTransferFlag(bool a) override {}
-    void receiveOfflineFile(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e,
-                            const QByteArray &f, const QByteArray &g, const QByteArray &h, const QString &i,
-                            const QString &j, bool k, qint64 l, bool m) override {}
-    void receiveShareFile(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e,
-                          const QByteArray &f, const QByteArray &g, const QString &h, const QString &i) override {}
-    void receiveFavoriteFile(const QString &a, const QString &b, const QString &c, const QString &d, qint64 e) override {}
-    void receiveDingMsgFile(const QString &a, const QString &b, const QString &c, const QString &d, qint64 e, const QString &f) override {}
-    void sendOfflineFile(const OfflineFileData &a) override {}
+    void forwardTransferFlag(bool) override {}
+    void receiveOfflineFile(const QString &, const QString &, const QString &, const QString &, const QString &, const QByteArray &, const QByteArray &, const QByteArray &, const QString &, const QString &, bool, qint64, bool) override {}
+    void receiveShareFile(const QString &, const QString &, const QString &, const QString &, const QString &, const QByteArray &, const QByteArray &, const QString &, const QString &) override {}
+    void receiveFavoriteFile(const QString &, const QString &, const QString &, const QString &, qint64) override {}
+    void receiveDingMsgFile(const QString &, const QString &, const QString &, const QString &, qint64, const QString &) override {}
+    void sendOfflineFile(const OfflineFileData &) override {}
 };
 
 class InertMedia : public CMediaMsgMgr
 {
 public:
-    void downloadMessageMedia(const MessageData &a) override {}
+    void downloadMessageMedia(const MessageData &) override {}
 };
 
 class InertDing : public DingMsgManager
 {
 public:
-    void downloadDingAudio(const QString &a, const QString &b, const QString &c, const QString &d) override {}
+    void downloadDingAudio(const QString &, const QString &, const QString &, const QString &) override {}
 };
 
 // The records address fields point at, by their layout names.

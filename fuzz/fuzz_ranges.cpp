@@ -13,18 +13,6 @@
 
 namespace {
 
-// Valid ranges, ascending by start, not overlapping.
-bool isNormal(const QList<SeqRange> &regions)
-{
-    for (int i = 0; i < regions.size(); ++i) {
-        if (regions.at(i).isInvalid())
-            return false;
-        if (i > 0 && regions.at(i).start() <= regions.at(i - 1).end())
-            return false;
-    }
-    return true;
-}
-
 // The valid ranges of a list ascending by start, joined.
 QList<SeqRange> normalized(const QList<SeqRange> &regions)
 {
@@ -68,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
               [](const SeqRange &x, const SeqRange &y) { return x.start() < y.start(); });
     mergeSeqRegionsByStart(sortedA, sortedB);
 
-    const QList<SeqRange> merged = mergeSeqRegions(sortedA, sortedB);
+    mergeSeqRegions(sortedA, sortedB);
     const QList<SeqRange> normalA = normalized(sortedA);
     const QList<SeqRange> normalB = normalized(sortedB);
-    if (!isNormal(normalA) || !isNormal(normalB))
+    const QList<SeqRange> merged = mergeSeqRegions(normalA, normalB);
+    if (!isSeqRegionsNormal(normalA) || !isSeqRegionsNormal(normalB) || !isSeqRegionsNormal(merged))
         abort();
     const QList<SeqRange> rest = subtractSeqRegions(normalB, normalA);
     seqRegionListsDiffer(rest, merged);

@@ -3,6 +3,7 @@
 
 #include "store/MessageStoreOperations.h"
 #include "store/MessageTimeRange.h"
+#include "store/ThreadManager.h"
 
 // The data-access class of the message table msgrecord of "localData.db" and
 // its side tables: the operations both stores share, and those of the main
@@ -15,6 +16,16 @@ public:
     static MessageTable table() { return MessageTable::local(); }
 
     using MessageStoreOperations<DBMessage>::saveMessage;
+    // The intake's already-stored test: a copy in the table, or handed over
+    // to the message-save worker and not yet committed.
+    static bool getReadedMessageTime(const QString &key, const QString &messageId, const QString &messageFlag,
+                                     bool readOrDeletedOnly = false)
+    {
+        if (messageId.isEmpty())
+            return false;
+        return ThreadManager::isHandedOver(key, messageId, messageFlag, readOrDeletedOnly)
+            || table().getReadedMessageTime(key, messageId, messageFlag, readOrDeletedOnly);
+    }
     static bool saveMessage(const QString &strMyJid, const MessageDAO &messageData)
     {
         return table().saveMessage(messageData);

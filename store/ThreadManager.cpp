@@ -1,6 +1,7 @@
 #include "store/ThreadManager.h"
 
 #include "store/CallLog.h"
+#include "store/DBAccess.h"
 #include "store/DBManager.h"
 #include "store/MessageTable.h"
 #include "store/ThreadObject.h"
@@ -73,6 +74,10 @@ QThread *ThreadManager::mainThread()
 void ThreadManager::messagesSaved(const QString &myjid, const DBMessageSave &msgdata)
 {
     CALL_LOG("ThreadManager::messagesSaved( const QString &myjid,const DBMessageSave &msgdata )");
+    {
+        QMutexLocker lock(&m_mutex);
+        m_handedOver[handOverKey(msgdata.unique_jid, msgdata.messageid, msgdata.message_flag)].append(msgdata.readed);
+    }
     ThreadObject *object = handOver(openLocalFile());
     emit object->signal_msgsSaved(myjid, msgdata); // queued: the object lives on the worker thread now
 }
@@ -139,6 +144,7 @@ void ThreadManager::stop()
 
 void ThreadManager::finishOnWorkerThread(QList<ThreadObject *> *returned)
 {
+    flushOnWorkerThread();
     QList<QObject *> objects;
     {
         QMutexLocker lock(&m_mutex);
@@ -172,13 +178,110 @@ void ThreadManager::localDatabaseClosed()
         return;
     // Waits for the saves handed over before, which still go to the old file.
     QMetaObject::invokeMethod(
-        manager->m_workerContext, [manager] { manager->m_saveConnection.close(); }, Qt::BlockingQueuedConnection);
+        manager->m_workerContext,
+        [manager] {
+            manager->flushOnWorkerThread();
+            manager->m_saveConnection.close();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
-void ThreadManager::saveOnWorkerThread(const QString &path, const DBMessageSave &record)
+QString ThreadManager::handOverKey(const QString &key, const QString &messageId, const QString &messageFlag)
 {
-    const MessageTable table(m_saveConnection.forFile(path), MessageTable::kLocalTable, ExtensionRule::Full);
-    if (table.getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag, false))
+    return key + QLatin1Char('\n') + messageId + QLatin1Char('\n') + messageFlag;
+}
+
+bool ThreadManager::isHandedOver(const QString &key, const QString &messageId, const QString &messageFlag,
+                                 bool readOrDeletedOnly)
+{
+    ThreadManager *manager = g_manager.load();
+    if (!manager)
+        return false;
+    QMutexLocker lock(&manager->m_mutex);
+    const auto it = manager->m_handedOver.constFind(handOverKey(key, messageId, messageFlag));
+    if (it == manager->m_handedOver.constEnd())
+        return false;
+    if (!readOrDeletedOnly)
+        return true;
+    return it->contains(MessageTable::kReadedRead) || it->contains(MessageTable::kReadedDeleteMark);
+}
+
+void ThreadManager::forgetHandedOver(const DBMessageSave &record)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString key = handOverKey(record.unique_jid, record.messageid, record.message_flag);
+    auto it = m_handedOver.find(key);
+    if (it == m_handedOver.end())
         return;
-    table.saveMessage(record);
+    it->removeOne(record.readed);
+    if (it->isEmpty())
+        m_handedOver.erase(it);
+}
+
+void ThreadManager::saveOnWorkerThread(const QString &path, const QString &myjid, const DBMessageSave &record)
+{
+    if (!m_group.isEmpty() && m_group.last().path != path)
+        flushOnWorkerThread(); // a group holds the records of one file
+    if (m_group.isEmpty())
+        m_groupAge.start();
+    m_group.append({path, myjid, record});
+    if (m_group.size() >= kGroupLimit || m_groupAge.elapsed() >= kGroupDelayMs) {
+        flushOnWorkerThread();
+        return;
+    }
+    if (m_flushPosted)
+        return;
+    // Queued behind the hand-overs waiting now: they join this group.
+    m_flushPosted = true;
+    QMetaObject::invokeMethod(
+        m_workerContext,
+        [this] { flushOnWorkerThread(); },
+        Qt::QueuedConnection);
+}
+
+void ThreadManager::flushOnWorkerThread()
+{
+    // A flush still posted finds nothing to do; one that never runs (the
+    // thread ended first) must not keep the next group waiting.
+    m_flushPosted = false;
+    if (m_group.isEmpty())
+        return;
+    const QList<Pending> group = m_group;
+    m_group.clear();
+    QList<bool> stored;
+    if (!storeGroup(group.first().path, group, stored)) {
+        // Nothing of the group was committed: each record on its own.
+        stored.clear();
+        for (const Pending &pending : group) {
+            const MessageTable table(m_saveConnection.forFile(pending.path), MessageTable::kLocalTable,
+                                     ExtensionRule::Full);
+            const DBMessageSave &record = pending.record;
+            stored.append(!table.getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag, false)
+                          && table.saveMessage(record));
+        }
+    }
+    for (int i = 0; i < group.size(); ++i) {
+        forgetHandedOver(group.at(i).record);
+        emit messageStored(group.at(i).myjid, group.at(i).record, stored.at(i));
+    }
+}
+
+bool ThreadManager::storeGroup(const QString &path, const QList<Pending> &group, QList<bool> &stored)
+{
+    const QSqlDatabase database = m_saveConnection.forFile(path);
+    if (!database.isOpen())
+        return false;
+    const MessageTable table(database, MessageTable::kLocalTable, ExtensionRule::Full);
+    DBAccess transaction(database);
+    if (!transaction.beginBatch())
+        return false;
+    for (const Pending &pending : group) {
+        const DBMessageSave &record = pending.record;
+        // A copy may be stored already: by the event thread since the
+        // hand-over was tested, or earlier in this group.
+        stored.append(!table.getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag, false)
+                      && table.saveMessage(record));
+    }
+    return transaction.commitBatch(
+        DB_ERROR_LOG("ThreadManager::storeGroup(),ERROR:保存消息失败.count=", QString::number(group.size())));
 }

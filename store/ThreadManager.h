@@ -5,6 +5,9 @@
 #include "core/MessageData.h"
 #include "store/MessageSaveConnection.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -28,10 +31,22 @@ class ThreadObject;
 //
 // The hand-overs, stop() and localDatabaseClosed() are called on the
 // application's main thread (the host's event thread).
+//
+// Group commit: the records that have queued up on the worker are stored in
+// one transaction (at most kGroupLimit records, and none waits longer than
+// kGroupDelayMs for the others); each record is then reported with
+// messageStored, after the commit that stored it and in hand-over order. A
+// record handed over and not yet committed counts as stored for the
+// already-stored test (isHandedOver), so the intake never stores it twice.
 class ThreadManager : public QObject
 {
     Q_OBJECT
 public:
+    // The most records stored in one transaction.
+    static constexpr int kGroupLimit = 200;
+    // The longest a record waits for the others of its group.
+    static constexpr int kGroupDelayMs = 20;
+
     static ThreadManager *instance();
     ~ThreadManager() override;
 
@@ -56,12 +71,40 @@ public:
     // thread, or the manager's own thread when there is no application.
     static QThread *mainThread();
 
-    // Worker thread only: stores one record through the worker's connection
-    // to the file at path, unless a copy is stored already (an insert of the
-    // event thread may have come first since the hand-over was tested).
-    void saveOnWorkerThread(const QString &path, const DBMessageSave &record);
+    // True while a record of the conversation key with the message id and
+    // flag is handed over and not yet committed (with readOrDeletedOnly:
+    // only one whose readed is 1 or 3). Any thread; false when no manager exists.
+    static bool isHandedOver(const QString &key, const QString &messageId, const QString &messageFlag,
+                             bool readOrDeletedOnly);
+
+    // Worker thread only: adds one record for the file at path to the group
+    // being gathered; the group is stored once the records queued up behind
+    // it are in (or it is full or has waited long enough). Before the insert
+    // a record is looked up: an insert of the event thread may have come
+    // first since the hand-over was tested.
+    void saveOnWorkerThread(const QString &path, const QString &myjid, const DBMessageSave &record);
+
+signals:
+    // After the commit of its group, in hand-over order: stored is false
+    // when a copy was stored already or the insert failed (it is logged).
+    void messageStored(const QString &myjid, const DBMessageSave &record, bool stored);
 
 private:
+    struct Pending
+    {
+        QString path;
+        QString myjid;
+        DBMessageSave record;
+    };
+
+    // Worker thread only: stores the gathered group and reports it.
+    void flushOnWorkerThread();
+    // Stores records of one file in one transaction; false when the
+    // transaction failed as a whole (nothing of it is stored then).
+    bool storeGroup(const QString &path, const QList<Pending> &group, QList<bool> &stored);
+    static QString handOverKey(const QString &key, const QString &messageId, const QString &messageFlag);
+    void forgetHandedOver(const DBMessageSave &record);
+
     ThreadManager();
     // A new hand-over object for a record of the given file, on the worker
     // thread (started when it is not running).
@@ -73,8 +116,15 @@ private:
     QThread *m_thread;             // child of the manager; owned by the main thread
     QObject *m_workerContext = nullptr; // lives on the worker thread while it runs
 
-    mutable QMutex m_mutex;        // guards m_objects
+    mutable QMutex m_mutex;        // guards m_objects and m_handedOver
     QSet<QObject *> m_objects;      // the hand-over objects not yet deleted
+    // Records handed over and not yet committed: key -> the readed values.
+    QHash<QString, QList<int>> m_handedOver;
+
+    // Worker thread only.
+    QList<Pending> m_group;
+    QElapsedTimer m_groupAge;
+    bool m_flushPosted = false;
 
     MessageSaveConnection m_saveConnection; // worker thread only
 };

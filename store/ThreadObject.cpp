@@ -21,7 +21,7 @@ ThreadObject::~ThreadObject() = default;
 void ThreadObject::slot_msgsSaved(const QString &myjid, const DBMessageSave &msgdata)
 {
     CALL_LOG("ThreadObject::slot_msgsSaved( const QString &myjid,const DBMessageSave &msgdata )");
-    ThreadManager::instance()->saveOnWorkerThread(m_databasePath, msgdata);
+    ThreadManager::instance()->saveOnWorkerThread(m_databasePath, myjid, msgdata);
     m_timer->start(kReturnDelayMs);
 }
 

@@ -342,7 +342,15 @@ void CDownloadTransfer::writeAvailable()
         failReceiving("写文件失败！");
         return;
     }
-    writeProgressToSideFile();
+    // Rewriting the side file after every block would cost more than the
+    // block itself; a count that lags behind only makes a resume fetch a
+    // little more.
+    m_iUncountedBytes += bytes.size();
+    if (!m_bCountWritten || m_iUncountedBytes >= kSideFileInterval) {
+        writeProgressToSideFile();
+        m_bCountWritten = true;
+        m_iUncountedBytes = 0;
+    }
 }
 
 void CDownloadTransfer::onProgress(qint64 done)
@@ -383,6 +391,9 @@ void CDownloadTransfer::onFinished()
     closeDataFile(success);
     if (m_bDeleteFile)
         CDownloadFilePair::removeFiles(target);
+    else if (!success && m_iUncountedBytes > 0)
+        writeProgressToSideFile(); // the last count, for a resume
+    m_iUncountedBytes = 0;
 
     const QString status = statusText(reply);
     LOG_INFO << "httpcode=" << status << "\n";
@@ -510,6 +521,8 @@ void CDownloadTransfer::restartFromZero()
     }
     m_iTransferedSize = 0;
     m_iResumeOffset = 0;
+    m_bCountWritten = false;
+    m_iUncountedBytes = 0;
     sendGet();
 }
 

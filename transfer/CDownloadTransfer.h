@@ -26,7 +26,8 @@ class QNetworkAccessManager;
 //   service's login redirect and the expired login "480");
 // - the ranged GET of the download address through the worker's access
 //   manager into the data file, with the side file kept current after
-//   every block, a "Range" request when resuming, and the rename into
+//   every block (its count rewritten every kSideFileInterval bytes), a
+//   "Range" request when resuming, and the rename into
 //   place at the end. Only a 2xx reply is written; a 206 that does not
 //   start where the resume asked starts again from 0; redirects of the GET
 //   are followed to web addresses only (never from https to http); a GET
@@ -41,7 +42,10 @@ public:
     // expired login.
     static const QString kLoginExpiredStatus;
     // Bytes the GET reply holds before the server is made to wait.
-    static constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
+    static constexpr qint64 kReadBufferSize = 1024 * 1024;
+    // The side file counts the first block and then at least every this
+    // many bytes, and the last count when the GET ends.
+    static constexpr qint64 kSideFileInterval = 8 * 1024 * 1024;
     static const QString kRedirectStatus;
 
     // What the reply of the address request says, for the class's own
@@ -143,6 +147,8 @@ private:
     bool m_bRangeChecked = false;
     bool m_bWritable = false; // the reply head allows writing
     bool m_bRestarted = false;
+    bool m_bCountWritten = false;  // the side file holds a count of this GET
+    qint64 m_iUncountedBytes = 0;  // written since the side file's count
     int m_iRedirects = 0;
     QString m_strAddress;
     QString m_strRefusal; // why the GET was ended by this transfer

@@ -68,7 +68,11 @@ QString CTransferStallWatch::stallText() const
 
 void CTransferStallWatch::restart()
 {
-    m_timer.start(m_iTimeoutMs);
+    // Progress comes in many small steps: each only notes the time, and
+    // the timer is armed again when it fires.
+    m_sinceProgress.start();
+    if (!m_timer.isActive())
+        m_timer.start(m_iTimeoutMs);
 }
 
 void CTransferStallWatch::onTimeout()
@@ -76,6 +80,11 @@ void CTransferStallWatch::onTimeout()
     QNetworkReply *reply = m_pReply;
     if (!reply || reply->isFinished())
         return;
+    const qint64 quiet = m_sinceProgress.elapsed();
+    if (quiet < m_iTimeoutMs) {
+        m_timer.start(int(m_iTimeoutMs - quiet));
+        return;
+    }
     LOG_ERROR << "CTransferStallWatch,ERROR," << stallText() << ",url="
               << reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) << "\n";
     m_bStalled = true;

@@ -1,6 +1,7 @@
 #ifndef PARLIX_CTRANSFERSTALLWATCH_H
 #define PARLIX_CTRANSFERSTALLWATCH_H
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -45,6 +46,7 @@ private:
     void onTimeout();
 
     QTimer m_timer;
+    QElapsedTimer m_sinceProgress;
     QPointer<QNetworkReply> m_pReply;
     QList<QMetaObject::Connection> m_connections;
     int m_iTimeoutMs;

@@ -134,6 +134,8 @@ private slots:
     void failedFileFullLeavesFileUnchanged();
     void failedFileDamagedIsReplaced();
     void failedFileAsyncFlagAndRemove();
+    void resendOnlyToCollectorAddresses();
+    void sharedSignsStayAsSent();
 
     void windowsVersionName_data();
     void windowsVersionName();
@@ -349,7 +351,7 @@ void TestMonitorUpload::equalSignsOfDifferentBodiesAreBothSent()
 
 void TestMonitorUpload::resendResultDoesNotPostThePendingUploadTwice()
 {
-    const QByteArray resendPath = "/stored";
+    const QByteArray resendPath = kCustomPath;
     CMonitorUploadItem stored = item(QStringLiteral("0123456789abcdef0123456789abcdef"));
     stored.strUrl = m_server->url(QString::fromLatin1(resendPath));
     QVERIFY(CMonitorFailedFile(QStringLiteral("alice")).append(stored.strSign, stored));
@@ -428,7 +430,7 @@ void TestMonitorUpload::failedUploadStoredAndSentAgain()
     QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().contains(sign), kWaitMs);
     QVERIFY(m_logger->pendingUploads().isEmpty());
     QCOMPARE(entryCount(failedFilePath()), 1);
-    const CMonitorUploadItem stored = CMonitorFailedFile(QStringLiteral("alice")).read().value(sign);
+    const CMonitorUploadItem stored = CMonitorFailedFile(QStringLiteral("alice")).read().value(0);
     QCOMPARE(stored, m_logger->failedUploads().value(sign));
     QCOMPARE(stored.strUrl, m_server->url(QString::fromLatin1(kCrashPath)));
     QVERIFY(stored.bAsync);
@@ -561,14 +563,12 @@ void TestMonitorUpload::failedFileDamagedIsReplaced()
     QVERIFY(QDir().mkpath(file.folder()));
     QVERIFY(TestFileIo::write(file.filePath(), "<MonitorLogs><MonitorLog sign=\"s1\" logData="));
     QVERIFY(file.read().isEmpty());
-    QVERIFY(!file.remove(QStringLiteral("s1")));
+    QVERIFY(!file.remove(QStringLiteral("s1"), QStringLiteral("x")));
     m_logger->readFailedUploads();
     QVERIFY(m_logger->failedUploads().isEmpty());
     QVERIFY(m_logger->isFailedFileLoaded());
     QVERIFY(file.append(QStringLiteral("s2"), item(QStringLiteral("s2"))));
-    const QMap<QString, CMonitorUploadItem> entries = file.read();
-    QCOMPARE(entries.keys(), QStringList{QStringLiteral("s2")});
-    QCOMPARE(entries.value(QStringLiteral("s2")), item(QStringLiteral("s2")));
+    QCOMPARE(file.read(), QList<CMonitorUploadItem>{item(QStringLiteral("s2"))});
 }
 
 void TestMonitorUpload::failedFileAsyncFlagAndRemove()
@@ -576,15 +576,77 @@ void TestMonitorUpload::failedFileAsyncFlagAndRemove()
     const CMonitorFailedFile file(QStringLiteral("alice"));
     QVERIFY(file.append(QStringLiteral("s1"), item(QStringLiteral("s1"), false)));
     QVERIFY(file.append(QStringLiteral("s2"), item(QStringLiteral("s2"), true)));
-    QMap<QString, CMonitorUploadItem> entries = file.read();
-    QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries.value(QStringLiteral("s1")).bAsync, false);
-    QCOMPARE(entries.value(QStringLiteral("s2")).bAsync, true);
-    QVERIFY(file.remove(QStringLiteral("unknown")));
+    // A second entry under the sign s2 with other data.
+    CMonitorUploadItem other = item(QStringLiteral("s2"));
+    other.strBody += QStringLiteral("&more=1");
+    QVERIFY(file.append(other.strSign, other));
+    const QList<CMonitorUploadItem> entries = file.read();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(0).bAsync, false);
+    QCOMPARE(entries.at(1).bAsync, true);
+    QVERIFY(file.remove(QStringLiteral("unknown"), item(QStringLiteral("s1")).strBody));
+    QVERIFY(file.remove(QStringLiteral("s1"), QStringLiteral("other data")));
     QCOMPARE(file.read(), entries);
-    QVERIFY(file.remove(QStringLiteral("s1")));
-    entries = file.read();
-    QCOMPARE(entries.keys(), QStringList{QStringLiteral("s2")});
+    // An entry goes by its sign and its data together.
+    QVERIFY(file.remove(QStringLiteral("s2"), item(QStringLiteral("s2")).strBody));
+    QCOMPARE(file.read(), (QList<CMonitorUploadItem>{entries.at(0), other}));
+}
+
+void TestMonitorUpload::resendOnlyToCollectorAddresses()
+{
+    const CMonitorFailedFile file(QStringLiteral("alice"));
+    CMonitorUploadItem elsewhere = item(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    elsewhere.strUrl = m_server->url(QStringLiteral("/steal"));
+    CMonitorUploadItem stored = item(QStringLiteral("fedcba9876543210fedcba9876543210"));
+    stored.strUrl = m_server->url(QString::fromLatin1(kCrashPath));
+    QVERIFY(file.append(elsewhere.strSign, elsewhere));
+    QVERIFY(file.append(stored.strSign, stored));
+
+    m_logger->uploadSampling(); // its success sends the stored uploads again
+    QTRY_COMPARE_WITH_TIMEOUT(entryCount(failedFilePath()), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);
+    QStringList paths;
+    for (const TestHttpRequest &request : m_server->requests())
+        paths << QString::fromLatin1(request.path);
+    QCOMPARE(paths, (QStringList{QString::fromLatin1(kSamplingPath), QString::fromLatin1(kCrashPath)}));
+    QCOMPARE(m_server->requests().at(1).body, stored.strBody.toLatin1());
+}
+
+void TestMonitorUpload::sharedSignsStayAsSent()
+{
+    // Two data uploads without run records share their sign; both fail.
+    m_server->setReply(kDataPath, TestHttpReply::withStatus(500));
+    m_logger->addHttpRecord(failedHttp());
+    CMonitorHttpData other = failedHttp();
+    other.setUrl(QStringLiteral("https://im.example.invalid/other"));
+    m_logger->addHttpRecord(other);
+    QTRY_COMPARE_WITH_TIMEOUT(m_logger->failedUploads().size(), 2, kWaitMs);
+    const QList<CMonitorUploadItem> entries = CMonitorFailedFile(QStringLiteral("alice")).read();
+    QCOMPARE(entries.size(), 2);
+    // The file keeps the sign that was sent, for both.
+    static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    QVERIFY2(hex32.match(entries.at(0).strSign).hasMatch(), qPrintable(entries.at(0).strSign));
+    QCOMPARE(entries.at(1).strSign, entries.at(0).strSign);
+    QVERIFY(entries.at(0).strBody != entries.at(1).strBody);
+
+    // Read again after a restart, both are kept apart, sent again and
+    // removed one by one.
+    m_logger = newLogger();
+    m_server->setReply(kDataPath, TestHttpReply::ok());
+    m_server->clearRequests();
+    m_logger->uploadSampling();
+    QTRY_COMPARE_WITH_TIMEOUT(entryCount(failedFilePath()), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);
+    QStringList resent;
+    for (const TestHttpRequest &request : m_server->requests()) {
+        if (request.path == kDataPath) {
+            resent << QString::fromLatin1(request.body);
+            QCOMPARE(formFields(request.body).value(QStringLiteral("sign")), entries.at(0).strSign);
+        }
+    }
+    QCOMPARE(resent.size(), 2);
+    QVERIFY(resent.contains(entries.at(0).strBody));
+    QVERIFY(resent.contains(entries.at(1).strBody));
 }
 
 void TestMonitorUpload::windowsVersionName_data()

@@ -32,17 +32,6 @@ QList<SeqRange> randomNormalList(QRandomGenerator &rng, int count)
     return regions;
 }
 
-bool isNormalForm(const QList<SeqRange> &regions)
-{
-    for (int i = 0; i < regions.size(); ++i) {
-        if (regions.at(i).isInvalid())
-            return false;
-        if (i > 0 && regions.at(i).start() <= regions.at(i - 1).end())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestSeqRange : public QObject
@@ -430,7 +419,7 @@ void TestSeqRange::agreesWithSetArithmetic()
         const Numbers nb = numbersOf(b);
 
         const QList<SeqRange> merged = mergeSeqRegions(a, b);
-        QVERIFY(isNormalForm(merged));
+        QVERIFY(isSeqRegionsNormal(merged));
         Numbers unionSet = na;
         unionSet.insert(nb.begin(), nb.end());
         QVERIFY(numbersOf(merged) == unionSet);
@@ -438,7 +427,7 @@ void TestSeqRange::agreesWithSetArithmetic()
             QVERIFY(merged.at(i).start() > merged.at(i - 1).end() + 1);
 
         const QList<SeqRange> rest = subtractSeqRegions(a, b);
-        QVERIFY(isNormalForm(rest));
+        QVERIFY(isSeqRegionsNormal(rest));
         Numbers difference;
         for (qint64 n : nb)
             if (!na.count(n))

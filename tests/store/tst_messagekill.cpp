@@ -1,11 +1,13 @@
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
+#include "store/ThreadManager.h"
 #include "tests/support/MessageRecords.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestStore.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -15,6 +17,7 @@ using namespace MessageRecords;
 namespace {
 
 const QString kWriterArgument = QStringLiteral("--writer");
+const QString kWorkerWriterArgument = QStringLiteral("--worker-writer");
 const QString kOwn = QStringLiteral("alice@im.example.invalid");
 constexpr int kRounds = 6;
 constexpr int kRoundLimitMs = 4000;   // a writer is killed by then at the latest
@@ -42,14 +45,8 @@ void report(const QStringList &ids)
 // The child: stores pushed messages (already-stored test, then the insert)
 // and now and then a roamed page, and reports each id once its insert
 // returned. It runs until it is killed.
-int runWriter(const QStringList &arguments)
+int writeDirectly(const QString &prefix)
 {
-    const QString dataFolder = arguments.value(0);
-    const QString account = arguments.value(1);
-    const QString prefix = arguments.value(2);
-    TestContext context(dataFolder + QStringLiteral("/writer-") + prefix + QStringLiteral(".log"));
-    if (!DBManager::openLocalDatabase(account, dataFolder, true))
-        return 2;
     report({QStringLiteral("ready")});
     for (int number = 0; number < kWriterLimit; ++number) {
         if (number % 10 == 9) {
@@ -73,6 +70,45 @@ int runWriter(const QStringList &arguments)
     return 0;
 }
 
+// The child on the road of pushed messages through the message-save worker:
+// bursts of records are handed over from the event loop, and each id is
+// reported once the worker reports it committed. It runs until it is killed.
+int writeThroughWorker(const QString &prefix)
+{
+    ThreadManager *worker = ThreadManager::instance();
+    QObject::connect(worker, &ThreadManager::messageStored, worker,
+                     [](const QString &, const DBMessageSave &record, bool stored) {
+                         if (stored)
+                             report({record.id});
+                     });
+    report({QStringLiteral("ready")});
+    int number = 0;
+    QRandomGenerator random(prefix.size() * 7919u + quint32(QCoreApplication::applicationPid()));
+    QTimer burst;
+    QObject::connect(&burst, &QTimer::timeout, worker, [&] {
+        for (int count = 1 + random.bounded(kPageSize * 2); count > 0 && number < kWriterLimit; --count, ++number) {
+            const QString id = QStringLiteral("%1-%2").arg(prefix).arg(number);
+            const DBMessageSave record = recordFor(id, number);
+            if (!DBMessage::getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag))
+                worker->messagesSaved(kOwn, record);
+        }
+    });
+    burst.start(0);
+    return QCoreApplication::exec();
+}
+
+// A child writer: the data folder, the account and the id prefix follow the road's argument.
+int runWriter(const QStringList &arguments, int (*write)(const QString &prefix))
+{
+    const QString dataFolder = arguments.value(0);
+    const QString account = arguments.value(1);
+    const QString prefix = arguments.value(2);
+    TestContext context(dataFolder + QStringLiteral("/writer-") + prefix + QStringLiteral(".log"));
+    if (!DBManager::openLocalDatabase(account, dataFolder, true))
+        return 2;
+    return write(prefix);
+}
+
 int numberOf(const QString &id)
 {
     const QStringList parts = id.split(QLatin1Char('-'));
@@ -90,11 +126,20 @@ class TestMessageKill : public QObject
 {
     Q_OBJECT
 private slots:
+    void killedWriterLosesNothingReported_data();
     void killedWriterLosesNothingReported();
 };
 
+void TestMessageKill::killedWriterLosesNothingReported_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("inserts and roamed pages") << kWriterArgument;
+    QTest::newRow("pushed messages through the save worker") << kWorkerWriterArgument;
+}
+
 void TestMessageKill::killedWriterLosesNothingReported()
 {
+    QFETCH(QString, road);
     TestStore store;
     QVERIFY(store.open());
     store.close();
@@ -107,7 +152,7 @@ void TestMessageKill::killedWriterLosesNothingReported()
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QCoreApplication::applicationFilePath(),
-                     {kWriterArgument, store.dataFolder(), store.account(), QStringLiteral("w%1").arg(round)});
+                     {road, store.dataFolder(), store.account(), QStringLiteral("w%1").arg(round)});
         QVERIFY(writer.waitForStarted());
         QElapsedTimer clock;
         clock.start();
@@ -147,7 +192,10 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments();
     const int writer = int(arguments.indexOf(kWriterArgument));
     if (writer > 0)
-        return runWriter(arguments.mid(writer + 1));
+        return runWriter(arguments.mid(writer + 1), writeDirectly);
+    const int workerWriter = int(arguments.indexOf(kWorkerWriterArgument));
+    if (workerWriter > 0)
+        return runWriter(arguments.mid(workerWriter + 1), writeThroughWorker);
     TestMessageKill test;
     return QTest::qExec(&test, argc, argv);
 }
