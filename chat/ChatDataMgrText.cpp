@@ -8,6 +8,7 @@
 #include "common/ProductTeamAccount.h"
 #include "common/UserSettings.h"
 #include "content/ChatHtmlFragments.h"
+#include "content/ChatHtmlSanitizer.h"
 #include "content/MobileTextHtml.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
@@ -35,8 +36,9 @@ QString ownMobileHtml(const QString &body)
     return ChatHtmlFragments::buildStyledParagraphHtml(MobileTextHtml::escapeText(body));
 }
 
-// The chat HTML of a text body: the mobile forms (own and peer's), then
-// links and spacing.
+// The chat HTML of a text body: the mobile forms (own and peer's) built
+// from escaped text, any other body taken as HTML and sanitised; then links
+// and spacing.
 void formatBody(MessageData &message, bool own, bool convertPeerText)
 {
     bool converted = false;
@@ -45,6 +47,8 @@ void formatBody(MessageData &message, bool own, bool convertPeerText)
     } else if (message.mobile && convertPeerText) {
         message.body = MobileTextHtml::toParagraphHtml(message.body);
         converted = true;
+    } else {
+        message.body = ChatHtmlSanitizer::sanitize(message.body);
     }
     message.body = CommonFun::formatMessageHtml(message.body, converted);
 }

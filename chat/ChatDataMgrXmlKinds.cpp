@@ -8,6 +8,7 @@
 #include "common/MapServiceAddress.h"
 #include "common/MessageFileName.h"
 #include "common/UserSettings.h"
+#include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
 #include "content/XmlMessageBody.h"
@@ -252,7 +253,7 @@ void ChatDataMgr::handleFileReceiveMessage(MessageData &message, const QDomEleme
         const QString lead = QObject::tr("otherGetYourFileSuccess") + QStringLiteral(":\"");
         const QString tail = QStringLiteral("\"(") + message.fileSize + QLatin1Char(')');
         message.summary = lead + name + tail;
-        message.body = lead.toHtmlEscaped() + name.toHtmlEscaped() + tail.toHtmlEscaped();
+        message.body = PeerMarkup::escapeText(message.summary);
     } else {
         message.summary.clear();
         message.body.clear();

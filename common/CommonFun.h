@@ -130,6 +130,10 @@ public:
     static void newlineToBr(QString &text);
     static void htmlToPlainText(QString &html);
     static void textToParagraphs(QString &text);
+    // Index just past the tag that starts at start in html: past its ">"
+    // outside quoted values, past "-->" for a comment, or html's end when
+    // the tag is not closed.
+    static int htmlTagEnd(const QString &html, int start);
     static QString escapeLessThan(QString text);
     static QString unescapeHtml(QString text);
     static QString encodeQueryText(QString &text);

@@ -135,6 +135,11 @@ void forEachPictureTag(const QString &html, const char *picturePattern,
 
 } // namespace
 
+int CommonFun::htmlTagEnd(const QString &html, int start)
+{
+    return tagEnd(html, start);
+}
+
 QString CommonFun::formatMessageHtml(QString html, bool plainText)
 {
     QString result = html;

@@ -1,5 +1,6 @@
 #include "content/MobileTextHtml.h"
 
+#include "content/PeerMarkup.h"
 #include "content/XmlMessageBody.h"
 
 #include <QDomElement>
@@ -16,11 +17,6 @@ const QStringList kPictureAttributes = {QStringLiteral("src"),   QStringLiteral(
                                         QStringLiteral("type"),  QStringLiteral("width"),
                                         QStringLiteral("height")};
 
-QString escapeAttribute(const QString &value)
-{
-    return value.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
-}
-
 // The tag written again from its parsed form; empty when it is no
 // well-formed, empty img element.
 QString rebuiltPictureTag(const QString &tag)
@@ -32,7 +28,7 @@ QString rebuiltPictureTag(const QString &tag)
     QString rebuilt = QStringLiteral("<img");
     for (const QString &name : kPictureAttributes) {
         if (img.hasAttribute(name))
-            rebuilt += QLatin1Char(' ') + name + QStringLiteral("=\"") + escapeAttribute(img.attribute(name))
+            rebuilt += QLatin1Char(' ') + name + QStringLiteral("=\"") + PeerMarkup::escapeAttribute(img.attribute(name))
                 + QLatin1Char('"');
     }
     return rebuilt + QStringLiteral("/>");
@@ -50,10 +46,10 @@ QString MobileTextHtml::escapeText(const QString &text)
         const QString rebuilt = rebuiltPictureTag(match.captured(0));
         if (rebuilt.isEmpty())
             continue;
-        html += text.mid(done, match.capturedStart() - done).toHtmlEscaped() + rebuilt;
+        html += PeerMarkup::escapeText(text.mid(done, match.capturedStart() - done)) + rebuilt;
         done = match.capturedEnd();
     }
-    return html + text.mid(done).toHtmlEscaped();
+    return html + PeerMarkup::escapeText(text.mid(done));
 }
 
 QString MobileTextHtml::toParagraphHtml(const QString &text)

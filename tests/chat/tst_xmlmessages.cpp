@@ -675,6 +675,10 @@ void XmlMessagesTest::oneToOneText_data()
     QTest::newRow("own mobile text")
         << ownMobile << QStringList{"sender=Alice A.", "titleColor=" + kOwnColor}
         << QStringList{"&lt;i&gt;mine&lt;/i&gt;</span></p>", "<p><span style=\""} << QStringList{"<i>"};
+    QTest::newRow("desktop HTML")
+        << pushed("t6", QStringLiteral("<html><body><p onmouseover=\"x()\">hi<script>evil()</script>"
+                                       "<a href=\"javascript:y()\">there</a></p></body></html>"))
+        << QStringList{} << QStringList{"<p>hithere</p>"} << QStringList{"onmouseover", "script", "href"};
     MessageData burn = pushed("t4", QStringLiteral("<p>gone soon</p>"));
     burn.burnAfterRead = true;
     QTest::newRow("burn after reading") << burn << QStringList{"summary=[阅后即焚消息]"} << QStringList{"gone soon"}
