@@ -5,8 +5,10 @@
 #include "common/CServerSettings.h"
 #include "common/CommonData.h"
 #include "common/LoginUserInfo.h"
+#include "common/UserSettings.h"
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
+#include "host/ConversationReport.h"
 #include "host/HostReceiver.h"
 #include "host/PayloadCodec.h"
 #include "store/DBManager.h"
@@ -21,6 +23,7 @@ namespace {
 const QString kDefaultAccount = QStringLiteral("demo");
 const QString kDefaultDomain = QStringLiteral("im.example.invalid");
 const QString kHostId = QStringLiteral("{00000000-0000-0000-0000-00000000D0E0}");
+const QString kConversationPage = QStringLiteral("conversation.html");
 } // namespace
 
 DemoHost::DemoHost(const DemoHostOptions &options, QTextStream &out, QTextStream &err)
@@ -97,6 +100,12 @@ bool DemoHost::buildContext()
     m_context->setServerSettings(m_serverSettings.get());
     m_context->setLogWriter(m_logWriter.get());
     m_context->setLogThread(m_logThread.get());
+    // The account's message files (pictures and the like) live beside its
+    // databases.
+    m_userSettings = std::make_unique<UserSettings>();
+    m_userSettings->userFolderName = m_options.account;
+    m_userSettings->userFolder = data.absoluteFilePath(m_options.account);
+    m_context->setUserSettings(m_userSettings.get());
     m_out << "context account=" << m_options.account << " domain=" << m_options.domain
           << " data=" << data.absolutePath() << '\n';
 
@@ -112,6 +121,8 @@ bool DemoHost::buildContext()
     m_endpoint = m_plugin->eventEndpoint();
     m_receiver = std::make_unique<HostReceiver>(m_out, m_endpoint, m_plugin->pluginId());
     m_receiver->setAnswers(m_scenario.answers());
+    m_report = std::make_unique<ConversationReport>(m_out, m_options.account + QLatin1Char('@') + m_options.domain);
+    m_receiver->setObserver([this](const BaseEvent &event) { m_report->eventSent(event); });
     m_plugin->setEventReceiver(m_receiver.get());
     return true;
 }
@@ -136,11 +147,17 @@ int DemoHost::run()
                 m_out << "     answer=" << answer << '\n';
             delete baseEvent;
         }
+        m_report->eventDelivered(event);
     }
     QEventLoop settle;
     QTimer::singleShot(m_options.settleMs, &settle, &QEventLoop::quit);
     settle.exec();
     m_logWriter->flush();
+    const QString page = QDir(m_options.dataDir).absoluteFilePath(kConversationPage);
+    if (m_report->writePage(page, m_options.account))
+        m_out << "page file=" << page << " messages=" << m_report->shownCount() << '\n';
+    else
+        m_err << "page: cannot write " << page << '\n';
     m_out << "done events=" << m_scenario.events().size() << " received=" << m_receiver->receivedCount() << '\n';
     m_out.flush();
     return 0;

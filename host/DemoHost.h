@@ -13,9 +13,11 @@ class CLogThread;
 class CLogWriter;
 class CommonData;
 class CServerSettings;
+class ConversationReport;
 class HostReceiver;
 class LoginUserInfo;
 class PluginInterface;
+class UserSettings;
 
 struct DemoHostOptions
 {
@@ -55,6 +57,9 @@ private:
     std::unique_ptr<CServerSettings> m_serverSettings;
     std::unique_ptr<CLogWriter> m_logWriter;
     std::unique_ptr<CLogThread> m_logThread;
+    std::unique_ptr<UserSettings> m_userSettings;
+    // Declared before the receiver, whose observer uses it.
+    std::unique_ptr<ConversationReport> m_report;
     std::unique_ptr<HostReceiver> m_receiver;
 };
 

@@ -32,6 +32,8 @@ void HostReceiver::customEvent(QEvent *event)
             m_out << " answered";
     }
     m_out << '\n';
+    if (m_observer)
+        m_observer(*baseEvent);
     m_out.flush();
     if (m_pluginEndpoint && baseEvent->getReceiverId() == m_pluginId)
         QCoreApplication::sendEvent(m_pluginEndpoint, baseEvent);

@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QTextStream>
 
+#include <functional>
+
+class BaseEvent;
+
 // The host object that receives every event the plug-in sends: it prints
 // each one, answers the synchronous queries it has answers for, and hands
 // events addressed to the plug-in itself back to its endpoint.
@@ -17,6 +21,8 @@ public:
                  QObject *parent = nullptr);
 
     void setAnswers(const QMap<int, QJsonArray> &answers) { m_answers = answers; }
+    // Sees every event after it has been printed and answered.
+    void setObserver(std::function<void(const BaseEvent &)> observer) { m_observer = std::move(observer); }
     int receivedCount() const { return m_received; }
 
 protected:
@@ -28,6 +34,7 @@ private:
     QString m_pluginId;
     QMap<int, QJsonArray> m_answers;
     int m_received = 0;
+    std::function<void(const BaseEvent &)> m_observer;
 };
 
 #endif

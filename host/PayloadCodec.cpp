@@ -67,7 +67,10 @@ const QHash<QString, Setter<MessageData>> &setters()
         {"chatKind", number(&MessageData::setChatKind)}, {"type", number(&MessageData::setType)},
         {"isAgentSession", flag(&MessageData::setIsAgentSession)},
         {"peerJid", text(&MessageData::setPeerJid)},   {"ztime", text(&MessageData::setZtime)},
-        {"sequenceId", text(&MessageData::setSequenceId)}, {"bodyKind", number(&MessageData::setBodyKind)}};
+        {"sequenceId", text(&MessageData::setSequenceId)}, {"bodyKind", number(&MessageData::setBodyKind)},
+        {"senderNickName", text(&MessageData::setSenderNickName)},
+        {"isAutoReply", flag(&MessageData::setIsAutoReply)}, {"noAutoReply", flag(&MessageData::setNoAutoReply)},
+        {"burnAfterRead", flag(&MessageData::setBurnAfterRead)}};
     return table;
 }
 template <>
@@ -97,7 +100,9 @@ const QHash<QString, Setter<MucRoomData>> &setters()
 {
     static const QHash<QString, Setter<MucRoomData>> table = {{"roomJid", text(&MucRoomData::setRoomJid)},
                                                              {"roomName", text(&MucRoomData::setRoomName)},
-                                                             {"ownerJid", text(&MucRoomData::setOwnerJid)}};
+                                                             {"ownerJid", text(&MucRoomData::setOwnerJid)},
+                                                             {"roomFlag1", flag(&MucRoomData::setRoomFlag1)},
+                                                             {"isExist", flag(&MucRoomData::setIsExist)}};
     return table;
 }
 template <>

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and plays the sample scenario to the
+# Installs what is missing, builds, and plays the conversation scenario to the
 # plug-in in the demo host. Extra arguments go to the demo host.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -163,6 +163,11 @@ DBMessageSave messageSaveFromPositions(const QVector<int> &positions, const std:
     });
 }
 
+DBMessageSave messageSaveFromColumnValues(const QVector<QVariant> &values)
+{
+    return messageSaveFromColumns([&values](int i) { return values.value(i); });
+}
+
 MessageDAO messageRowFromMessage(const DBMessageSave &record, ExtensionRule rule)
 {
     MessageDAO row;

@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "store/DBAccess.h"
 #include "store/DBManager.h"
+#include "store/MessageRowReader.h"
 #include "store/MessageSearchIndex.h"
 
 #include <QDateTime>
@@ -108,20 +109,9 @@ QVector<DBMessageSave> MessageTable::wholeRows(const QString &conditionAndOrder,
 void MessageTable::appendWholeRows(DBAccess &db, const QString &conditionAndOrder, const QVariantList &values,
                                    QVector<DBMessageSave> &rows) const
 {
-    if (!db.exec(ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ") + conditionAndOrder, values))
-        return;
-    readWholeRows(db, rows);
-}
-
-void MessageTable::readWholeRows(DBAccess &db, QVector<DBMessageSave> &rows)
-{
-    QVector<int> positions;
-    const auto valueAt = [&db](int position) { return db.value(position); };
-    while (db.next()) {
-        if (positions.isEmpty())
-            positions = messageColumnPositions(db.record());
-        rows.append(messageSaveFromPositions(positions, valueAt));
-    }
+    MessageRowReader::read(db.database(), ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ")
+                               + conditionAndOrder,
+                           values, rows);
 }
 
 void MessageTable::noteIndexedChange(const QString &condition, const QVariantList &values) const

@@ -191,8 +191,6 @@ private:
                                   int rangeCode, bool indexed) const;
     bool searchByIndex(DBAccess &db, const QString &scope, const QVariantList &scopeValues, const QString &keyword,
                        int rangeCode, QVector<DBMessageSave> &rows) const;
-    // Reads every row of the whole-row select last executed on db.
-    static void readWholeRows(DBAccess &db, QVector<DBMessageSave> &rows);
     // Notes the rows matching condition as changed for the keyword-search
     // index, before a write changes an indexed column or deletes them.
     void noteIndexedChange(const QString &condition, const QVariantList &values) const;

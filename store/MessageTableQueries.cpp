@@ -4,6 +4,7 @@
 #include "core/Constants.h"
 #include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
+#include "store/MessageRowReader.h"
 #include "store/MessageSearchIndex.h"
 #include "store/MessageTimeRange.h"
 
@@ -69,20 +70,10 @@ QVector<DBMessageSave> MessageTable::getMessagesByJid(const QString &jid, int of
     const QString select = byKey
         ? QStringLiteral("jid = ? AND readed IS NOT 3 AND rowid > ? ORDER BY rowid LIMIT %1").arg(kPageSize)
         : QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid LIMIT %1 OFFSET ?").arg(kPageSize);
-    if (!db.exec(columns + m_table + QStringLiteral(" WHERE ") + select, {jid, byKey ? key.value() : qint64(offset)}))
-        return rows;
-    QVector<int> positions;
-    int keyPosition = -1;
     qint64 lastKey = 0;
-    const auto valueAt = [&db](int position) { return db.value(position); };
-    while (db.next()) {
-        if (positions.isEmpty()) {
-            positions = messageColumnPositions(db.record());
-            keyPosition = db.record().indexOf(QStringLiteral("rowKey"));
-        }
-        rows.append(messageSaveFromPositions(positions, valueAt));
-        lastKey = db.value(keyPosition).toLongLong();
-    }
+    if (!MessageRowReader::read(m_database, columns + m_table + QStringLiteral(" WHERE ") + select,
+                                {jid, byKey ? key.value() : qint64(offset)}, rows, QStringLiteral("rowKey"), &lastKey))
+        return rows;
     if (!stamp.isEmpty() && offset >= 0 && !rows.isEmpty()) {
         if (keys.size() >= kMaxPageKeys)
             keys.clear();
@@ -189,10 +180,9 @@ bool MessageTable::searchByIndex(DBAccess &db, const QString &scope, const QVari
         values << start << MessageTimeRange::end();
     }
     values << keyword << keywordPattern(keyword) << keywordPattern(keyword);
-    if (!db.exec(ParlixConst::kMessageColumnList + candidates + condition + kKeywordCondition, values))
-        return false;
-    readWholeRows(db, rows);
-    return true;
+    return MessageRowReader::read(db.database(),
+                                  ParlixConst::kMessageColumnList + candidates + condition + kKeywordCondition, values,
+                                  rows);
 }
 
 QVector<DBMessageSave> MessageTable::search(const QString &scope, const QVariantList &scopeValues,

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Runs the demo host on its sample scenario, as the README tells a new user to.
+// Runs the demo host on its conversation, as the README tells a new user to,
+// and on the sample scenario of the other events.
 class TestDemoHost : public QObject
 {
     Q_OBJECT
@@ -17,14 +18,24 @@ private slots:
     void databasesInAccountFolder();
     void pushedMessageStoredOnce();
     void unsafeAccountFails();
+    void conversationShown();
 };
+
+namespace {
+// The scenario of events other than the conversation.
+QStringList sample()
+{
+    return {QStringLiteral("--scenario"), QStringLiteral(PARLIX_SOURCE_DIR "/host/scenarios/sample.json")};
+}
+} // namespace
 
 void TestDemoHost::sampleScenario()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data, QStringLiteral("--account"), QStringLiteral("bob")});
+    host.start(QStringLiteral(PARLIX_DEMO_HOST),
+               QStringList{QStringLiteral("--data"), data, QStringLiteral("--account"), QStringLiteral("bob")} + sample());
     QVERIFY(host.waitForFinished(60000));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     QCOMPARE(host.exitCode(), 0);
@@ -40,7 +51,7 @@ void TestDemoHost::sampleScenarioReachesManagers()
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), QStringList{QStringLiteral("--data"), data} + sample());
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 0);
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
@@ -86,7 +97,8 @@ namespace {
 int runHost(const QString &data, const QString &account, QString *out, QString *err)
 {
     QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data, QStringLiteral("--account"), account});
+    host.start(QStringLiteral(PARLIX_DEMO_HOST),
+               QStringList{QStringLiteral("--data"), data, QStringLiteral("--account"), account} + sample());
     if (!host.waitForFinished(60000))
         return -1;
     *out = QString::fromUtf8(host.readAllStandardOutput());
@@ -160,6 +172,61 @@ void TestDemoHost::unsafeAccountFails()
     QCOMPARE(runHost(dir.filePath(QStringLiteral("data")), QStringLiteral("../evil"), &out, &err), 1);
     QVERIFY(err.contains(QStringLiteral("cannot open the databases")));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("evil"))));
+}
+
+// The README's main command: the conversation's messages with their
+// summaries, stored rows and events, and the page of the handed-on HTML.
+void TestDemoHost::conversationShown()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 0);
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+
+    const QStringList shown = {
+        "shown msgId=c-text summary=\"Hello Demo! The plan is at https://www.example.invalid/plan <b>typed tags</b> stay text\"",
+        "shown msgId=c-rich summary=\"Rich text in red, bold\"",
+        "shown msgId=c-picture summary=\"[pic]\"",
+        "shown msgId=c-text-pictures summary=\"Before between after\"",
+        "shown msgId=c-auto-reply summary=\"I am away until Monday.\"",
+        "shown msgId=c-team summary=\"Carol：Stand-up in five minutes.\"",
+        "shown msgId=c-project-1 summary=\"Carol：First message of a room not known yet.\"",
+        "shown msgId=c-project-2 summary=\"Dave：Second one: shown after the first.\"",
+    };
+    int at = 0;
+    for (const QString &line : shown) {
+        const int next = out.indexOf(line, at);
+        QVERIFY2(next > at, qPrintable(line + QStringLiteral("\n---\n") + out));
+        at = next;
+    }
+    // The unknown room is asked for once; its messages wait until it is known.
+    QCOMPARE(out.count(QStringLiteral("out  msgId=4438 to={5EE3221F-AC38-4b54-9DDF-83773A91981B} sent "
+                                      "payload=[\"project@c.im.example.invalid\"]")),
+             1);
+    QVERIFY(out.indexOf(QStringLiteral("shown msgId=c-project-1")) > out.lastIndexOf(QStringLiteral("in   msgId=4415")));
+    for (const char *id : {"c-text", "c-rich", "c-picture", "c-text-pictures", "c-auto-reply"})
+        QVERIFY2(out.contains(QStringLiteral("row  msgId=%1 flag=F type=0 senderJid=bob@im.example.invalid").arg(id)),
+                 id);
+    for (const char *id : {"c-team", "c-project-1", "c-project-2"})
+        QVERIFY2(out.contains(QStringLiteral("row  msgId=%1 flag=G type=0").arg(id)), id);
+    QVERIFY(out.contains(QStringLiteral("pictures=\"wide.png,tall.png\"")));
+
+    const QString pagePath = QDir(data).absoluteFilePath(QStringLiteral("conversation.html"));
+    QVERIFY(out.contains(QStringLiteral("page file=") + pagePath + QStringLiteral(" messages=8")));
+    QFile page(pagePath);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+    QVERIFY(html.contains(QStringLiteral("function resizeImg(img)")));
+    QVERIFY(html.contains(QStringLiteral("function replaceErrImg(img)")));
+    QVERIFY(html.contains(QStringLiteral("<p><span>&lt;b&gt;typed tags&lt;/b&gt; stay text</span></p>")));
+    QVERIFY(html.contains(QStringLiteral("color:#c0392b; font-weight:600;\">Rich text in red, bold</span>")));
+    QVERIFY(html.contains(QStringLiteral("name=\"sunset.jpg\"")));
+    QVERIFY(html.indexOf(QStringLiteral("First message of a room")) < html.indexOf(QStringLiteral("Second one")));
+    QVERIFY(!html.contains(QStringLiteral("<b>typed")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoHost)

@@ -1,0 +1,123 @@
+#include "host/ConversationReport.h"
+
+#include "bridge/BaseEvent.h"
+#include "content/PeerMarkup.h"
+#include "host/Scenario.h"
+#include "store/DBMessage.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kPushedMessage = 4248;
+const QString kConversationView = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
+
+// A text on one line in double quotes.
+QString quoted(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The sender line's colour when it is a plain colour; other plug-ins give it.
+QString plainColor(const QString &color)
+{
+    static const QRegularExpression plain(QStringLiteral("^#[0-9A-Fa-f]{3}([0-9A-Fa-f]{3})?$"));
+    return plain.match(color).hasMatch() ? color : QString();
+}
+
+const char kPageHead[] = R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>%1</title>
+<style>
+body { font-family: sans-serif; background: #f2f3f5; margin: 2em; }
+.message { background: #fff; border-radius: 6px; padding: 0.6em 1em; margin: 0.8em 0; max-width: 40em; }
+.head { font-size: 0.85em; margin-bottom: 0.3em; }
+.head .time, .head .room { color: #999; margin-left: 0.6em; }
+.body p { margin: 0.2em 0; }
+.summary { color: #7d7d7d; font-size: 0.8em; margin-top: 0.4em; }
+</style>
+<script>
+// Stand-ins for the chat view's own hooks: pictures keep the size their tag
+// gives, and a picture that cannot be loaded stays as it is.
+function resizeImg(img) {}
+function replaceErrImg(img) { img.onerror = null; }
+</script>
+</head>
+<body>
+<h1>%1</h1>
+)";
+
+} // namespace
+
+ConversationReport::ConversationReport(QTextStream &out, const QString &ownJid)
+    : m_out(out)
+    , m_ownJid(ownJid)
+{
+}
+
+void ConversationReport::eventSent(const BaseEvent &event)
+{
+    if (event.getMsgId() != kPushedMessage || event.getReceiverId() != kConversationView)
+        return;
+    QByteArray payload = event.getPayload();
+    QDataStream in(&payload, QIODevice::ReadOnly);
+    qint64 address = 0;
+    in >> address;
+    const MessageData *message = BaseEvent::fromAddress<const MessageData>(address);
+    if (!message)
+        return;
+    m_shown.append(*message);
+    m_out << "     shown msgId=" << message->msgId << " summary=" << quoted(message->summary) << '\n';
+}
+
+void ConversationReport::eventDelivered(const ScenarioEvent &event)
+{
+    if (event.msgId != kPushedMessage || event.fields.isEmpty())
+        return;
+    const QJsonObject pushed = event.fields.first().toObject().value(QStringLiteral("MessageData")).toObject();
+    const QString msgId = pushed.value(QStringLiteral("msgId")).toString();
+    const QString peerJid = pushed.value(QStringLiteral("peerJid")).toString();
+    if (msgId.isEmpty())
+        return;
+    const QVector<DBMessageSave> rows = DBMessage::getSessionMessages(m_ownJid, peerJid);
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        if (row->messageid != msgId)
+            continue;
+        m_out << "     row  msgId=" << msgId << " flag=" << row->message_flag << " type=" << row->message_type
+              << " senderJid=" << row->senderJid << " sequenceId=" << row->sequenceId
+              << " pictures=" << quoted(row->textExtension1) << " true_content=" << quoted(row->true_content)
+              << " content=" << quoted(row->content) << '\n';
+        return;
+    }
+    m_out << "     row  msgId=" << msgId << " not stored\n";
+}
+
+bool ConversationReport::writePage(const QString &path, const QString &account) const
+{
+    QString page = QString::fromUtf8(kPageHead).arg(PeerMarkup::escapeText(QStringLiteral("Conversation of ") + account));
+    for (const MessageData &message : m_shown) {
+        const QString color = plainColor(message.titleColor);
+        page += QStringLiteral("<div class=\"message\">\n<div class=\"head\"><span class=\"sender\"")
+            + (color.isEmpty() ? QString() : QStringLiteral(" style=\"color:") + color + QLatin1Char('"')) + QLatin1Char('>')
+            + PeerMarkup::escapeText(message.sender.isEmpty() ? message.fromJid : message.sender) + QStringLiteral("</span>")
+            + QStringLiteral("<span class=\"time\">") + PeerMarkup::escapeText(message.time) + QStringLiteral("</span>");
+        if (!message.roomJid.isEmpty())
+            page += QStringLiteral("<span class=\"room\">") + PeerMarkup::escapeText(message.roomJid) + QStringLiteral("</span>");
+        // The body as the plug-in handed it on: the chat window shows it as it is.
+        page += QStringLiteral("</div>\n<div class=\"body\">\n") + message.body + QStringLiteral("\n</div>\n")
+            + QStringLiteral("<div class=\"summary\">") + PeerMarkup::escapeText(message.summary) + QStringLiteral("</div>\n</div>\n");
+    }
+    page += QStringLiteral("</body>\n</html>\n");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(page.toUtf8()) >= 0;
+}

@@ -1,0 +1,38 @@
+#ifndef PARLIX_HOST_CONVERSATIONREPORT_H
+#define PARLIX_HOST_CONVERSATIONREPORT_H
+
+#include "core/MessageData.h"
+
+#include <QList>
+#include <QString>
+#include <QTextStream>
+
+class BaseEvent;
+struct ScenarioEvent;
+
+// What the demo host shows of a conversation: for every pushed message the
+// summary it was handed on with and its stored row read back through the
+// store, and at the end a page with the handed-on HTML of the conversation
+// that a browser opens.
+class ConversationReport
+{
+public:
+    ConversationReport(QTextStream &out, const QString &ownJid);
+
+    // An event the plug-in sent: a message handed on to a chat window is
+    // kept for the page and its summary printed.
+    void eventSent(const BaseEvent &event);
+    // A scenario event has been delivered: the stored row of the message it
+    // pushed, if any, is printed.
+    void eventDelivered(const ScenarioEvent &event);
+    // Writes the page; false when the file cannot be written.
+    bool writePage(const QString &path, const QString &account) const;
+    int shownCount() const { return m_shown.size(); }
+
+private:
+    QTextStream &m_out;
+    QString m_ownJid;
+    QList<MessageData> m_shown;
+};
+
+#endif
