@@ -82,29 +82,77 @@ QDomDocument parseXml(const QString &text)
     return doc;
 }
 
-// Index just past the tag that starts at start: past its ">" outside quoted
-// values, past "-->" for a comment, or the end of html when it is not closed.
-int tagEnd(const QString &html, int start)
+bool isHtmlSpace(QChar ch)
 {
+    return ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r')
+           || ch == QLatin1Char('\f');
+}
+
+bool isAsciiLetter(QChar ch)
+{
+    return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+}
+
+// Index just past the markup that starts with the '<' at start, read the
+// way a browser reads it: a tag ends at the first '>' outside its attribute
+// values (a quote opens a value only right after "="), a comment at "-->",
+// a declaration at '>'; the end of html when the markup is not closed.
+// start + 1 when the '<' starts no markup and is text.
+int markupEnd(const QString &html, int start)
+{
+    const int size = html.size();
+    const auto at = [&html, size](int i) { return i < size ? html.at(i) : QChar(); };
     static const QLatin1String commentOpen("<!--");
     static const QLatin1String commentClose("-->");
     if (html.midRef(start, commentOpen.size()) == commentOpen) {
         const int close = html.indexOf(commentClose, start + commentOpen.size());
-        return close < 0 ? html.size() : close + commentClose.size();
+        return close < 0 ? size : close + commentClose.size();
     }
-    QChar quote;
-    for (int i = start + 1; i < html.size(); ++i) {
-        const QChar ch = html.at(i);
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
-            quote = ch;
-        } else if (ch == QLatin1Char('>')) {
+    const bool endTag = at(start + 1) == QLatin1Char('/') && isAsciiLetter(at(start + 2));
+    if (!endTag && !isAsciiLetter(at(start + 1))) {
+        const QChar next = at(start + 1);
+        if (next != QLatin1Char('!') && next != QLatin1Char('?') && next != QLatin1Char('/'))
+            return start + 1;
+        const int close = html.indexOf(QLatin1Char('>'), start + 1);
+        return close < 0 ? size : close + 1;
+    }
+    const auto endsName = [](QChar ch) {
+        return isHtmlSpace(ch) || ch == QLatin1Char('/') || ch == QLatin1Char('>');
+    };
+    int i = start + (endTag ? 2 : 1);
+    while (i < size && !endsName(html.at(i)))
+        ++i; // the tag name
+    while (i < size) {
+        if (html.at(i) == QLatin1Char('>'))
             return i + 1;
+        if (endsName(html.at(i))) {
+            ++i;
+            continue;
+        }
+        // An attribute: its name (the first character may be anything,
+        // "=" too), then "=" and a quoted or an unquoted value.
+        ++i;
+        while (i < size && !endsName(html.at(i)) && html.at(i) != QLatin1Char('='))
+            ++i;
+        while (i < size && isHtmlSpace(html.at(i)))
+            ++i;
+        if (at(i) != QLatin1Char('='))
+            continue;
+        ++i;
+        while (i < size && isHtmlSpace(html.at(i)))
+            ++i;
+        const QChar quote = at(i);
+        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+            const int close = html.indexOf(quote, i + 1);
+            if (close < 0)
+                return size;
+            i = close + 1;
+        } else {
+            while (i < size && !isHtmlSpace(html.at(i)) && html.at(i) != QLatin1Char('>'))
+                ++i;
         }
     }
-    return html.size();
+    return size;
 }
 
 // Runs onTag for every picture tag that `picturePattern` finds inside the
@@ -225,21 +273,28 @@ void CommonFun::linkifyTextNodes(QString &html, const QString &linkStyle)
     };
     QList<Piece> pieces;
     bool linked = false;
+    const auto addText = [&](int from, int to) {
+        if (from >= to)
+            return;
+        QString text = html.mid(from, to - from);
+        const QString before = text;
+        linkifyUrls(text, linkStyle);
+        linked = linked || text != before;
+        pieces.append({text, false});
+    };
+    int textStart = 0;
     int at = 0;
-    while (at < html.size()) {
-        const int tag = html.indexOf(QLatin1Char('<'), at);
-        if (tag != at) {
-            QString text = html.mid(at, tag < 0 ? -1 : tag - at);
-            const QString before = text;
-            linkifyUrls(text, linkStyle);
-            linked = linked || text != before;
-            pieces.append({text, false});
+    while ((at = html.indexOf(QLatin1Char('<'), at)) >= 0) {
+        const int end = markupEnd(html, at);
+        if (end == at + 1) {
+            ++at; // a '<' that starts no markup is text
+            continue;
         }
-        if (tag < 0)
-            break;
-        at = tagEnd(html, tag);
-        pieces.append({html.mid(tag, at - tag), true});
+        addText(textStart, at);
+        pieces.append({html.mid(at, end - at), true});
+        at = textStart = end;
     }
+    addText(textStart, html.size());
     if (!linked)
         return;
     html.clear();

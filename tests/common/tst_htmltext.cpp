@@ -139,6 +139,11 @@ void TestHtmlText::formatMessageHtml_data()
                + anchor("www.y.cn", "style=\"font-size:9pt;background:url(http://x.cn/a.png)color: #33af56;\" "
                                     "class=\"UNITECLASS\"")
                + "</span><img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p>";
+    // A quote opens an attribute value only after "=": the tag below ends at
+    // its last '>', so www.x.cn is an attribute name, not text.
+    QTest::newRow("tag read as a browser reads it")
+        << "<div><img a=x\" b=\">\" www.x.cn>www.y.cn < www.z.cn</div>" << false
+        << "<div><img a=x\" b=\">\" www.x.cn>" + anchor("www.y.cn") + " < " + anchor("www.z.cn") + "</div>";
     QTest::newRow("double spaces of tags stay")
         << "<div  class=\"c\">a  b <!-- www.q.cn  --> www.x.cn</div>" << false
         << "<div  class=\"c\">a&nbsp;&nbsp;b <!-- www.q.cn  --> " + anchor("www.x.cn") + "</div>";
