@@ -95,6 +95,9 @@ public:
     // Renders a message read back from the store or the server history, by
     // display type and body kind; nothing is stored or handed on.
     virtual void MessageDataProcess(MessageData &message);
+    // The grey tip, sender line and summary of a kind without text; the
+    // message is stored when save is true and its kind has a tip.
+    virtual void handleKindTipMessage(MessageData &message, bool save);
     // Renderers by the tag of the body's document element (root). Each
     // fills the fields of its kind and stores and hands on the message as
     // its kind wants.

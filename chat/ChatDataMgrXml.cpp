@@ -5,7 +5,7 @@
 #include "bridge/ParlixEventSenders.h"
 #include "content/XmlMessageBody.h"
 #include "core/CLogManger.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/MessageData.h"
 #include "core/MessageReceiptData.h"
 

@@ -98,6 +98,12 @@ QString memberName(const MessageData &message)
 
 } // namespace
 
+void ChatDataMgr::handleKindTipMessage(MessageData &message, bool save)
+{
+    if (SummaryTexts::handleKindTipMessage(message) && save)
+        saveReceivedMessage(message);
+}
+
 void ChatDataMgr::handlePersonCardMessage(MessageData &message, const QDomElement &root)
 {
     const QString photo = child(root, "photoUrl");
@@ -122,7 +128,7 @@ void ChatDataMgr::handlePersonCardMessage(MessageData &message, const QDomElemen
     message.cardName = name;
     message.cardEc = personId;
     message.cardJid = jid;
-    SummaryTexts::handleKindTipMessage(message, true);
+    handleKindTipMessage(message, true);
     notifyMsgReceived(message);
 }
 
@@ -154,7 +160,7 @@ void ChatDataMgr::handleLocationMessage(MessageData &message, const QDomElement 
     message.longitude = longitude;
     message.address = address;
     message.mapUrl = link;
-    SummaryTexts::handleKindTipMessage(message, true);
+    handleKindTipMessage(message, true);
     notifyMsgReceived(message);
 }
 
@@ -174,7 +180,7 @@ void ChatDataMgr::handleShareFileMessage(MessageData &message, const QDomElement
     } else {
         message.type = kTypeOfflineFile;
     }
-    SummaryTexts::handleKindTipMessage(message, false);
+    handleKindTipMessage(message, false);
     saveReceivedMessage(message);
     notifyMsgReceived(message);
 }
@@ -188,7 +194,7 @@ void ChatDataMgr::handleAudioFileMessage(MessageData &message, const QDomElement
     message.mediaName = name;
     message.mediaSize = CommonFun::formatFileSize(child(root, "filesize").toInt());
     message.localFilePath = messageFilePath(kAudioFolder, name);
-    SummaryTexts::handleKindTipMessage(message, true);
+    handleKindTipMessage(message, true);
     notifyMsgReceived(message);
     CMediaMsgMgr::instance()->downloadMessageMedia(message);
 }
@@ -211,7 +217,7 @@ void ChatDataMgr::handleVideoFileMessage(MessageData &message, const QDomElement
         message.msgId = url;
     message.localFilePath = messageFilePath(kVideoFolder, name);
     message.localPicPath = messageFilePath(kVideoFolder, pictureName);
-    SummaryTexts::handleKindTipMessage(message, true);
+    handleKindTipMessage(message, true);
     notifyMsgReceived(message);
     CMediaMsgMgr::instance()->downloadMessageMedia(message);
 }

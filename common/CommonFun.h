@@ -130,9 +130,10 @@ public:
     static void newlineToBr(QString &text);
     static void htmlToPlainText(QString &html);
     static void textToParagraphs(QString &text);
-    // Index just past the tag that starts at start in html: past its ">"
-    // outside quoted values, past "-->" for a comment, or html's end when
-    // the tag is not closed.
+    // Index just past the markup that starts with the "<" at start, read
+    // as a browser reads it: past a tag's ">" outside its attribute values,
+    // past "-->" for a comment; html's end when it is not closed; start + 1
+    // when the "<" starts no markup and is text.
     static int htmlTagEnd(const QString &html, int start);
     static QString escapeLessThan(QString text);
     static QString unescapeHtml(QString text);

@@ -185,7 +185,7 @@ void forEachPictureTag(const QString &html, const char *picturePattern,
 
 int CommonFun::htmlTagEnd(const QString &html, int start)
 {
-    return tagEnd(html, start);
+    return markupEnd(html, start);
 }
 
 QString CommonFun::formatMessageHtml(QString html, bool plainText)

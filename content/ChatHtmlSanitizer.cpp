@@ -119,6 +119,11 @@ QString ChatHtmlSanitizer::sanitize(const QString &html)
         }
         result += html.midRef(at, open - at);
         const int close = CommonFun::htmlTagEnd(html, open);
+        if (close == open + 1) {
+            result += QLatin1String("&lt;");
+            at = close;
+            continue;
+        }
         const QString tag = html.mid(open, close - open);
         if (!tag.endsWith(QLatin1Char('>'))) {
             // An unclosed tag to the end of the text shows as text.

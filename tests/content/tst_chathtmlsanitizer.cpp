@@ -41,7 +41,7 @@ void ChatHtmlSanitizerTest::sanitize_data()
     row("comment", "a<!-- <script>x</script> -->b", "ab");
     row("declarations", "<!DOCTYPE html><?xml version=\"1.0\"?>x", "x");
     row("meta refresh", "<meta http-equiv=\"refresh\" content=\"0;url=http://evil/\" />x", "x");
-    row("stray less-than", "1 < 2 and 3 > 2", "1 &lt; 2 and 3 &gt; 2");
+    row("stray less-than", "1 < 2 and 3 > 2 <", "1 &lt; 2 and 3 > 2 &lt;");
     row("unclosed tag", "x <p onclick=\"y\"", "x &lt;p onclick=&quot;y&quot;");
     row("upper case", "<P ALIGN=\"center\">x</P>", "<p align=\"center\">x</p>");
     row("repeated attribute", "<p style=\"a\" style=\"b\">x</p>", "<p style=\"a\">x</p>");
