@@ -127,16 +127,6 @@ void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
     LOG_DEBUG << "entry fun ChatDataMgr::handleCustomerServiceNotice()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
-void ChatDataMgr::handleServiceMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
 
 QString ChatDataMgr::getSenderDisplayName(const ContactBaseData &contact)
 {

@@ -85,8 +85,16 @@ public:
     virtual void deliverJsonMessage(MessageData &message);
     virtual void handleStyledTextMessage(MessageData &message);
     virtual void handleCustomerServiceNotice(MessageData &message);
+    // Service messages (display type 38): sender line, summary by service
+    // type (a voice message also starts its file's download), stored and
+    // handed on.
     virtual void handleServiceMessage(MessageData &message);
+    // A service card posted into a chat (display type 39), stored and
+    // handed on; in group chats its mentions become markup.
     virtual void handleServiceLinkMessage(MessageData &message);
+    // A service account's business card (display type 40) from its XML
+    // element: the card fields, the kind tip (stored), handed on.
+    virtual void handleServiceCardMessage(MessageData &message, const QDomElement &card);
     // A group system notice: its text as body and summary, stored, the
     // room changes applied, then handed on or discarded.
     virtual void MucExtensionMsgHandle(MessageData &message);
@@ -112,7 +120,6 @@ public:
     virtual void handleLabelMessage(MessageData &message, const QDomElement &root);
     // The peer asks for no automatic replies.
     virtual void handleRejectAutoReply(MessageData &message, const QDomElement &root);
-    virtual void handleServiceCardMessage(MessageData &message, const QDomElement &root);
     // Text of a group chat, and of a one-to-one chat (after SingleNormalMsgHandle).
     virtual void handleTextMessage(MessageData &message);
     virtual void SingleNormalMsgHandle(MessageData &message);

@@ -7,13 +7,13 @@
 #include "common/UserSettings.h"
 #include "core/CLogManger.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "core/PresenceData.h"
 
 #include <QTimer>
 
 namespace {
 
-constexpr int kChatRoom = 3;
 // The user's switch that turns automatic replies on.
 const QString kAutoReplyOn = QStringLiteral("1");
 
@@ -22,7 +22,7 @@ const QString kAutoReplyOn = QStringLiteral("1");
 void ChatDataMgr::autoReplyMessage(MessageData &message)
 {
     const QString &from = message.fromJid;
-    if (message.chatKind == kChatRoom || from == CommonFun::getMyJid())
+    if (message.chatKind == ChatKind::kRoom || from == CommonFun::getMyJid())
         return;
     if (message.isAutoReply || message.noAutoReply)
         return;

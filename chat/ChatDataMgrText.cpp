@@ -15,13 +15,11 @@
 #include "core/CLogManger.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "core/SelfContactData.h"
 
 namespace {
 
-// Plain text as the mobile clients send it: the only message type whose
-// group texts are converted to HTML here.
-constexpr int kTypePlainText = 0;
 // The single-chat setting that shows alert-only messages as a notice alone.
 const QString kAlertOnlyAsNotice = QStringLiteral("1");
 
@@ -73,7 +71,8 @@ void ChatDataMgr::handleTextMessage(MessageData &message)
     message.sender = name;
     message.titleColor = color;
 
-    formatBody(message, own, message.type == kTypePlainText);
+    // Only plain group texts of mobile clients are wrapped into paragraphs.
+    formatBody(message, own, message.type == DisplayType::kText);
     if (ChatHtmlFragments::buildMentionHtml(message.body, message.peerJid))
         message.mentionsMe = true;
     if (!own)

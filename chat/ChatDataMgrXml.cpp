@@ -7,6 +7,7 @@
 #include "core/CLogManger.h"
 #include "common/MessageConversion.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "core/MessageReceiptData.h"
 
 #include <QDomElement>
@@ -14,20 +15,6 @@
 #include <exception>
 
 namespace {
-
-constexpr int kChatRoomNotice = 1;
-constexpr int kChatSingle = 2;
-constexpr int kChatRoom = 3;
-
-constexpr int kTypeOnlineFileCancel = 19;
-constexpr int kTypeRejectAutoReply = 27;
-constexpr int kTypeTakeScreen = 28;
-constexpr int kTypeRoomNotice = 29;
-constexpr int kTypeServiceMessage = 38;
-constexpr int kTypeServiceLinkCard = 39;
-constexpr int kTypeCustomerServiceNotice = 46;
-
-constexpr int kBodyKindXml = 0;
 
 const QString kReceiptRead = QStringLiteral("read");
 const QString kMalformedSummary = QStringLiteral("消息格式有误");
@@ -89,7 +76,7 @@ void ChatDataMgr::handleMessage(MessageData &message)
         return;
     }
     if (tag == QLatin1String("takeScreen")) {
-        message.type = kTypeTakeScreen;
+        message.type = DisplayType::kTakeScreen;
         discardMessage(message);
         return;
     }
@@ -98,10 +85,10 @@ void ChatDataMgr::handleMessage(MessageData &message)
         return;
     }
     switch (message.chatKind) {
-    case kChatSingle:
+    case ChatKind::kSingle:
         SingleNormalMsgHandle(message);
         return;
-    case kChatRoom:
+    case ChatKind::kRoom:
         handleTextMessage(message);
         return;
     default:
@@ -113,7 +100,7 @@ void ChatDataMgr::handleMessage(MessageData &message)
 
 void ChatDataMgr::handleOnlineFileCancel(MessageData &message, const QDomElement &root)
 {
-    message.type = kTypeOnlineFileCancel;
+    message.type = DisplayType::kOnlineFileCancel;
     const QString fileId = XmlMessageBody::childText(root, QStringLiteral("fileId"));
     const QString flag = XmlMessageBody::childText(root, QStringLiteral("flag"));
     const MessageReceiptData receipt = makeMessageReceipt(message, kReceiptRead);
@@ -126,7 +113,7 @@ void ChatDataMgr::handleOnlineFileCancel(MessageData &message, const QDomElement
 
 void ChatDataMgr::handleRejectAutoReply(MessageData &message, const QDomElement &)
 {
-    message.type = kTypeRejectAutoReply;
+    message.type = DisplayType::kRejectAutoReply;
     discardMessage(message);
     if (!message.noAutoReply)
         blockAutoReply(message.fromJid);
@@ -134,23 +121,23 @@ void ChatDataMgr::handleRejectAutoReply(MessageData &message, const QDomElement 
 
 void ChatDataMgr::MessageDataProcess(MessageData &message)
 {
-    if (message.chatKind == kChatRoomNotice && message.type == kTypeRoomNotice) {
+    if (message.chatKind == ChatKind::kRoomNotice && message.type == DisplayType::kRoomNotice) {
         convertHistoryRoomNotice(message);
         return;
     }
-    if (message.type == kTypeServiceMessage) {
+    if (message.type == DisplayType::kServiceMessage) {
         convertHistoryService(message);
         return;
     }
-    if (message.type == kTypeServiceLinkCard) {
+    if (message.type == DisplayType::kServiceLinkCard) {
         convertHistoryServiceLink(message);
         return;
     }
-    if (message.type == kTypeCustomerServiceNotice) {
+    if (message.type == DisplayType::kCustomerServiceNotice) {
         handleCustomerServiceNotice(message);
         return;
     }
-    if (message.bodyKind == kBodyKindXml) {
+    if (message.bodyKind == BodyKind::kXml) {
         notifyReceivedHistoryMsg(message);
         return;
     }
@@ -168,11 +155,6 @@ void ChatDataMgr::MessageDataProcess(MessageData &message)
     // The body itself stays out of the log.
     LOG_ERROR << "ChatDataMgr::MessageDataProcess(),ERROR,消息格式有误,msgid=" << message.msgId
               << ",bodyKind=" << message.bodyKind << ",length=" << message.body.size() << ",error=" << error << "\n";
-}
-
-void ChatDataMgr::handleServiceCardMessage(MessageData &message, const QDomElement &)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceCardMessage()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
 void ChatDataMgr::convertHistoryRoomNotice(MessageData &message)

@@ -15,6 +15,7 @@
 #include "core/CLogManger.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "core/SelfContactData.h"
 #include "store/DBAgentMessage.h"
 #include "store/DBMessage.h"
@@ -26,19 +27,6 @@
 #include <QUrl>
 
 namespace {
-
-constexpr int kChatSingle = 2;
-constexpr int kChatRoom = 3;
-
-constexpr int kTypeOfflineFile = 1;
-constexpr int kTypeLocation = 2;
-constexpr int kTypeVoice = 3;
-constexpr int kTypeVideo = 4;
-constexpr int kTypePersonCard = 5;
-constexpr int kTypeCloudFile = 14;
-constexpr int kTypeShareFile = 17;
-constexpr int kTypeFileReceived = 21;
-constexpr int kTypeLabel = 25;
 
 // Millionths of a degree in the coordinates of a location body.
 constexpr float kCoordinateScale = 1000000.0f;
@@ -124,7 +112,7 @@ void ChatDataMgr::handlePersonCardMessage(MessageData &message, const QDomElemen
             settings ? MessageFileName::localPath(settings->getHeadImageFolder(), photo) : QString();
         message.cardSystemAvatar = false;
     }
-    message.type = kTypePersonCard;
+    message.type = DisplayType::kPersonCard;
     message.cardName = name;
     message.cardEc = personId;
     message.cardJid = jid;
@@ -146,7 +134,7 @@ void ChatDataMgr::handleLocationMessage(MessageData &message, const QDomElement 
     const SelfContactData me = queryMyInfo();
     if (message.fromJid == me.jid)
         name = getSenderDisplayName(me);
-    else if (message.chatKind == kChatRoom)
+    else if (message.chatKind == ChatKind::kRoom)
         name = memberName(message);
     else
         name = getSenderDisplayName(queryFriendData(message.fromJid));
@@ -155,7 +143,7 @@ void ChatDataMgr::handleLocationMessage(MessageData &message, const QDomElement 
     link.replace(QLatin1String("@TITLE@"), percentEncoded(name + kLocationTitleSuffix));
     link.replace(QLatin1String("@CONTENT@"), percentEncoded(address));
 
-    message.type = kTypeLocation;
+    message.type = DisplayType::kLocation;
     message.latitude = latitude;
     message.longitude = longitude;
     message.address = address;
@@ -172,13 +160,13 @@ void ChatDataMgr::handleShareFileMessage(MessageData &message, const QDomElement
     message.fileId = child(root, "url");
     const QString tag = root.tagName();
     if (tag == QLatin1String("sharefile")) {
-        message.type = kTypeShareFile;
+        message.type = DisplayType::kShareFile;
     } else if (tag == QLatin1String("cloudfile")) {
         message.cloudFileId = child(root, "fileId");
         message.fileId = message.cloudFileId;
-        message.type = kTypeCloudFile;
+        message.type = DisplayType::kCloudFile;
     } else {
-        message.type = kTypeOfflineFile;
+        message.type = DisplayType::kOfflineFile;
     }
     handleKindTipMessage(message, false);
     saveReceivedMessage(message);
@@ -188,7 +176,7 @@ void ChatDataMgr::handleShareFileMessage(MessageData &message, const QDomElement
 void ChatDataMgr::handleAudioFileMessage(MessageData &message, const QDomElement &root)
 {
     const QString name = child(root, "filename");
-    message.type = kTypeVoice;
+    message.type = DisplayType::kVoice;
     message.mediaDuration = child(root, "duration");
     message.mediaId = child(root, "url");
     message.mediaName = name;
@@ -205,7 +193,7 @@ void ChatDataMgr::handleVideoFileMessage(MessageData &message, const QDomElement
     const QString name = child(root, "filename");
     const QString pictureName = child(root, "picfilename");
     const QString rotation = child(root, "rotate");
-    message.type = kTypeVideo;
+    message.type = DisplayType::kVideo;
     message.mediaDuration = child(root, "duration");
     message.mediaName = name;
     message.mediaId = url;
@@ -237,7 +225,7 @@ void ChatDataMgr::handleFileReceiveMessage(MessageData &message, const QDomEleme
         return;
     }
 
-    message.type = kTypeFileReceived;
+    message.type = DisplayType::kOfflineFileReceived;
     message.fileName = name;
     message.fileSize = CommonFun::formatFileSize(size);
     message.fileTime = time;
@@ -245,7 +233,7 @@ void ChatDataMgr::handleFileReceiveMessage(MessageData &message, const QDomEleme
     message.fileId = fileId;
 
     QString sender;
-    if (message.chatKind == kChatSingle) {
+    if (message.chatKind == ChatKind::kSingle) {
         sender = message.senderNickName;
         if (sender.isEmpty())
             sender = getSenderDisplayName(queryFriendData(message.fromJid));
@@ -275,7 +263,7 @@ void ChatDataMgr::handleFileReceiveMessage(MessageData &message, const QDomEleme
 
 void ChatDataMgr::handleLabelMessage(MessageData &message, const QDomElement &)
 {
-    message.type = kTypeLabel;
+    message.type = DisplayType::kLabel;
     const QDomElement label = XmlMessageBody::parse(message.body, true).documentElement();
     message.body = label.tagName() == QLatin1String("label") ? label.text() : QString();
 }
