@@ -31,41 +31,12 @@ ChatDataMgr::ChatDataMgr(QObject *parent)
 ChatDataMgr::~ChatDataMgr() = default;
 
 
-void ChatDataMgr::SingleNormalMsgHandle(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::SingleNormalMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleSingleTextMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleSingleTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
 ContentReadStatus ChatDataMgr::logKindHandlerEntry(const char *handler, const MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::" << handler << "()" << ",msgId=" << message.getMsgId() << "\n";
     return ContentReadStatus::Parsed;
 }
 
-void ChatDataMgr::autoReplyMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::autoReplyMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::blockAutoReply(const QString &jid)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::blockAutoReply()" << ",jid=" << jid << "\n";
-}
-
-void ChatDataMgr::startAutoReplyTimer(const QString &jid)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::startAutoReplyTimer()" << ",jid=" << jid << "\n";
-}
 
 
 QString ChatDataMgr::getSenderDisplayName(const ContactBaseData &contact)

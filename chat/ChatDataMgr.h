@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "chat/AutoReplyThrottle.h"
 #include "chat/ServerMessageRequest.h"
 #include "core/ContentReadStatus.h"
 #include "core/DBMessageSave.h"
@@ -77,6 +78,8 @@ public:
     virtual void playNewMessageSound();
 
     // --- Renderers the router hands messages to ---
+    // An XML-bodied message (body kind 0): the renderer of its body's tag,
+    // or the text renderers of its chat kind.
     virtual void handleMessage(MessageData &message);
     // A JSON-bodied message (body kind not 0): runs the handler of its body
     // kind, or marks it unsupported, then deliverJsonMessage. A body whose
@@ -103,14 +106,51 @@ public:
     // A service account's business card (display type 40) from its XML
     // element: the card fields, the kind tip (stored), handed on.
     virtual void handleServiceCardMessage(MessageData &message, const QDomElement &card);
-    virtual void SingleNormalMsgHandle(MessageData &message);
-    virtual void handleSingleTextMessage(MessageData &message);
     // A group system notice: its text as body and summary, stored, the
     // room changes applied, then handed on or discarded.
     virtual void MucExtensionMsgHandle(MessageData &message);
+
+    // --- XML-bodied messages ---
+    // Renders a message read back from the store or the server history, by
+    // display type and body kind; nothing is stored or handed on.
+    virtual void MessageDataProcess(MessageData &message);
+    // The grey tip, sender line and summary of a kind without text; the
+    // message is stored when save is true and its kind has a tip.
+    virtual void handleKindTipMessage(MessageData &message, bool save);
+    // Renderers by the tag of the body's document element (root). Each
+    // fills the fields of its kind and stores and hands on the message as
+    // its kind wants.
+    virtual void handlePersonCardMessage(MessageData &message, const QDomElement &root);
+    virtual void handleLocationMessage(MessageData &message, const QDomElement &root);
+    // Share, cloud and offline files (an offline file without duration).
+    virtual void handleShareFileMessage(MessageData &message, const QDomElement &root);
+    virtual void handleAudioFileMessage(MessageData &message, const QDomElement &root);
+    virtual void handleVideoFileMessage(MessageData &message, const QDomElement &root);
+    virtual void handleFileReceiveMessage(MessageData &message, const QDomElement &root);
+    // Only the display type and the label text: never stored or handed on.
+    virtual void handleLabelMessage(MessageData &message, const QDomElement &root);
+    // The peer asks for no automatic replies.
+    virtual void handleRejectAutoReply(MessageData &message, const QDomElement &root);
+    // Text of a group chat, and of a one-to-one chat (after SingleNormalMsgHandle).
+    virtual void handleTextMessage(MessageData &message);
+    virtual void SingleNormalMsgHandle(MessageData &message);
+    virtual void handleSingleTextMessage(MessageData &message);
+    // Display forms of history messages.
+    virtual void convertHistoryRoomNotice(MessageData &message);
+    virtual void convertHistoryService(MessageData &message);
+    virtual void convertHistoryServiceLink(MessageData &message);
+    virtual void notifyReceivedHistoryMsg(MessageData &message);
+
+    // --- Automatic replies ---
+    // Answers a one-to-one message with the user's automatic reply when the
+    // user is away or busy with replies switched on, at most once per peer
+    // within the throttle's interval and never to a blocked peer.
     virtual void autoReplyMessage(MessageData &message);
+    // False for a blocked JID and while the JID's throttle timer runs.
+    virtual bool canAutoReply(const QString &jid);
     virtual void blockAutoReply(const QString &jid);
     virtual void startAutoReplyTimer(const QString &jid);
+    AutoReplyThrottle &autoReplyThrottle() { return m_autoReplyThrottle; }
     virtual void reset();
     virtual void onConnectStatusChanged(bool bConnected);
     virtual QString getSenderDisplayName(const ContactBaseData &contact);
@@ -245,6 +285,7 @@ protected:
     QList<QPair<QString, quint64>> m_requestsInFlight;
     bool m_bUnAckDingCountLoaded = false;
     int m_nUnAckDingCount = 0;
+    AutoReplyThrottle m_autoReplyThrottle;
 
 private:
     // A batch waiting in the intake queue.
@@ -291,6 +332,8 @@ private:
     // The rest of handleOutMessage for a JSON body.
     void handleJsonBodyMessage(MessageData &message);
     void handleOfflineFileReceived(MessageData &message);
+    // The "CancelOnlinefile" notice: receipted and passed to the conversation view.
+    void handleOnlineFileCancel(MessageData &message, const QDomElement &root);
     // Entry line of a kind handler that renders nothing yet.
     ContentReadStatus logKindHandlerEntry(const char *handler, const MessageData &message);
 };

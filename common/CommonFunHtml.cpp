@@ -184,6 +184,11 @@ void forEachPictureTag(const QString &html, const char *picturePattern,
 
 } // namespace
 
+int CommonFun::htmlTagEnd(const QString &html, int start)
+{
+    return markupEnd(html, start);
+}
+
 QString CommonFun::formatMessageHtml(QString html, bool plainText)
 {
     QString result = html;
