@@ -169,14 +169,12 @@ void ChatDataMgr::playSoundOnceAfterSync(const QString &peerJid)
     playNewMessageSound();
 }
 
-// Rendering and recall notices of fetched messages belong to the message
-// renderers; until they are in, a fetched message keeps what the conversion gave.
 void ChatDataMgr::renderFetchedMessage(MessageData &message)
 {
-    Q_UNUSED(message);
+    MessageDataProcess(message);
 }
 
 void ChatDataMgr::makeRecallNotice(MessageData &message)
 {
-    message.type = kTypeRecallNotice;
+    getRecallNoticeText(message);
 }
