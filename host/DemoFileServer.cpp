@@ -51,7 +51,15 @@ DemoFileServer::DemoFileServer(QObject *parent)
     connect(&m_server, &QTcpServer::newConnection, this, &DemoFileServer::onNewConnection);
 }
 
-DemoFileServer::~DemoFileServer() = default;
+DemoFileServer::~DemoFileServer()
+{
+    // Connections still open are children of the server, which goes after
+    // the buffers: they must not call back into this object on the way out.
+    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets)
+        socket->disconnect(this);
+    m_server.close();
+}
 
 bool DemoFileServer::start()
 {

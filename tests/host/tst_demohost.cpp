@@ -41,7 +41,7 @@ void TestDemoHost::sampleScenario()
                QStringList{QStringLiteral("--data"), data, QStringLiteral("--account"), QStringLiteral("bob")} + sample());
     QVERIFY(host.waitForFinished(60000));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     QVERIFY2(out.contains(QStringLiteral("load className=ParlixPlugin IID=com.tavrin.im.plugin/1.0")), qPrintable(out));
     QVERIFY(out.contains(QStringLiteral("plugin name=ParlixPlugin id={2172813C-E314-727B-CD3B-E3A469DA945C}")));
     QVERIFY(out.contains(QStringLiteral("context account=bob")));
@@ -56,7 +56,7 @@ void TestDemoHost::sampleScenarioReachesManagers()
     QProcess host;
     host.start(QStringLiteral(PARLIX_DEMO_HOST), QStringList{QStringLiteral("--data"), data} + sample());
     QVERIFY(host.waitForFinished(60000));
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     const QString fe98 = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
     // Relays and the events the managers send, decoded.
@@ -88,7 +88,7 @@ void TestDemoHost::conversationTransfersFiles()
     QProcess host;
     host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
     QVERIFY(host.waitForFinished(60000));
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     const QString fe98 = QStringLiteral("out  msgId=%1 to={FE9829B7-5267-D9AA-3917-514F39C709F0} ");
     QVERIFY2(out.contains(QStringLiteral("fileserver url=http://127.0.0.1:")), qPrintable(out));
@@ -225,7 +225,7 @@ void TestDemoHost::conversationShown()
     QProcess host;
     host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
     QVERIFY(host.waitForFinished(60000));
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
 
     const QStringList shown = {
@@ -306,7 +306,7 @@ void TestDemoHost::testBedAbilities()
                                                   QStringLiteral("--urls"), urls});
     QVERIFY(host.waitForFinished(60000));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     const QStringList lines = {
         QStringLiteral("urls file=") + QFileInfo(urls).absoluteFilePath(),
         QStringLiteral("settings folder=") + QDir(data).absoluteFilePath(QStringLiteral("bob")),
