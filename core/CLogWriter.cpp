@@ -1,6 +1,7 @@
 #include "core/CLogWriter.h"
 
 #include "core/Constants.h"
+#include "core/LocalClock.h"
 #include "core/LogFormat.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ void CLogWriter::write(int level, const QString &location, const QString &text)
         if (!m_open || level < m_minLevel)
             return;
     }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QString stamp = LocalClock::nowText(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     const QString word = levelName(level);
     bool full = false;
     {

@@ -50,6 +50,14 @@ bool bind(sqlite3_stmt *statement, int index, const QVariant &value)
     }
 }
 
+bool isAscii(const char *text, int size)
+{
+    unsigned char any = 0;
+    for (int i = 0; i < size; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return any < 0x80;
+}
+
 QVariant columnValue(sqlite3_stmt *statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
@@ -63,6 +71,12 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
                                    sqlite3_column_bytes(statement, column)));
     default: {
+        // Most columns (ids, jids, times, flags) are ASCII: taken as they
+        // are; any other text as the UTF-16 that SQLite converts it to.
+        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        const int bytes = sqlite3_column_bytes(statement, column);
+        if (isAscii(utf8, bytes))
+            return QVariant(QString::fromLatin1(utf8, bytes));
         const void *text = sqlite3_column_text16(statement, column);
         return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / 2));
     }

@@ -1,6 +1,7 @@
 #include "store/MessageTable.h"
 
 #include "core/Constants.h"
+#include "core/LocalClock.h"
 #include "store/DBAccess.h"
 #include "store/DBManager.h"
 #include "store/MessageRowReader.h"
@@ -346,7 +347,7 @@ void MessageTable::updateMsgIsReaded(const QString &key, const QStringList &mess
                                   "ERROR:更新消息为已读失败.");
     db.beginBatch();
     for (const QString &messageId : messageIds) {
-        const QString now = QDateTime::currentDateTime().toString(kExactTimeFormat);
+        const QString now = LocalClock::nowText(kExactTimeFormat);
         switch (db.execItem(update, {now, key, messageId})) {
         case DBAccess::ItemDone:
             break;
