@@ -3,6 +3,7 @@
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
 #include "content/RoomMemberNames.h"
+#include "core/ClientTexts.h"
 #include "core/ContactBaseData.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
@@ -10,8 +11,6 @@
 #include "core/SelfContactData.h"
 #include "store/MessageDAO.h"
 #include "store/MessageRows.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <iterator>
@@ -59,11 +58,6 @@ const KindEntry *findKind(int type)
     const auto it = std::find_if(std::begin(kKinds), std::end(kKinds),
                                  [type](const KindEntry &entry) { return entry.type == type; });
     return it == std::end(kKinds) ? nullptr : it;
-}
-
-QString translated(const char *key)
-{
-    return QCoreApplication::translate("QObject", key);
 }
 
 QString bracketed(const QString &text)
@@ -143,7 +137,7 @@ bool isOwn(const MessageData &message)
 QString SummaryTexts::kindName(int type)
 {
     const KindEntry *kind = findKind(type);
-    return kind ? translated(kind->key) : QString();
+    return kind ? ClientTexts::tr(kind->key) : QString();
 }
 
 QString SummaryTexts::getSenderDisplayName(const ContactBaseData &contact)
@@ -156,7 +150,7 @@ bool SummaryTexts::handleKindTipMessage(MessageData &message)
     const KindEntry *kind = findKind(message.type);
     if (!kind || !kind->tip)
         return false;
-    const QString name = translated(kind->key);
+    const QString name = ClientTexts::tr(kind->key);
     const bool own = isOwn(message);
     const bool group = message.chatKind == ChatKind::kRoom;
 
@@ -216,7 +210,7 @@ QString SummaryTexts::buildJsonSummaryText(const MessageData &message, const QSt
     if (contains(kBracketedBodyKinds, message.bodyKind))
         line = bracketed(summary);
     else if (contains(kTopicBodyKinds, message.bodyKind))
-        line = bracketed(translated("topic")) + summary;
+        line = bracketed(ClientTexts::tr("topic")) + summary;
 
     if (message.type == DisplayType::kRedPacket)
         return line;
