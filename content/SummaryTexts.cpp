@@ -23,7 +23,7 @@ const QString SummaryTexts::kNameSeparator = QStringLiteral("：");
 namespace {
 
 // Stored types whose summary never gets the sender's name in front.
-constexpr int kUnnamedRowTypes[] = {DisplayType::kRedPacket, 41};
+constexpr int kUnnamedRowTypes[] = {DisplayType::kRedPacket, DisplayType::kRecallNotice};
 
 template <size_t N>
 bool contains(const int (&list)[N], int value)
