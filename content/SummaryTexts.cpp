@@ -65,8 +65,10 @@ QString bracketed(const QString &text)
     return QLatin1Char('[') + text + QLatin1Char(']');
 }
 
-// What the summary of a stored row is made of, by message type.
-enum class RowSummary { BodySummary, TrueContentOrKind, Kind, TrueContent, Content };
+// What the summary of a stored row is made of, by message type. The notice
+// kinds keep their HTML body in content (20, 41) or true_content (21): their
+// summary is its plain text, so an escaped name reads as it was written.
+enum class RowSummary { BodySummary, TrueContentOrKind, Kind, TrueContent, ContentText, TrueContentText };
 
 struct RowSummaryEntry
 {
@@ -84,10 +86,10 @@ const RowSummaryEntry kRowSummaries[] = {
     {13, RowSummary::TrueContent},
     {DisplayType::kCloudFile, RowSummary::TrueContentOrKind},
     {DisplayType::kShareFile, RowSummary::Kind},
-    {DisplayType::kRedPacket, RowSummary::Content},
-    {DisplayType::kOfflineFileReceived, RowSummary::TrueContent},
+    {DisplayType::kRedPacket, RowSummary::ContentText},
+    {DisplayType::kOfflineFileReceived, RowSummary::TrueContentText},
     {DisplayType::kServiceCard, RowSummary::Kind},
-    {DisplayType::kRecallNotice, RowSummary::Content},
+    {DisplayType::kRecallNotice, RowSummary::ContentText},
     {DisplayType::kVote, RowSummary::Kind},
     {DisplayType::kUnsupported, RowSummary::Kind},
 };
@@ -97,6 +99,12 @@ RowSummary rowSummaryRule(int type)
     const auto it = std::find_if(std::begin(kRowSummaries), std::end(kRowSummaries),
                                  [type](const RowSummaryEntry &entry) { return entry.type == type; });
     return it == std::end(kRowSummaries) ? RowSummary::TrueContent : it->rule;
+}
+
+QString plainText(QString html)
+{
+    CommonFun::htmlToPlainText(html);
+    return html;
 }
 
 QString rowSummary(const DBMessageSave &row)
@@ -111,8 +119,10 @@ QString rowSummary(const DBMessageSave &row)
         return bracketed(SummaryTexts::kindName(type));
     case RowSummary::Kind:
         return bracketed(SummaryTexts::kindName(type));
-    case RowSummary::Content:
-        return row.content;
+    case RowSummary::ContentText:
+        return plainText(row.content);
+    case RowSummary::TrueContentText:
+        return plainText(row.true_content);
     case RowSummary::TrueContent:
         break;
     }
