@@ -18,7 +18,7 @@
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
 #include "store/DBUnreadSession.h"
-#include "tests/support/EndpointDelivery.h"
+#include "tests/support/EndpointEvents.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/PostedEvents.h"
 #include "tests/support/RecordingReceiver.h"
@@ -300,7 +300,7 @@ void TestLatestContact::cleanup()
 
 void TestLatestContact::sync(const QList<MySessionData> &items)
 {
-    EndpointDelivery::send(4532, [&](QDataStream &out, BaseEvent &e) { out << e.ownCopy(items); });
+    EndpointEvents::deliver(4532, [&](BaseEvent &e, QDataStream &out) { out << e.ownCopy(items); });
     PostedEvents::deliver();
 }
 
