@@ -4,11 +4,11 @@
 #include "transfer/CHttpFunNew.h"
 
 #include "MonitorLog/CMonitorLogHelper.h"
+#include "common/CPassportLoginServer.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/PercentEncoding.h"
-#include "transfer/CPassportLoginServer.h"
 #include "transfer/CTransferUrlPolicy.h"
 
 #include <QDateTime>

@@ -4,13 +4,13 @@
 #include "transfer/CHttpFunNew.h"
 
 #include "MonitorLog/CMonitorLogHelper.h"
+#include "common/CPassportLoginServer.h"
 #include "common/CUrlInfo.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
 #include "core/PercentEncoding.h"
-#include "transfer/CPassportLoginServer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
