@@ -10,6 +10,8 @@
 #include "common/MessageConversion.h"
 #include "core/MessageSessionData.h"
 
+#include <QScopedValueRollback>
+
 #include <exception>
 
 namespace {
@@ -171,6 +173,8 @@ void ChatDataMgr::playSoundOnceAfterSync(const QString &peerJid)
 
 void ChatDataMgr::renderFetchedMessage(MessageData &message)
 {
+    // Rendered for display: the kind renderers store nothing meanwhile.
+    QScopedValueRollback<bool> renderOnly(m_renderingHistoryPage, true);
     MessageDataProcess(message);
 }
 

@@ -20,6 +20,7 @@ private slots:
     void pushedMessageStoredOnce();
     void unsafeAccountFails();
     void conversationShown();
+    void historyPageShown();
     void testBedAbilities();
     void missingUrlsFileFails();
 };
@@ -29,6 +30,20 @@ namespace {
 QStringList sample()
 {
     return {QStringLiteral("--scenario"), QStringLiteral(PARLIX_SOURCE_DIR "/host/scenarios/sample.json")};
+}
+} // namespace
+
+namespace {
+// Runs the demo host on its default scenario (the README's main command).
+int runConversation(const QString &data, QString *out, QString *err)
+{
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    if (!host.waitForFinished(60000))
+        return -1;
+    *out = QString::fromUtf8(host.readAllStandardOutput());
+    *err = QString::fromUtf8(host.readAllStandardError());
+    return host.exitCode();
 }
 } // namespace
 
@@ -85,11 +100,9 @@ void TestDemoHost::conversationTransfersFiles()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    QVERIFY(host.waitForFinished(60000));
-    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QString out;
+    QString err;
+    QVERIFY2(runConversation(data, &out, &err) == 0, qPrintable(err));
     const QString fe98 = QStringLiteral("out  msgId=%1 to={FE9829B7-5267-D9AA-3917-514F39C709F0} ");
     QVERIFY2(out.contains(QStringLiteral("fileserver url=http://127.0.0.1:")), qPrintable(out));
     // Each step after the one before it; the two transfers run side by side.
@@ -222,11 +235,9 @@ void TestDemoHost::conversationShown()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    QVERIFY(host.waitForFinished(60000));
-    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QString out;
+    QString err;
+    QVERIFY2(runConversation(data, &out, &err) == 0, qPrintable(err));
 
     const QStringList shown = {
         "shown msgId=c-text summary=\"Hello Demo! The plan is at https://www.example.invalid/plan <b>typed tags</b> stay text\"",
@@ -331,6 +342,39 @@ void TestDemoHost::missingUrlsFileFails()
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 1);
     QVERIFY(QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("urls: no file")));
+}
+
+// The main command also plays a roamed history page: the rows handed back
+// to the view, each stored once, the screen notice only noted as deleted.
+void TestDemoHost::historyPageShown()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QString out;
+    QString err;
+    QVERIFY2(runConversation(data, &out, &err) == 0, qPrintable(err));
+
+    const QStringList lines = {
+        "in   msgId=4530 posted",
+        "out  msgId=4531 to={FE9829B7-5267-D9AA-3917-514F39C709F0} sent payload=[true, \"bob_demo\", \"HistoryView\", RowList[4]",
+        "history msgId=h-11 sequenceId=11 type=0 sender=\"Bob\" readed=0 content=\"<p><span>Did you see the roadmap?</span></p>\\n\"",
+        "history msgId=h-12 sequenceId=12 type=0",
+        "history msgId=h-13 sequenceId=13 type=2",
+        "history msgId=c-text sequenceId=21 type=0",
+        "row  msgId=h-11 flag=F type=0 senderJid=bob@im.example.invalid sequenceId=11",
+        "row  msgId=h-13 flag=F type=2",
+        "row  msgId=h-14 not stored",
+        "row  msgId=c-text flag=F type=0",
+    };
+    int at = 0;
+    for (const QString &line : lines) {
+        const int next = out.indexOf(line, at);
+        QVERIFY2(next >= at, qPrintable(line + QStringLiteral("\n---\n") + out));
+        at = next;
+    }
+    // The own mobile text is escaped; the pushed message roamed again stays one row.
+    QVERIFY(out.contains(QStringLiteral("Yes: &lt;looks&gt; good &amp; ready")));
+    QVERIFY(!out.contains(QStringLiteral("copies=")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoHost)
