@@ -44,11 +44,6 @@ QString ChatDataMgr::getSenderDisplayName(const ContactBaseData &contact)
     return SummaryTexts::getSenderDisplayName(contact);
 }
 
-void ChatDataMgr::onLatestContactReceived(const QList<MySessionData> &sessions)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onLatestContactReceived()" << ",size=" << sessions.size() << "\n";
-}
-
 void ChatDataMgr::notifyDingMsg(bool bSuccess, int kind, const void *data)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsg()" << ",bSuccess=" << bSuccess << ",kind=" << kind

@@ -5,6 +5,7 @@
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
+#include "common/MapService.h"
 #include "content/ChatHtmlFragments.h"
 #include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
@@ -186,7 +187,7 @@ void ChatDataMgr::convertHistoryLocation(MessageData &message, const QDomElement
     const QString address = XmlKindFields::child(root, "address");
     message.latitude = XmlKindFields::coordinateText(XmlKindFields::child(root, "latitude"));
     message.longitude = XmlKindFields::coordinateText(XmlKindFields::child(root, "longitude"));
-    message.mapUrl = XmlKindFields::mapMarkerLink(message.latitude, message.longitude,
+    message.mapUrl = MapService::markerLink(message.latitude, message.longitude,
                                                   XmlKindFields::placeTitle(message.sender), address);
     message.address = address;
     message.type = DisplayType::kLocation;

@@ -12,6 +12,7 @@
 #include "content/VirtualTeamNotice.h"
 #include "core/CLogManger.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "transfer/CMediaMsgMgr.h"
 
 #include <QDomElement>
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int kChatRoom = 3;
-constexpr int kTypeServiceCard = 40;
 // Notices whose content is their summary as it stands.
 constexpr int kLastContentSummaryNotice = 28;
 
@@ -65,7 +64,8 @@ QString voiceFilePath(const QString &fileName)
 }
 
 // The sender line and summary of a service message (display type 38); a
-// voice message also gets the local path of its file.
+// voice message also gets the local path of its file, and its download
+// starts.
 void renderServiceMessage(MessageData &message)
 {
     message.sender = message.senderNickName;
@@ -75,6 +75,8 @@ void renderServiceMessage(MessageData &message)
     if (service.type == kVoiceType) {
         message.localFilePath = voiceFilePath(service.fileName);
         message.summary = bracketed(QObject::tr("voiceAudio"));
+        if (!message.localFilePath.isEmpty())
+            CMediaMsgMgr::instance()->requestMediaFile(message);
     } else if (isContentSummaryNotice(service.type)) {
         message.summary = service.content;
     } else {
@@ -85,11 +87,6 @@ void renderServiceMessage(MessageData &message)
             text = bracketed(QObject::tr("pic"));
         message.summary = withLinkMark(service, text);
     }
-}
-
-bool hasVoiceFile(const MessageData &message)
-{
-    return message.serviceBusiness.type == kVoiceType && !message.localFilePath.isEmpty();
 }
 
 // The sender line of a service card posted into a chat (display type 39)
@@ -108,7 +105,7 @@ QString renderServiceLink(MessageData &message)
 // The card fields of a service account's business card (display type 40).
 void readServiceCard(MessageData &message, const QDomElement &card)
 {
-    message.type = kTypeServiceCard;
+    message.type = DisplayType::kServiceCard;
     message.cardJid = card.firstChildElement(QStringLiteral("srvCode")).text();
     message.cardName = card.firstChildElement(QStringLiteral("title")).text();
     message.cardAvatar = card.firstChildElement(QStringLiteral("photo")).text();
@@ -120,9 +117,6 @@ void ChatDataMgr::handleServiceMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
     renderServiceMessage(message);
-    if (hasVoiceFile(message))
-        CMediaMsgMgr::instance()->downloadMessageMedia(message);
-
     saveReceivedMessage(message);
     notifyMsgReceived(message);
 }
@@ -132,7 +126,7 @@ void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
     QString text = renderServiceLink(message);
     ServiceBusinessData &service = message.serviceBusiness;
-    if (message.chatKind == kChatRoom) {
+    if (message.chatKind == ChatKind::kRoom) {
         // The mention text is the poster's: escaped before it becomes markup.
         QString mentions = PeerMarkup::escapeText(service.atText);
         if (ChatHtmlFragments::buildMentionHtml(mentions, message.peerJid))
@@ -162,8 +156,6 @@ void ChatDataMgr::convertHistoryService(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryService()" << ",msgId=" << message.getMsgId() << "\n";
     renderServiceMessage(message);
-    if (hasVoiceFile(message))
-        CMediaMsgMgr::instance()->requestMediaFile(message);
 }
 
 void ChatDataMgr::convertHistoryServiceLink(MessageData &message)

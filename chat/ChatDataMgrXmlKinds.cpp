@@ -5,6 +5,7 @@
 
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
+#include "common/MapService.h"
 #include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
@@ -75,7 +76,7 @@ void ChatDataMgr::handleLocationMessage(MessageData &message, const QDomElement 
         name = RoomMemberNames::senderOf(message);
     else
         name = getSenderDisplayName(queryFriendData(message.fromJid));
-    const QString link = XmlKindFields::mapMarkerLink(latitude, longitude, XmlKindFields::placeTitle(name), address);
+    const QString link = MapService::markerLink(latitude, longitude, XmlKindFields::placeTitle(name), address);
 
     message.type = DisplayType::kLocation;
     message.latitude = latitude;

@@ -1,7 +1,6 @@
 #include "content/XmlKindFields.h"
 
 #include "common/CommonFun.h"
-#include "common/MapServiceAddress.h"
 #include "common/MessageFileName.h"
 #include "common/UserSettings.h"
 #include "content/XmlMessageBody.h"
@@ -11,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDomElement>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -20,17 +18,9 @@ constexpr float kCoordinateScale = 1000000.0f;
 constexpr int kCoordinateDecimals = 6;
 
 const QString kSystemAvatarFolder = QStringLiteral("/Resources/SystemAvatar/");
-const QString kMapMarkerPath =
-    QStringLiteral("/marker?location=@X@,@Y@&title=@TITLE@&content=@CONTENT@&output=html");
-const QString kLinkPrefix = QStringLiteral("web://urllink//");
 const QString kLocationTitleSuffix = QStringLiteral("的位置");
 // The video's rotation when the body gives none.
 const QString kDefaultRotation = QStringLiteral("90");
-
-QString percentEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 } // namespace
 
@@ -55,19 +45,6 @@ QString XmlKindFields::coordinateText(const QString &millionths)
 {
     const float degrees = millionths.toFloat() / kCoordinateScale;
     return QString::number(degrees, 'f', kCoordinateDecimals);
-}
-
-QString XmlKindFields::mapMarkerLink(const QString &latitude, const QString &longitude, const QString &title,
-                                     const QString &address)
-{
-    QString link = kLinkPrefix + MapServiceAddress::baseAddress() + kMapMarkerPath;
-    link.replace(QLatin1String("@X@"), latitude);
-    link.replace(QLatin1String("@Y@"), longitude);
-    // Both texts come from the sender; encoded they cannot leave their
-    // query values.
-    link.replace(QLatin1String("@TITLE@"), percentEncoded(title));
-    link.replace(QLatin1String("@CONTENT@"), percentEncoded(address));
-    return link;
 }
 
 QString XmlKindFields::placeTitle(const QString &senderName)

@@ -27,10 +27,6 @@ public:
     // A coordinate of a location body (millionths of a degree) in degrees,
     // six decimals.
     static QString coordinateText(const QString &millionths);
-    // The chat's map-marker link of a place; title and address are the
-    // sender's texts and are percent-encoded into their query values.
-    static QString mapMarkerLink(const QString &latitude, const QString &longitude, const QString &title,
-                                 const QString &address);
     // The title of a place sent by name ("<name>的位置").
     static QString placeTitle(const QString &senderName);
     // The fields and display type of a file body by its root: "sharefile",

@@ -1,9 +1,9 @@
 #include "MonitorLog/CMonitorDeviceInfo.h"
 #include "MonitorLog/CMonitorFailedFile.h"
-#include "MonitorLog/CMonitorFormat.h"
 #include "MonitorLog/CMonitorLogger.h"
 #include "MonitorLog/CMonitorUploadForm.h"
 #include "MonitorLog/HttpMonitorLog.h"
+#include "core/PercentEncoding.h"
 #include "platform/PlatformSettings.h"
 #include "tests/support/PostedEvents.h"
 #include "tests/support/TestContext.h"
@@ -256,7 +256,7 @@ void TestMonitorUpload::bodies()
     const QByteArray body = upload.strBody.toLatin1();
     QCOMPARE(fieldNames(body), names);
     QVERIFY2(upload.strBody.contains(bodyPart), qPrintable(upload.strBody));
-    QVERIFY(upload.strBody.startsWith(QStringLiteral("sys_data=") + CMonitorFormat::encode(sys) + QLatin1Char('&')));
+    QVERIFY(upload.strBody.startsWith(QStringLiteral("sys_data=") + PercentEncoding::encoded(sys) + QLatin1Char('&')));
     QVERIFY(upload.strBody.endsWith(QStringLiteral("&sign=") + upload.strSign));
     QCOMPARE(formFields(body).value(QStringLiteral("sys_data")), sys);
 }

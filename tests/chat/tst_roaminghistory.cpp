@@ -18,7 +18,7 @@
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
-#include "tests/support/EndpointDelivery.h"
+#include "tests/support/EndpointEvents.h"
 #include "tests/support/MessageRecords.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/RecordingReceiver.h"
@@ -296,7 +296,7 @@ void TestRoamingHistory::cleanup()
 void TestRoamingHistory::deliver(const QList<ServerMessageData> &page, bool ok, const QString &session,
                                  const QString &requester)
 {
-    EndpointDelivery::send(4530, [&](QDataStream &out, BaseEvent &event) {
+    EndpointEvents::deliver(4530, [&](BaseEvent &event, QDataStream &out) {
         out << ok << session << requester << event.ownCopy(page);
     });
     QCoreApplication::sendPostedEvents();

@@ -8,7 +8,7 @@
 #include "chat/SessionManager.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
-#include "common/MapServiceAddress.h"
+#include "common/MapService.h"
 #include "common/ProductTeamAccount.h"
 #include "common/UserSettings.h"
 #include "content/RoomMemberNames.h"
@@ -16,6 +16,7 @@
 #include "core/MessageData.h"
 #include "core/PresenceData.h"
 #include "core/SelfContactData.h"
+#include "platform/PlatformSettings.h"
 #include "store/DBManager.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/RecordingReceiver.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -207,6 +209,7 @@ private:
     QList<MessageData> handedOn() const { return m_handedOn + m_rooms.delivered; }
     ChatDataMgr *chat() const { return ChatDataMgr::instance(); }
 
+    QTemporaryDir m_settingsDir;
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<SessionManager> m_sessions;
     std::unique_ptr<RecordingReceiver> m_receiver;
@@ -219,6 +222,8 @@ private:
 
 void XmlMessagesTest::initTestCase()
 {
+    // The installation settings of the test's own (map service not set).
+    PlatformSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("IM.ini")));
     RoomMemberNames::setLookup([](const QString &memberJid, const QString &name, const QString &roomJid) {
         if (roomJid != kRoom)
             return QString();
@@ -230,6 +235,7 @@ void XmlMessagesTest::initTestCase()
 
 void XmlMessagesTest::cleanupTestCase()
 {
+    PlatformSettings::setFilePath(QString());
     RoomMemberNames::setLookup({});
 }
 
@@ -255,7 +261,6 @@ void XmlMessagesTest::init()
     away.showType = PresenceData::ePcAway;
     CommonFun::updatePresenceMap({{kMe, away}});
     ProductTeamAccount::setAccount(QString(), QString());
-    MapServiceAddress::setBaseAddress(QString());
 
     ChatDataMgr::setInstance(nullptr);
     chat()->reset();
@@ -462,7 +467,7 @@ void XmlMessagesTest::renderedFields_data()
     const QString audio = QStringLiteral("@AUDIO@");
     const QString video = QStringLiteral("@VIDEO@");
     const QString systemAvatars = QCoreApplication::applicationDirPath() + "/Resources/SystemAvatar/";
-    const QString map = QStringLiteral("web://urllink//http://api.map.baidu.com/marker?location=");
+    const QString map = MapService::kLinkPrefix + MapService::kDefaultBaseAddress + QStringLiteral("/marker?location=");
 
     QTest::newRow("card with a user id")
         << pushed("c1", xml("VCardfile", {{"photoUrl", "p.png"}, {"isSystemPhoto", "0"}, {"jid", "dave"},
