@@ -239,6 +239,8 @@ private slots:
     void secondSyncChangesNothing();
     void badItemLeavesOthers();
     void unreadableRegionsReportNothing();
+    void regionSelfCheck_data();
+    void regionSelfCheck();
 
 private:
     void sync(const QList<MySessionData> &items);
@@ -736,6 +738,33 @@ void TestLatestContact::unreadableRegionsReportNothing()
     QCOMPARE(seqRegionsToString(stored.recall), QStringLiteral("4"));
     QCOMPARE(storedSeqs(kBobKey), QStringLiteral("1-9"));
     QCOMPARE(latestContent(kBob), QStringLiteral("last words 9"));
+}
+
+void TestLatestContact::regionSelfCheck_data()
+{
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("merge 1") << "merge=1-5,7-30,50-100,difference=10,21-30,50-100";
+    QTest::newRow("merge 2") << "merge=1-102,104-106,110-120,difference=2,101-102,104-106";
+    QTest::newRow("merge 3") << "merge=1-2,4-6,8-15,difference=11,14-15";
+    QTest::newRow("merge 4") << "merge=1,4-17,19-21,23-26,difference=7,11,14,26";
+    QTest::newRow("blanks") << "merge=2013-2017,2519-2520,2522,2524,2526-2529,3290-3294,3298-3310,difference=3309-3310";
+    QTest::newRow("merge 6") << "merge=1-444,595-600,603-632,638-777,difference=777";
+    QTest::newRow("fold") << "fold=797,806-808";
+    QTest::newRow("after 594") << "after=594:595-600,603-632,638-776";
+    QTest::newRow("after 4681") << "after=4681:4682-4701";
+    QTest::newRow("after 56") << "after=56:\n";
+    QTest::newRow("after 24") << "after=24:25-26";
+    QTest::newRow("3 in 3,7") << "contains=3:1";
+    QTest::newRow("16 in 3-8,10-25") << "contains=16:1";
+    QTest::newRow("10 not in 3-8,12-25") << "contains=10:0";
+}
+
+void TestLatestContact::regionSelfCheck()
+{
+    QFETCH(QString, line);
+    m_chat->testSeqRegions();
+    QVERIFY2(m_store->log().contains(QStringLiteral("ChatDataMgr::testSeqRegions(),") + line), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestLatestContact)

@@ -187,6 +187,8 @@ private slots:
     void oneToOneSenderName();
     void groupText_data();
     void groupText();
+    void desktopRichTextAsSent_data();
+    void desktopRichTextAsSent();
     void alertOnly_data();
     void alertOnly();
     void messageDataProcess();
@@ -795,6 +797,42 @@ void XmlMessagesTest::groupText()
     for (const QString &part : bodyHas)
         QVERIFY2(handed.body.contains(part), qPrintable(handed.body));
     QCOMPARE(localRows(message.msgId), 1);
+}
+
+void XmlMessagesTest::desktopRichTextAsSent_data()
+{
+    QTest::addColumn<int>("chatKind");
+    QTest::newRow("one-to-one") << 2;
+    QTest::newRow("group") << 3;
+}
+
+void XmlMessagesTest::desktopRichTextAsSent()
+{
+    // A desktop client's Qt rich text keeps its paragraphs as Qt wrote them:
+    // only double spaces and links are added.
+    const QString paragraphs = QStringLiteral(
+        "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; "
+        "text-indent:0px;\"><!--StartFragment--><span style=\" font-family:'Microsoft YaHei'; font-size:9pt; "
+        "color:#000000;\">hello  world</span><span style=\" font-weight:600;\"> &amp; you</span><!--EndFragment--></p>\n"
+        "<p style=\"-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
+        "-qt-block-indent:0; text-indent:0px;\"><br /></p>");
+    const QString document = QStringLiteral(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+        "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\np, li { white-space: "
+        "pre-wrap; }\n</style></head><body style=\" font-family:'SimSun'; font-size:9pt; font-weight:400; "
+        "font-style:normal;\">\n") + paragraphs + QStringLiteral("</body></html>");
+    QString shown = paragraphs;
+    shown.replace(QStringLiteral("hello  world"), QStringLiteral("hello&nbsp;&nbsp;world"));
+
+    QFETCH(int, chatKind);
+    push(pushed("qt", document, chatKind));
+    QCOMPARE(handedOn().size(), 1);
+    QCOMPARE(handedOn().first().body, shown);
+    m_store->close();
+    QVERIFY(m_store->open());
+    QVariant stored;
+    QCOMPARE(localRows("qt", QStringLiteral("content"), &stored), 1);
+    QCOMPARE(stored.toString(), shown);
 }
 
 void XmlMessagesTest::alertOnly_data()

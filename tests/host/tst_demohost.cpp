@@ -35,16 +35,18 @@ QStringList sample()
 } // namespace
 
 namespace {
-// Runs the demo host on its default scenario (the README's main command).
-int runConversation(const QString &data, QString *out, QString *err)
+// Plays the default conversation into the data folder; false (with the
+// host's errors shown) when the host fails.
+bool playConversation(const QString &data, QString *out)
 {
     QProcess host;
     host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    if (!host.waitForFinished(60000))
-        return -1;
+    if (!host.waitForFinished(60000) || host.exitCode() != 0) {
+        qWarning("%s", host.readAllStandardError().constData());
+        return false;
+    }
     *out = QString::fromUtf8(host.readAllStandardOutput());
-    *err = QString::fromUtf8(host.readAllStandardError());
-    return host.exitCode();
+    return true;
 }
 } // namespace
 
@@ -102,8 +104,7 @@ void TestDemoHost::conversationTransfersFiles()
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     QString out;
-    QString err;
-    QVERIFY2(runConversation(data, &out, &err) == 0, qPrintable(err));
+    QVERIFY(playConversation(data, &out));
     const QString fe98 = QStringLiteral("out  msgId=%1 to={FE9829B7-5267-D9AA-3917-514F39C709F0} ");
     QVERIFY2(out.contains(QStringLiteral("fileserver url=http://127.0.0.1:")), qPrintable(out));
     // Each step after the one before it; the two transfers run side by side.
@@ -237,8 +238,7 @@ void TestDemoHost::conversationShown()
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     QString out;
-    QString err;
-    QVERIFY2(runConversation(data, &out, &err) == 0, qPrintable(err));
+    QVERIFY(playConversation(data, &out));
 
     const QStringList shown = {
         "shown msgId=c-text summary=\"Hello Demo! The plan is at https://www.example.invalid/plan <b>typed tags</b> stay text\"",
@@ -291,8 +291,7 @@ void TestDemoHost::conversationSynchronises()
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     QString out;
-    QString err;
-    QVERIFY2(runConversation(data, &out, &err) == 0, qPrintable(err));
+    QVERIFY(playConversation(data, &out));
     const QStringList lines = {
         R"(out  msgId=4599 to={FE9829B7-5267-D9AA-3917-514F39C709F0} posted payload=[LatestList[3]["bob@im.example.invalid","carol@im.example.invalid","roomops@c.im.example.invalid"]])",
         R"(out  msgId=4611 to={5EE3221F-AC38-4b54-9DDF-83773A91981B} sent payload=[["roomops"]])",
@@ -395,8 +394,7 @@ void TestDemoHost::historyPageShown()
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     QString out;
-    QString err;
-    QVERIFY2(runConversation(data, &out, &err) == 0, qPrintable(err));
+    QVERIFY(playConversation(data, &out));
 
     const QStringList lines = {
         "in   msgId=4530 posted",
