@@ -8,7 +8,7 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "common/LoginUserInfo.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/MessageData.h"
 #include "store/DBManager.h"
 #include "store/DBMessage.h"

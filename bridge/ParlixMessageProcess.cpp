@@ -1,10 +1,15 @@
 #include "bridge/ParlixMessageProcess.h"
 
 #include "bridge/BaseEvent.h"
-#include "bridge/IncomingEventTable.h"
 #include "bridge/PluginIds.h"
 
 #include <QCoreApplication>
+
+#include <atomic>
+
+namespace {
+std::atomic<ParlixMessageProcess::Dispatcher> g_dispatcher {nullptr};
+} // namespace
 
 ParlixMessageProcess::ParlixMessageProcess()
     : QObject(nullptr)
@@ -63,7 +68,13 @@ void ParlixMessageProcess::customEvent(QEvent *event)
     dispatch(baseEvent);
 }
 
+void ParlixMessageProcess::setDispatcher(Dispatcher dispatcher)
+{
+    g_dispatcher.store(dispatcher);
+}
+
 void ParlixMessageProcess::dispatch(BaseEvent *event)
 {
-    IncomingEventTable::dispatch(*event);
+    if (const Dispatcher dispatcher = g_dispatcher.load())
+        dispatcher(*event);
 }

@@ -24,6 +24,12 @@ public:
     // True when an event addressed to receiverId is this plug-in's.
     static bool acceptsReceiver(const QString &receiverId);
 
+    // The handler of every accepted event; the plug-in's wiring installs
+    // the incoming-event table here when the module loads. Without one an
+    // accepted event is dropped.
+    using Dispatcher = bool (*)(BaseEvent &event);
+    static void setDispatcher(Dispatcher dispatcher);
+
 protected:
     void customEvent(QEvent *event) override;
 

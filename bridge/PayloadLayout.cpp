@@ -2,7 +2,7 @@
 
 #include "bridge/BaseEvent.h"
 #include "bridge/PayloadReader.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "core/AgentLatestFriendData.h"
 #include "core/DBMessageSave.h"
 #include "core/DingMsgData.h"

@@ -238,7 +238,7 @@ void ChatDataMgr::onMessageStatusReceived(const MessageReceiptData &receipt)
               << "\n";
 }
 
-void ChatDataMgr::onMessageStatusRegionReceived(const QString &sessionId, const QString &text,
+void ChatDataMgr::onMessageStatusRegionReceived(const QString &sessionId, const QString &/*text*/,
                                                 const QString &readRegion)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::onMessageStatusRegionReceived()" << ",sessionId=" << sessionId

@@ -10,7 +10,7 @@
 #include "common/CommonFun.h"
 #include "common/UserSettings.h"
 #include "core/CLogManger.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/MessageData.h"
 #include "core/MessageSessionData.h"
 #include "store/DBAgentMessage.h"

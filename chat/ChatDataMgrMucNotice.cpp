@@ -5,7 +5,7 @@
 
 #include "bridge/ParlixEventSenders.h"
 #include "chat/MUParlix.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/MessageData.h"

@@ -3,10 +3,11 @@
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixQueries.h"
 #include "chat/ChatDataMgr.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "common/LazyInstance.h"
 #include "common/UserSettings.h"
+#include "content/RoomMemberNames.h"
 #include "core/CLogManger.h"
 #include "core/FriendData.h"
 #include "core/VcardInfo.h"
@@ -65,6 +66,13 @@ QString userSettingsFile()
     const UserSettings *settings = CommonFun::getUserSettings();
     return settings ? settings->getUserConfigPath() : QString();
 }
+
+// The renderers ask this manager for the display names of room members.
+const bool g_memberNamesInstalled = (RoomMemberNames::setDefaultLookup([](const QString &memberJid, const QString &name,
+                                                                          const QString &roomJid) {
+                                         return MUParlix::instance()->getMemberDisplayName(memberJid, name, roomJid);
+                                     }),
+                                     true);
 
 } // namespace
 

@@ -6,7 +6,7 @@
 
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixQueries.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"

@@ -1,6 +1,7 @@
 #include "common/CUrlInfo.h"
 
 #include "common/UrlTable.h"
+#include "core/HttpRequestData.h"
 #include "platform/PlatformSettings.h"
 
 #include <QHash>
@@ -195,4 +196,25 @@ void CUrlInfo::getSipPhoneDomains(QMap<QString, QString> &domains)
     }
     if (domains.isEmpty())
         domains.insert(tr(kSipCatchAllRange), PlatformSettings::defaultSipDomain());
+}
+
+std::optional<QString> CUrlInfo::requestTypeUrl(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case HttpRequestData::kOfflineFileUpload:
+    case 9:
+    case HttpRequestData::kShareFileUpload:
+        return getImFileUploadFileUrl();
+    case HttpRequestData::kOfflineFileDownload:
+    case 5:
+    case 6:
+    case 14:
+        return getImFileDownloadPointUrl();
+    case HttpRequestData::kCloudFileDownload:
+        return getCloudDowncloudfile();
+    default:
+        return std::nullopt;
+    }
 }

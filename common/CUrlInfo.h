@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // Keys without a built-in default: X(getter, key).
 #define PARLIX_URL_PLAIN_KEYS(X) \
     X(getBindCloudBindUrl, "/bindCloud/bindUrl") \
@@ -264,6 +266,12 @@ public:
     static QString getOaUrl(const QString &arg);
     // Adds number range -> SIP domain entries to the map (not cleared).
     static void getSipPhoneDomains(QMap<QString, QString> &domains);
+
+    // The service address of an HTTP request type (HttpRequestData): the
+    // upload address for the uploads, the download-point address for the
+    // offline downloads, the cloud-file address for cloud downloads; none
+    // for a type without one.
+    static std::optional<QString> requestTypeUrl(int type);
 
     // The text followed by the bytes decoded as UTF-8.
     static QString appendUtf8(const QString &text, const QByteArray &bytes);

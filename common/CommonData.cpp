@@ -1,7 +1,7 @@
 #include "common/CommonData.h"
 
 #include "core/CLogManger.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 
 #include <QNetworkCookie>
 #include <QNetworkRequest>

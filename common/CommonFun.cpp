@@ -3,7 +3,9 @@
 #include "common/CServerSettings.h"
 #include "common/CommonData.h"
 #include "common/LoginUserInfo.h"
+#include "common/UserSettings.h"
 #include "core/CLogManger.h"
+#include "core/HeadImagePath.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -33,12 +35,22 @@ LoginUserInfo *loginUser()
     return data ? data->getLoginUserInfo() : nullptr;
 }
 
+QString headImageFolder()
+{
+    const UserSettings *settings = CommonFun::getUserSettings();
+    return settings ? settings->getHeadImageFolder() : QString();
+}
+
+// The records find the user's head-image folder through the context's
+// settings from the moment the module is loaded.
+const bool g_headImageFolderSourceSet = (HeadImagePath::setHeadImageFolderSource(&headImageFolder), true);
+
 } // namespace
 
 void CommonFun::setCommonData(CommonData *data)
 {
     g_commonData.store(data);
-    CLogManger::onContextChanged();
+    CLogManger::useContext(data ? data->getLogWriter() : nullptr, data ? data->getLogThread() : nullptr);
 }
 
 CommonData *CommonFun::getCommonData()

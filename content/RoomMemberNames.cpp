@@ -1,9 +1,13 @@
 #include "content/RoomMemberNames.h"
 
-#include "chat/MUParlix.h"
-
 namespace {
 RoomMemberNames::Lookup &replacement()
+{
+    static RoomMemberNames::Lookup lookup;
+    return lookup;
+}
+
+RoomMemberNames::Lookup &defaultLookup()
 {
     static RoomMemberNames::Lookup lookup;
     return lookup;
@@ -14,10 +18,17 @@ QString RoomMemberNames::getMemberDisplayName(const QString &memberJid, const QS
 {
     if (replacement())
         return replacement()(memberJid, name, roomJid);
-    return MUParlix::instance()->getMemberDisplayName(memberJid, name, roomJid);
+    if (defaultLookup())
+        return defaultLookup()(memberJid, name, roomJid);
+    return name;
 }
 
 void RoomMemberNames::setLookup(Lookup lookup)
 {
     replacement() = std::move(lookup);
+}
+
+void RoomMemberNames::setDefaultLookup(Lookup lookup)
+{
+    defaultLookup() = std::move(lookup);
 }

@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// The display name of a room member as the renderers show it. By default the
-// group-chat manager answers; a test may put a lookup of its own in place.
+// The display name of a room member as the renderers show it. The group-chat
+// manager installs the default lookup; a test may put a lookup of its own in
+// place.
 class RoomMemberNames
 {
 public:
@@ -17,8 +18,11 @@ public:
     // The member's display name in the room; name serves when the member
     // record has none.
     static QString getMemberDisplayName(const QString &memberJid, const QString &name, const QString &roomJid);
-    // An empty lookup brings the group-chat manager back.
+    // An empty lookup brings the default back.
     static void setLookup(Lookup lookup);
+    // The lookup that answers when no replacement is set; without one the
+    // given name is the display name.
+    static void setDefaultLookup(Lookup lookup);
 };
 
 #endif

@@ -1,7 +1,6 @@
 #include "content/SummaryTexts.h"
 
 #include "bridge/ParlixQueries.h"
-#include "chat/ChatDataMgr.h"
 #include "common/CommonFun.h"
 #include "content/RoomMemberNames.h"
 #include "core/ContactBaseData.h"
@@ -137,11 +136,11 @@ QString SummaryTexts::getSenderDisplayName(const ContactBaseData &contact)
     return contact.getSenderDisplayName();
 }
 
-void SummaryTexts::handleKindTipMessage(MessageData &message, bool save)
+bool SummaryTexts::handleKindTipMessage(MessageData &message)
 {
     const KindEntry *kind = findKind(message.type);
     if (!kind || !kind->tip)
-        return;
+        return false;
     const QString name = translated(kind->key);
     const bool own = isOwn(message);
     const bool group = message.chatKind == kGroupChat;
@@ -171,9 +170,7 @@ void SummaryTexts::handleKindTipMessage(MessageData &message, bool save)
         message.summary = sender + kNameSeparator + bracketed(name);
     else
         message.summary = bracketed(name);
-
-    if (save)
-        ChatDataMgr::instance()->saveReceivedMessage(message);
+    return true;
 }
 
 QString SummaryTexts::buildKindTipText(const MessageData &message, const QString &kindName)

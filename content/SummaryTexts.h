@@ -28,9 +28,9 @@ public:
     // part of the JID, else the empty text.
     static QString getSenderDisplayName(const ContactBaseData &contact);
     // For the kinds with a tip: writes body (the tip), sender, titleColor and
-    // summary, and stores the message when save is true. Other kinds are left
-    // alone and not stored.
-    static void handleKindTipMessage(MessageData &message, bool save);
+    // summary and returns true; the caller stores the message when it should.
+    // Other kinds are left alone (false).
+    static bool handleKindTipMessage(MessageData &message);
     // The grey tip span alone for the kind name.
     static QString buildKindTipText(const MessageData &message, const QString &kindName);
     // A message holding only the time, chat kind and summary of a stored row.

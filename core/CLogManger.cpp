@@ -1,7 +1,5 @@
 #include "core/CLogManger.h"
 
-#include "common/CommonData.h"
-#include "common/CommonFun.h"
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
 
@@ -40,27 +38,14 @@ CLogManger *CLogManger::instance()
     return manager;
 }
 
-void CLogManger::onContextChanged()
+void CLogManger::useContext(CLogWriter *writer, CLogThread *thread)
 {
     CLogManger *self = instance();
     QMutexLocker lock(&self->m_mutex);
-    self->m_taken = false;
-    self->m_writer = nullptr;
-    self->m_thread.clear();
-}
-
-void CLogManger::takeFromContextLocked()
-{
-    if (m_taken)
-        return;
-    CommonData *context = CommonFun::getCommonData();
-    if (!context)
-        return;
-    m_writer = context->getLogWriter();
-    m_thread = context->getLogThread();
-    m_taken = true;
-    if (m_thread && m_writer)
-        m_thread->setWriter(m_writer);
+    self->m_writer = writer;
+    self->m_thread = thread;
+    if (thread && writer)
+        thread->setWriter(writer);
 }
 
 void CLogManger::setLevel(int level)
@@ -126,7 +111,6 @@ void CLogManger::writeLog(int level, const QString &location, const QString &tex
 void CLogManger::queueLine(int level, const QString &location, const QString &text)
 {
     QMutexLocker lock(&m_mutex);
-    takeFromContextLocked();
     if (m_thread && m_writer)
         m_thread->addLog(level, location, text);
 }
@@ -134,7 +118,6 @@ void CLogManger::queueLine(int level, const QString &location, const QString &te
 void CLogManger::clearLog()
 {
     QMutexLocker lock(&m_mutex);
-    takeFromContextLocked();
     if (m_writer)
         m_writer->clear();
 }
@@ -142,7 +125,6 @@ void CLogManger::clearLog()
 void CLogManger::flushLog()
 {
     QMutexLocker lock(&m_mutex);
-    takeFromContextLocked();
     if (m_writer)
         m_writer->flush();
 }
@@ -150,6 +132,5 @@ void CLogManger::flushLog()
 CLogWriter *CLogManger::writer()
 {
     QMutexLocker lock(&m_mutex);
-    takeFromContextLocked();
     return m_writer;
 }

@@ -13,7 +13,7 @@ class CLogThread;
 
 // The log front end. A statement sets a level and a location, appends text
 // pieces and ends with the piece "\n", which queues the line to the log
-// thread held by the context object. Each thread composes its own statement,
+// thread handed over with the context object. Each thread composes its own statement,
 // so statements of the event thread and the transfer worker never mix.
 class CLogManger : public QObject
 {
@@ -21,9 +21,9 @@ class CLogManger : public QObject
 public:
     static CLogManger *instance();
 
-    // Called when the host hands over a context: the writer and the log
-    // thread are taken again from it with the next line.
-    static void onContextChanged();
+    // Called when the host hands over a context: lines go to the context's
+    // writer through its log thread from then on (none while either is null).
+    static void useContext(CLogWriter *writer, CLogThread *thread);
 
     void setLevel(int level);
     void setLocation(const QString &location);
@@ -51,10 +51,8 @@ public:
 private:
     CLogManger();
     void queueLine(int level, const QString &location, const QString &text);
-    void takeFromContextLocked();
 
     QMutex m_mutex;                 // guards the members below
-    bool m_taken = false;
     CLogWriter *m_writer = nullptr;
     QPointer<CLogThread> m_thread;
 };

@@ -1,7 +1,6 @@
 #include "core/HeadImagePath.h"
 
-#include "common/CommonFun.h"
-#include "common/UserSettings.h"
+#include <atomic>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -9,6 +8,8 @@
 
 namespace {
 const QString kSystemAvatarFolder = QStringLiteral("Resources/SystemAvatar/");
+
+std::atomic<HeadImagePath::FolderSource> g_folderSource {nullptr};
 
 HeadImagePath::Choice fixedPicture(const QString &picture)
 {
@@ -19,6 +20,11 @@ HeadImagePath::Choice fixedPicture(const QString &picture)
     return choice;
 }
 } // namespace
+
+void HeadImagePath::setHeadImageFolderSource(FolderSource source)
+{
+    g_folderSource.store(source);
+}
 
 QString HeadImagePath::lastComponent(const QString &name)
 {
@@ -47,9 +53,9 @@ HeadImagePath::Choice HeadImagePath::resolve(const QString &name, const QStringL
         choice.isSystemHead = true;
         choice.headPath = kSystemAvatarFolder + file;
     } else {
-        const UserSettings *settings = CommonFun::getUserSettings();
+        const FolderSource source = g_folderSource.load();
         choice.isSystemHead = false;
-        choice.headPath = (settings ? settings->getHeadImageFolder() : QString()) + file;
+        choice.headPath = (source ? source() : QString()) + file;
     }
     return choice;
 }

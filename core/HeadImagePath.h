@@ -35,6 +35,11 @@ public:
 
     // The last path component of a name.
     static QString lastComponent(const QString &name);
+
+    // Where the user's head-image folder comes from (the user settings of
+    // the context in the running module); without a source it is empty.
+    using FolderSource = QString (*)();
+    static void setHeadImageFolderSource(FolderSource source);
 };
 
 #endif

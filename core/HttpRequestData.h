@@ -6,6 +6,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 // One queued HTTP transfer request; its type selects the transfer class.
 class HttpRequestData
 {
@@ -19,9 +21,9 @@ public:
 
     int iRequestType = 0;
     int getRequestType() const { return iRequestType; }
-    // Stores the type and the service address that belongs to it; a type
-    // without an address leaves strUrl as it was.
-    void setRequestType(const int &type);
+    // Stores the type and the service address that belongs to it
+    // (CUrlInfo::requestTypeUrl); a type without one leaves strUrl as it was.
+    void setRequestType(const int &type, const std::optional<QString> &typeUrl);
 
     PARLIX_FIELD(QString, strFilePath, FilePath)
     PARLIX_FIELD(QString, strFileName, FileName)

@@ -5,13 +5,13 @@
 // outside the process: each address field that is not 0 is pointed at a
 // record of the field's type before the event is delivered.
 #include "bridge/BaseEvent.h"
-#include "bridge/IncomingEventTable.h"
+#include "bridge/plugin/IncomingEventTable.h"
 #include "bridge/ParlixMessageProcess.h"
 #include "bridge/PayloadReader.h"
 #include "chat/ChatDataMgr.h"
 #include "chat/DingMsgManager.h"
 #include "chat/MUParlix.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "core/DingMsgData.h"
 #include "core/DingReplyData.h"
 #include "core/FileTransferData.h"

@@ -3,7 +3,7 @@
 #include "bridge/BaseEvent.h"
 #include "bridge/PayloadLayout.h"
 #include "bridge/PluginIds.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "core/DingMsgData.h"
 #include "core/DingReplyData.h"
 #include "core/FileTransferData.h"

@@ -26,7 +26,7 @@ public:
         return ThreadManager::isHandedOver(key, messageId, messageFlag, readOrDeletedOnly)
             || table().getReadedMessageTime(key, messageId, messageFlag, readOrDeletedOnly);
     }
-    static bool saveMessage(const QString &strMyJid, const MessageDAO &messageData)
+    static bool saveMessage(const QString &/*strMyJid*/, const MessageDAO &messageData)
     {
         return table().saveMessage(messageData);
     }

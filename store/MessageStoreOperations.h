@@ -14,11 +14,11 @@ class MessageStoreOperations
 {
 public:
     // --- Inserts (one record; a roamed page in one transaction, the insert prepared once) ---
-    static bool saveMessage(const QString &myjid, const DBMessageSave &saveData)
+    static bool saveMessage(const QString &/*myjid*/, const DBMessageSave &saveData)
     {
         return Store::table().saveMessage(saveData);
     }
-    static bool saveMessage(const QString &myjid, const QList<DBMessageSave> &saveList)
+    static bool saveMessage(const QString &/*myjid*/, const QList<DBMessageSave> &saveList)
     {
         return Store::table().saveMessages(saveList);
     }

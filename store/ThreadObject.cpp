@@ -25,15 +25,15 @@ void ThreadObject::slot_msgsSaved(const QString &myjid, const DBMessageSave &msg
     m_timer->start(kReturnDelayMs);
 }
 
-void ThreadObject::slot_msgboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata)
+void ThreadObject::slot_msgboxSaved(const QString &/*myjid*/, const QString &/*roomjid*/, const MessageData &/*savedata*/)
 {
     CALL_LOG("ThreadObject::slot_msgboxSaved( const QString &myjid,const QString &roomjid,"
              "const MessageData &savedata )");
     m_timer->start(kReturnDelayMs);
 }
 
-void ThreadObject::slot_latestMsgsSaved(const QString &myjid, const QString &frdjid, const MessageData &_data,
-                                        const QString &msgcontent)
+void ThreadObject::slot_latestMsgsSaved(const QString &/*myjid*/, const QString &/*frdjid*/, const MessageData &/*_data*/,
+                                        const QString &/*msgcontent*/)
 {
     CALL_LOG("ThreadObject::slot_latestMsgsSaved( const QString &myjid,const QString &frdjid,"
              "const MessageData &_data,const QString &msgcontent )");

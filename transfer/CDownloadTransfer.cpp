@@ -7,7 +7,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "transfer/CDownloadFilePair.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CTransferUrlPolicy.h"
 #include "transfer/HttpFileTransNetWorkInterface.h"
 #include "transfer/TransferLogText.h"

@@ -4,7 +4,7 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CSharedCookieJar.h"
 
 #include <QCoreApplication>

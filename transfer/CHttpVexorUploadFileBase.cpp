@@ -8,7 +8,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "core/ContentJsonReader.h"
 #include "transfer/CDownloadTransfer.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CUploadTransfer.h"
 
 #include <QDateTime>

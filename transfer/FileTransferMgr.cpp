@@ -2,6 +2,7 @@
 
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixQueries.h"
+#include "common/CUrlInfo.h"
 #include "common/CommonFun.h"
 #include "common/LazyInstance.h"
 #include "common/UserSettings.h"
@@ -68,7 +69,7 @@ HttpRequestData downloadRequest(int type, const QString &id, const QString &file
                                 const QString &url, const QString &size)
 {
     HttpRequestData request;
-    request.setRequestType(type);
+    request.setRequestType(type, CUrlInfo::requestTypeUrl(type));
     request.strFileName = fileName;
     request.strFilePath = path;
     request.strSessionId = id;
@@ -443,12 +444,12 @@ void FileTransferMgr::ContinueSendFile(OfflineFileData data)
     request.strChatSessionId = data.strChatSessionId;
     if (data.iSaveToCloud == 1) {
         const QueryTransferTexts cloud = queryTransfer4230Event();
-        request.setRequestType(kSaveToCloudUpload);
+        request.setRequestType(kSaveToCloudUpload, CUrlInfo::requestTypeUrl(kSaveToCloudUpload));
         request.strFolderId = cloud.third;
         request.strCloudUserId = cloud.fifth;
     } else {
-        request.setRequestType(data.isGroupShare ? HttpRequestData::kShareFileUpload
-                                                 : HttpRequestData::kOfflineFileUpload);
+        const int type = data.isGroupShare ? HttpRequestData::kShareFileUpload : HttpRequestData::kOfflineFileUpload;
+        request.setRequestType(type, CUrlInfo::requestTypeUrl(type));
     }
     handToWorker(request);
     LOG_DEBUG << "exit funFileTransferMgr::ContinueSendFile(OfflineFileData data)" << "\n";

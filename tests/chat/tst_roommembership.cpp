@@ -1,6 +1,6 @@
 #include "bridge/BaseEvent.h"
 #include "chat/MUParlix.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "store/DBMuc.h"
 #include "tests/support/RoomTestSetup.h"

@@ -1,7 +1,7 @@
 #include "core/ChatRecordContent.h"
 #include "core/JoinValidationContent.h"
 #include "core/MessageBodyParsers.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/ServerMessageData.h"
 #include "core/VideoConferenceContent.h"
 

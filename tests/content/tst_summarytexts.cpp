@@ -196,7 +196,8 @@ void SummaryTextsTest::kindTip()
     message.peerJid = chatKind == 3 ? kRoom : kBob;
     message.body = message.sender = message.titleColor = message.summary = QStringLiteral("untouched");
 
-    SummaryTexts::handleKindTipMessage(message, save);
+    if (SummaryTexts::handleKindTipMessage(message) && save)
+        ChatDataMgr::instance()->saveReceivedMessage(message);
     QTEST(message.body, "body");
     QTEST(message.sender, "sender");
     QTEST(message.titleColor, "titleColor");

@@ -405,7 +405,7 @@ void RecordsTest::requestTypeAddress()
     QFETCH(QString, url);
     HttpRequestData request;
     request.strUrl = QStringLiteral("http://previous.invalid/");
-    request.setRequestType(type);
+    request.setRequestType(type, CUrlInfo::requestTypeUrl(type));
     QCOMPARE(request.getRequestType(), type);
     QCOMPARE(request.getUrl(), url);
 }

@@ -8,7 +8,7 @@
 #include "transfer/CCloudFileDownLoad.h"
 #include "transfer/CHttpSession.h"
 #include "transfer/COfflineFileDownLoad.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CSharedCookieJar.h"
 #include "transfer/HttpFileTransNetWorkInterface.h"
 #include "tests/support/TestContext.h"

@@ -6,7 +6,7 @@
 #include "common/LoginUserInfo.h"
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -40,6 +41,9 @@ struct TestHttpReply
     // part asked for.
     static TestHttpReply ranged(const QByteArray &body);
 };
+
+// Data tables of the tests carry replies.
+Q_DECLARE_METATYPE(TestHttpReply)
 
 // One request as the server received it.
 struct TestHttpRequest

@@ -2,7 +2,7 @@
 #include "transfer/CDownloadFilePair.h"
 #include "transfer/CDownloadTransfer.h"
 #include "transfer/COfflineFileDownLoad.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CTransferStallWatch.h"
 #include "transfer/CTransferUrlPolicy.h"
 #include "tests/support/DownloadTestEnv.h"

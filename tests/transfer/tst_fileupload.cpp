@@ -3,7 +3,7 @@
 #include "common/UrlTable.h"
 #include "platform/PlatformSettings.h"
 #include "transfer/COfflineFileUpload.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CShareFileUpLoad.h"
 #include "transfer/CUploadTransfer.h"
 #include "tests/support/TestContext.h"
@@ -337,8 +337,6 @@ void TestFileUpload::shareWithoutFileName()
     QCOMPARE(outcome(finished), QStringLiteral("false||"));
     QCOMPARE(requestsTo(kSharePath).size(), 0);
 }
-
-Q_DECLARE_METATYPE(TestHttpReply)
 
 QTEST_GUILESS_MAIN(TestFileUpload)
 #include "tst_fileupload.moc"

@@ -2,7 +2,7 @@
 #include "common/UrlTable.h"
 #include "platform/PlatformSettings.h"
 #include "transfer/CHttpSession.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CSharedCookieJar.h"
 #include "transfer/CTransferUrlPolicy.h"
 #include "transfer/HttpFileDownload.h"

@@ -3,7 +3,7 @@
 #include "core/MetaTypes.h"
 #include "platform/PlatformSettings.h"
 #include "transfer/CHttpThreadManager.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
 

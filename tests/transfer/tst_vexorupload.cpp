@@ -5,7 +5,7 @@
 #include "platform/PlatformSettings.h"
 #include "transfer/CHttpSession.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "transfer/CTransferStallWatch.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"

@@ -1,5 +1,5 @@
 #include "common/CommonData.h"
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 #include "tests/support/TestContext.h"
 
 #include <QNetworkCookie>

@@ -1,4 +1,4 @@
-#include "transfer/CPassportLoginServer.h"
+#include "common/CPassportLoginServer.h"
 
 #include "core/CLogManger.h"
 

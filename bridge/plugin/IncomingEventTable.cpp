@@ -1,12 +1,13 @@
-#include "bridge/IncomingEventTable.h"
+#include "bridge/plugin/IncomingEventTable.h"
 
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixEventSenders.h"
+#include "bridge/ParlixMessageProcess.h"
 #include "bridge/PayloadReader.h"
 #include "chat/ChatDataMgr.h"
 #include "chat/DingMsgManager.h"
 #include "chat/MUParlix.h"
-#include "chat/MucMemberInfo.h"
+#include "core/MucMemberInfo.h"
 #include "core/CLogManger.h"
 #include "core/DingReplyData.h"
 #include "core/FileTransferData.h"
@@ -330,6 +331,10 @@ const QHash<int, Row> &table()
     };
     return rows;
 }
+
+// The endpoint hands every accepted event to this table from the moment the
+// module is loaded.
+const bool g_tableInstalled = (ParlixMessageProcess::setDispatcher(&IncomingEventTable::dispatch), true);
 
 } // namespace
 

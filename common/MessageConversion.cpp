@@ -1,4 +1,4 @@
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 
 #include "common/CommonFun.h"
 #include "core/LocalClock.h"

@@ -1,5 +1,5 @@
 #include "common/CommonFun.h"
-#include "core/MessageConversion.h"
+#include "common/MessageConversion.h"
 #include "core/MessageBodyParsers.h"
 #include "core/StoredColumnMap.h"
 #include "tests/support/TestContext.h"
