@@ -2,6 +2,7 @@
 #define PARLIX_EVENTSENDER_H
 
 #include "bridge/BaseEvent.h"
+#include "bridge/PayloadWords.h"
 #include "bridge/PluginIds.h"
 
 #include <QByteArray>
@@ -51,6 +52,21 @@ public:
 
     using SentEvents = std::vector<std::unique_ptr<BaseEvent>>;
 
+    // Told of every delivery and query with the layout of the fields it
+    // writes (PayloadLayout words; "?" for a type without one), so a test
+    // can hold every sender to the event catalogue.
+    using LayoutObserver = void (*)(const Route &route, const QString &layout);
+    static void setLayoutObserver(LayoutObserver observer);
+
+    // The layout of a payload of the given field types.
+    template <typename... Fields>
+    static QString layoutOf()
+    {
+        QStringList words;
+        (words.append(wordsOf(static_cast<const Fields *>(nullptr))), ...);
+        return words.join(QLatin1Char(' '));
+    }
+
     template <typename... Fields>
     static void deliver(const Route &route, const Fields &...fields)
     {
@@ -62,6 +78,7 @@ public:
     template <typename... Fields>
     static SentEvents deliverKeeping(const Route &route, const Fields &...fields)
     {
+        observe(route, layoutOf<Fields...>);
         SentEvents sent;
         for (const QString &receiver : route.receivers) {
             BaseEvent *event = build(route.msgId, receiver, route.senderId,
@@ -82,6 +99,7 @@ public:
     static std::unique_ptr<BaseEvent> ask(int msgId, const QString &receiver, const QString &senderId,
                                           const Fields &...fields)
     {
+        observe({msgId, Sent, senderId, {receiver}}, layoutOf<Fields...>);
         std::unique_ptr<BaseEvent> event(build(msgId, receiver, senderId, false, fields...));
         dispatch(event.get());
         return event;
@@ -124,6 +142,26 @@ public:
     static void logUnanswered(const char *query, int msgId);
 
 private:
+    template <typename T>
+    static QString wordsOf(const T *)
+    {
+        const char *word = PayloadWords::kPlainWord<T>;
+        return QLatin1String(word ? word : "?");
+    }
+    template <typename T, int Times>
+    static QString wordsOf(const HeapField<T, Times> *)
+    {
+        const char *word = PayloadWords::kRecordWord<T>;
+        const QString first = QLatin1Char('&') + QLatin1String(word ? word : "?");
+        return Times == 2 ? first + QStringLiteral(" &same") : first;
+    }
+    static LayoutObserver layoutObserver();
+    static void observe(const Route &route, QString (*layout)())
+    {
+        if (const LayoutObserver observer = layoutObserver())
+            observer(route, layout());
+    }
+
     struct Writer
     {
         QDataStream &out;

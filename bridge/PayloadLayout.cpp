@@ -190,8 +190,12 @@ const QStringList &plainTokens()
     return tokens;
 }
 
-QString readField(PayloadReader &in, const QString &token, const BaseEvent &event, qint64 *previous)
+// Reads one field; an owned record address goes to *record (else 0).
+QString readField(PayloadReader &in, const QString &token, const BaseEvent &event, qint64 *previous,
+                  qint64 *record = nullptr)
 {
+    if (record)
+        *record = 0;
     if (token == QLatin1String("text"))
         return readPlain<QString>(in, [](const QString &v) { return quoted(v); });
     if (token == QLatin1String("int"))
@@ -223,6 +227,8 @@ QString readField(PayloadReader &in, const QString &token, const BaseEvent &even
         return QStringLiteral("null");
     if (!event.getOwnedObjects().contains(address))
         return type + QStringLiteral("(not owned)");
+    if (record)
+        *record = address;
     const Describer describer = describers().value(type);
     return describer ? describer(BaseEvent::fromAddress<const void>(address)) : type;
 }
@@ -242,6 +248,32 @@ QStringList PayloadLayout::fields(const BaseEvent &event, const QString &layout)
 QString PayloadLayout::describe(const BaseEvent &event, const QString &layout)
 {
     return QLatin1Char('[') + fields(event, layout).join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QStringList PayloadLayout::messageDisplays(const BaseEvent &event, const QString &layout)
+{
+    QStringList texts;
+    PayloadReader in(event.getPayload());
+    qint64 previous = 0;
+    for (const QString &token : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        qint64 address = 0;
+        readField(in, token, event, &previous, &address);
+        if (address == 0 || token != QLatin1String("&MessageData"))
+            continue;
+        // One line each: line breaks of the HTML show as \n.
+        const auto shown = [](QString text) {
+            text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+            return quoted(text);
+        };
+        const MessageData &m = *BaseEvent::fromAddress<const MessageData>(address);
+        texts << QStringLiteral("msgId=%1 type=%2 body=%3 content=%4 summary=%5")
+                     .arg(quoted(m.getMsgId()))
+                     .arg(m.getType())
+                     .arg(shown(m.getBody()), shown(m.getContent()), shown(m.getSummary()));
+    }
+    return texts;
 }
 
 bool PayloadLayout::isValid(const QString &layout)

@@ -26,6 +26,9 @@ public:
     static QString describe(const BaseEvent &event, const QString &layout);
     // The field texts one by one; missing fields read as "missing".
     static QStringList fields(const BaseEvent &event, const QString &layout);
+    // The display fields of every message record (&MessageData) the
+    // payload carries: msgId, type, body, content and summary, one text each.
+    static QStringList messageDisplays(const BaseEvent &event, const QString &layout);
     // True when every token of layout is known.
     static bool isValid(const QString &layout);
 };

@@ -142,16 +142,6 @@ void ChatDataMgr::handleCustomerServiceNotice(MessageData &message)
     LOG_DEBUG << "entry fun ChatDataMgr::handleCustomerServiceNotice()" << ",msgId=" << message.getMsgId() << "\n";
 }
 
-void ChatDataMgr::handleServiceMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
 void ChatDataMgr::autoReplyMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::autoReplyMessage()" << ",msgId=" << message.getMsgId() << "\n";

@@ -15,6 +15,7 @@
 #include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
 
+class QDomElement;
 class QTimer;
 
 class ContactBaseData;
@@ -81,8 +82,16 @@ public:
     virtual void deliverJsonMessage(MessageData &message);
     virtual void handleStyledTextMessage(MessageData &message);
     virtual void handleCustomerServiceNotice(MessageData &message);
+    // Service messages (display type 38): sender line, summary by service
+    // type (a voice message also starts its file's download), stored and
+    // handed on.
     virtual void handleServiceMessage(MessageData &message);
+    // A service card posted into a chat (display type 39), stored and
+    // handed on; in group chats its mentions become markup.
     virtual void handleServiceLinkMessage(MessageData &message);
+    // A service account's business card (display type 40) from its XML
+    // element: the card fields, the kind tip (stored), handed on.
+    virtual void handleServiceCardMessage(MessageData &message, const QDomElement &card);
     virtual void SingleNormalMsgHandle(MessageData &message);
     virtual void handleSingleTextMessage(MessageData &message);
     // A group system notice: its text as body and summary, stored, the

@@ -13,6 +13,7 @@
 #include "common/MessageConversion.h"
 #include "core/MessageData.h"
 #include "core/MessageSessionData.h"
+#include "core/MessageVocabulary.h"
 #include "store/DBAgentMessage.h"
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
@@ -27,28 +28,11 @@
 
 namespace {
 
-// Chat kinds.
-constexpr int kChatRoomNotice = 1;
-constexpr int kChatSingle = 2;
-constexpr int kChatRoom = 3;
-constexpr int kChatSystem = 4;
-
-// Display types the router tests.
-constexpr int kTypeVideo = 4;
-constexpr int kTypeRoomNotice = 29;
-constexpr int kTypeServiceMessage = 38;
-constexpr int kTypeServiceLinkCard = 39;
-constexpr int kTypeRecallNotice = 41;
-constexpr int kTypeCustomerServiceNotice = 46;
-constexpr int kTypeForB488 = 53;
-
-// Body kinds.
-constexpr int kBodyKindXml = 0;
-constexpr int kBodyKindOfflineFileReceived = 25;
 // Kinds answered automatically (unless of display type 53), and the media
 // kinds whose file is downloaded first (video, voice).
-const QSet<int> kAutoReplyBodyKinds = {1, 2, 3, 4, 12, 31};
-const QSet<int> kMediaBodyKinds = {13, 14};
+const QSet<int> kAutoReplyBodyKinds = {BodyKind::kText,    BodyKind::kRichText, BodyKind::kPicture,
+                                        BodyKind::kTextImage, BodyKind::kLocation, BodyKind::kPersonCard};
+const QSet<int> kMediaBodyKinds = {BodyKind::kVideo, BodyKind::kVoice};
 
 // Customer-service notice kind of the session-timeout tip.
 constexpr int kNoticeSessionTimeout = 3;
@@ -62,8 +46,8 @@ const QString kMalformedSummary = QStringLiteral("消息格式有误");
 
 QString rowFlagOf(const MessageData &message)
 {
-    return (message.chatKind == kChatRoom || message.chatKind == kChatRoomNotice) ? QStringLiteral("G")
-                                                                                  : QStringLiteral("F");
+    return (message.chatKind == ChatKind::kRoom || message.chatKind == ChatKind::kRoomNotice) ? RowFlag::kRoom
+                                                                                            : RowFlag::kPeer;
 }
 
 bool isOwn(const MessageData &message)
@@ -80,9 +64,9 @@ bool storeOnce(const MessageData &message, const QString &flag, bool markRecall)
     if (Store::getReadedMessageTime(myJid + message.peerJid, message.msgId, flag))
         return false;
     DBMessageSave row = messageDataToMessageSave(message);
-    if (message.type == kTypeVideo)
+    if (message.type == DisplayType::kVideo)
         Store::saveVideoInfo(message.msgId, message.mediaId, message.picId, message.mediaName, message.picName);
-    if (markRecall && message.type == kTypeRecallNotice)
+    if (markRecall && message.type == DisplayType::kRecallNotice)
         row.msgStatus = kStatusRecall;
     Store::saveMessage(myJid, row);
     return true;
@@ -131,7 +115,7 @@ void ChatDataMgr::handleBatch(const QList<MessageData> &batch, int &handled)
             QCoreApplication::processEvents();
         MessageData message = entry;
         try {
-            if (message.chatKind == kChatSingle && message.isServiceBusinessMessage()
+            if (message.chatKind == ChatKind::kSingle && message.isServiceBusinessMessage()
                 && !queryJidFlag4337Event(message.fromJid))
                 sendIncomingMessageJidEvent(CommonFun::getUserIdFromJid(message.fromJid));
             if (message.body.size() > kMaxBodyLength) {
@@ -154,15 +138,15 @@ void ChatDataMgr::handleOutMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleOutMessage()" << ",msgId=" << message.msgId
               << ",type=" << message.type << ",bodyKind=" << message.bodyKind << "\n";
-    if (message.chatKind == kChatRoomNotice && message.type == kTypeRoomNotice) {
+    if (message.chatKind == ChatKind::kRoomNotice && message.type == DisplayType::kRoomNotice) {
         MucExtensionMsgHandle(message);
         return;
     }
-    if (message.type == kTypeServiceMessage) {
+    if (message.type == DisplayType::kServiceMessage) {
         handleServiceMessage(message);
         return;
     }
-    if (message.type == kTypeServiceLinkCard) {
+    if (message.type == DisplayType::kServiceLinkCard) {
         handleServiceLinkMessage(message);
         return;
     }
@@ -173,12 +157,12 @@ void ChatDataMgr::handleOutMessage(MessageData &message)
         notifyMsgReceived(message);
         return;
     }
-    if (message.type == kTypeRecallNotice) {
+    if (message.type == DisplayType::kRecallNotice) {
         saveReceivedMessage(message);
         notifyMsgReceived(message);
         return;
     }
-    if (message.type == kTypeCustomerServiceNotice) {
+    if (message.type == DisplayType::kCustomerServiceNotice) {
         handleCustomerServiceNotice(message);
         deliverJsonMessage(message);
         if (message.csNotice.noticeType == kNoticeSessionTimeout && isOwn(message)) {
@@ -189,7 +173,7 @@ void ChatDataMgr::handleOutMessage(MessageData &message)
         notifyMsgReceived(message);
         return;
     }
-    if (message.bodyKind == kBodyKindXml) {
+    if (message.bodyKind == BodyKind::kXml) {
         handleMessage(message);
         return;
     }
@@ -208,18 +192,18 @@ void ChatDataMgr::handleJsonBodyMessage(MessageData &message)
                   << " characters>" << ",msgid=" << message.msgId << "\n";
     }
     const int bodyKind = message.bodyKind;
-    if (bodyKind != kBodyKindOfflineFileReceived) {
-        if (message.type != kTypeForB488)
+    if (bodyKind != BodyKind::kOfflineFileReceived) {
+        if (message.type != DisplayType::kForB488)
             saveReceivedMessage(message);
         notifyMsgReceived(message);
     }
     if (kAutoReplyBodyKinds.contains(bodyKind)) {
-        if (message.type != kTypeForB488)
+        if (message.type != DisplayType::kForB488)
             autoReplyMessage(message);
     } else if (kMediaBodyKinds.contains(bodyKind)) {
         CMediaMsgMgr::instance()->downloadMessageMedia(message);
         autoReplyMessage(message);
-    } else if (bodyKind == kBodyKindOfflineFileReceived) {
+    } else if (bodyKind == BodyKind::kOfflineFileReceived) {
         handleOfflineFileReceived(message);
     }
 }
@@ -264,7 +248,7 @@ void ChatDataMgr::saveReceivedMessage(const MessageData &message)
     }
     if (!storeOnce<DBMessage>(message, rowFlagOf(message), true))
         return;
-    if (message.type == kTypeServiceMessage && message.serviceAlertFolded) {
+    if (message.type == DisplayType::kServiceMessage && message.serviceAlertFolded) {
         UserSettings *settings = CommonFun::getUserSettings();
         const QString path = settings ? settings->getUserConfigPath() : QString();
         if (path.isEmpty()) {
@@ -278,26 +262,26 @@ void ChatDataMgr::saveReceivedMessage(const MessageData &message)
 
 void ChatDataMgr::saveReceivedAgentMessage(const MessageData &message)
 {
-    storeOnce<DBAgentMessage>(message, QStringLiteral("F"), false);
+    storeOnce<DBAgentMessage>(message, RowFlag::kPeer, false);
 }
 
 void ChatDataMgr::notifyMsgReceived(const MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::notifyMsgReceived()" << ",msgId=" << message.getMsgId() << "\n";
     switch (message.chatKind) {
-    case kChatSingle:
+    case ChatKind::kSingle:
         if (message.isAgentSession)
             sendMessageReceivedEventTo8F0D(message);
-        else if (message.type == kTypeForB488)
+        else if (message.type == DisplayType::kForB488)
             sendMessageReceivedEventToB488(message);
         else
             sendMessageReceivedEventToFE98(message);
         return;
-    case kChatRoomNotice:
-    case kChatRoom:
+    case ChatKind::kRoomNotice:
+    case ChatKind::kRoom:
         MUParlix::instance()->deliverRoomMessage(message);
         return;
-    case kChatSystem:
+    case ChatKind::kSystem:
         sendMessageReceivedEventToFE98(message);
         return;
     default:

@@ -12,6 +12,7 @@
 #include "core/CLogManger.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "core/SelfContactData.h"
 
 #include <algorithm>
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int kChatRoom = 3;
-constexpr int kTypeUnsupported = 43;
-constexpr int kTypeForB488 = 53;
 // Customer-service notice kind of the session-timeout tip.
 constexpr int kNoticeSessionTimeout = 3;
 
@@ -41,28 +39,28 @@ struct JsonKind
 };
 
 const JsonKind kJsonKinds[] = {
-    {1, &ChatDataMgr::handleJsonTextMessage, 0, true},
-    {2, &ChatDataMgr::handleRichTextMessage, 0, false},
-    {3, &ChatDataMgr::handlePictureMessage, 0, false},
-    {4, &ChatDataMgr::handleTextImageMessage, 0, false},
-    {12, &ChatDataMgr::handleJsonLocationMessage, 2, false},
-    {13, &ChatDataMgr::handleJsonVideoMessage, 4, false},
-    {14, &ChatDataMgr::handleJsonVoiceMessage, 3, false},
-    {21, &ChatDataMgr::handleJsonShareFileMessage, 17, false},
-    {22, &ChatDataMgr::handleOfflineFileMessage, 1, false},
-    {23, &ChatDataMgr::handleCloudFileMessage, 14, false},
-    {25, &ChatDataMgr::handleOfflineFileReceivedMessage, 21, false},
-    {31, &ChatDataMgr::handleJsonPersonCardMessage, 5, false},
-    {32, &ChatDataMgr::handleJsonServiceCardMessage, 40, false},
-    {33, &ChatDataMgr::handleVoteMessage, 42, false},
-    {34, &ChatDataMgr::handleTopicMessage, 44, false},
-    {35, &ChatDataMgr::handleRedPacketMessage, 20, false},
-    {36, &ChatDataMgr::handleChatRecordMessage, 49, false},
-    {37, &ChatDataMgr::handleLinkCardMessage, 50, false},
-    {38, &ChatDataMgr::handleJoinValidationMessage, 51, false},
-    {39, &ChatDataMgr::handleApplyMessage, 54, false},
-    {51, &ChatDataMgr::handleVideoConferenceMessage, 52, false},
-    {1001, &ChatDataMgr::handleTopicTextMessage, 45, false},
+    {BodyKind::kText, &ChatDataMgr::handleJsonTextMessage, DisplayType::kText, true},
+    {BodyKind::kRichText, &ChatDataMgr::handleRichTextMessage, DisplayType::kText, false},
+    {BodyKind::kPicture, &ChatDataMgr::handlePictureMessage, DisplayType::kText, false},
+    {BodyKind::kTextImage, &ChatDataMgr::handleTextImageMessage, DisplayType::kText, false},
+    {BodyKind::kLocation, &ChatDataMgr::handleJsonLocationMessage, DisplayType::kLocation, false},
+    {BodyKind::kVideo, &ChatDataMgr::handleJsonVideoMessage, DisplayType::kVideo, false},
+    {BodyKind::kVoice, &ChatDataMgr::handleJsonVoiceMessage, DisplayType::kVoice, false},
+    {BodyKind::kShareFile, &ChatDataMgr::handleJsonShareFileMessage, DisplayType::kShareFile, false},
+    {BodyKind::kOfflineFile, &ChatDataMgr::handleOfflineFileMessage, DisplayType::kOfflineFile, false},
+    {BodyKind::kCloudFile, &ChatDataMgr::handleCloudFileMessage, DisplayType::kCloudFile, false},
+    {BodyKind::kOfflineFileReceived, &ChatDataMgr::handleOfflineFileReceivedMessage, DisplayType::kOfflineFileReceived, false},
+    {BodyKind::kPersonCard, &ChatDataMgr::handleJsonPersonCardMessage, DisplayType::kPersonCard, false},
+    {BodyKind::kServiceCard, &ChatDataMgr::handleJsonServiceCardMessage, DisplayType::kServiceCard, false},
+    {BodyKind::kVote, &ChatDataMgr::handleVoteMessage, DisplayType::kVote, false},
+    {BodyKind::kTopicCard, &ChatDataMgr::handleTopicMessage, DisplayType::kTopicCard, false},
+    {BodyKind::kRedPacket, &ChatDataMgr::handleRedPacketMessage, DisplayType::kRedPacket, false},
+    {BodyKind::kChatRecord, &ChatDataMgr::handleChatRecordMessage, DisplayType::kChatRecord, false},
+    {BodyKind::kLink, &ChatDataMgr::handleLinkCardMessage, DisplayType::kLink, false},
+    {BodyKind::kJoinValidation, &ChatDataMgr::handleJoinValidationMessage, DisplayType::kJoinValidation, false},
+    {BodyKind::kApply, &ChatDataMgr::handleApplyMessage, DisplayType::kApply, false},
+    {BodyKind::kVideoConference, &ChatDataMgr::handleVideoConferenceMessage, DisplayType::kVideoConference, false},
+    {BodyKind::kTopicText, &ChatDataMgr::handleTopicTextMessage, DisplayType::kTopicText, false},
 };
 
 const JsonKind *findJsonKind(int bodyKind)
@@ -80,7 +78,7 @@ QString otherSenderName(MessageData &message, QString &color)
     color = SummaryTexts::kPeerNameColor;
     if (ProductTeamAccount::isAccountJid(from))
         return ProductTeamAccount::displayName();
-    if (message.chatKind == kChatRoom) {
+    if (message.chatKind == ChatKind::kRoom) {
         // The conversation view's colour for the member, even when empty.
         color = queryText4272Event(message.roomJid, from);
         return RoomMemberNames::getMemberDisplayName(from, message.senderNickName, message.peerJid);
@@ -111,7 +109,7 @@ void ChatDataMgr::handleJsonMessage(MessageData &message)
         deliverJsonMessage(message);
         return;
     }
-    if (!(kind->keepsB488Type && message.type == kTypeForB488))
+    if (!(kind->keepsB488Type && message.type == DisplayType::kForB488))
         message.type = kind->displayType;
     if ((this->*kind->handler)(message) == ContentReadStatus::WrongType) {
         if (message.summary.isEmpty())
@@ -126,7 +124,7 @@ void ChatDataMgr::handleJsonMessage(MessageData &message)
 
 void ChatDataMgr::setUnsupportedMessage(MessageData &message)
 {
-    message.type = kTypeUnsupported;
+    message.type = DisplayType::kUnsupported;
     message.summary = QObject::tr("unsupportedMessage");
 }
 
@@ -148,7 +146,7 @@ void ChatDataMgr::deliverJsonMessage(MessageData &message)
         }
     } else if (from == CommonFun::getMyJid()) {
         color = SummaryTexts::kOwnNameColor;
-        if (message.chatKind == kChatRoom)
+        if (message.chatKind == ChatKind::kRoom)
             name = RoomMemberNames::getMemberDisplayName(from, message.senderNickName, message.peerJid);
         if (name.isEmpty())
             name = getSenderDisplayName(queryMyInfo());
@@ -184,7 +182,7 @@ void ChatDataMgr::buildParagraphHtml(MessageData &message, QString css)
             html += kEmptyParagraph;
             continue;
         }
-        if (message.chatKind == kChatRoom && ChatHtmlFragments::buildMentionHtml(line, message.peerJid))
+        if (message.chatKind == ChatKind::kRoom && ChatHtmlFragments::buildMentionHtml(line, message.peerJid))
             message.mentionsMe = true;
         CommonFun::linkifyTextNodes(line, linkStyle);
         html += open + line + close;

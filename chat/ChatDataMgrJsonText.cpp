@@ -13,10 +13,10 @@
 #include "content/TextPictureHtml.h"
 #include "core/CLogManger.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 
 namespace {
 
-constexpr int kTypeText = 0;
 const QChar kJsonStart = QLatin1Char('{');
 
 // The whole body shown as text: what a body that could not be read leaves,
@@ -74,7 +74,7 @@ ContentReadStatus ChatDataMgr::handleRichTextMessage(MessageData &message)
 void ChatDataMgr::handleStyledTextMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleStyledTextMessage()" << ",msgId=" << message.getMsgId() << "\n";
-    message.type = kTypeText;
+    message.type = DisplayType::kText;
     if (message.body.startsWith(kJsonStart)) {
         // A reply that does not read renders as an empty paragraph.
         RichTextData rich;

@@ -6,6 +6,7 @@
 #include "common/LazyInstance.h"
 #include "common/UserSettings.h"
 #include "core/CLogManger.h"
+#include "transfer/MediaFileDownload.h"
 #include "store/DBDingMsg.h"
 
 #include <QFileInfo>
@@ -119,16 +120,9 @@ void DingMsgManager::slot_downloadFileFinished(bool bSuccess, QString strSession
 void DingMsgManager::startAudioDownload(const QString &sessionId, const QString &sequenceId, const QString &filePath,
                                         const QString &fileId)
 {
-    // This build carries no media download: the request is answered as a
-    // failed download, later on this thread, as a download would answer.
-    LOG_ERROR << "DingMsgManager::startAudioDownload(),ERROR,no media download available,sessionId=" << sessionId
-              << ",sequenceId=" << sequenceId << ",fileId=" << fileId << "\n";
-    QMetaObject::invokeMethod(
-        this,
-        [this, sessionId, sequenceId, filePath, fileId] {
-            slot_downloadFileFinished(false, sessionId, sequenceId, MediaFileAudio, filePath, fileId);
-        },
-        Qt::QueuedConnection);
+    auto *download = new MediaFileDownload;
+    connect(download, &MediaFileDownload::singal_downloadFinished, this, &DingMsgManager::slot_downloadFileFinished);
+    download->startDownload(sessionId, sequenceId, MediaFileAudio, filePath, fileId);
 }
 
 QString DingMsgManager::downloadKey(const QString &sessionId, const QString &sequenceId, const QString &fileId)

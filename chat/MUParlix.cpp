@@ -540,14 +540,14 @@ void MUParlix::queueMembersForSave(const QString &roomJid, const QStringList &me
         if (!queued.contains(memberJid))
             queued.append(memberJid);
     }
-    m_saveTimer.start(kSaveDelayMs);
+    m_saveTimer.start();
 }
 
 void MUParlix::queueMemberUpdate(MucMemberData member)
 {
     if (!m_pendingUpdates.contains(member.memberJid))
         m_pendingUpdates.append(member.memberJid);
-    m_saveTimer.start(kSaveDelayMs);
+    m_saveTimer.start();
 }
 
 void MUParlix::slot_saveTimeout()

@@ -27,7 +27,8 @@ class MUParlix : public QObject
 {
     Q_OBJECT
 public:
-    // Member rows are written this long after the last queued change.
+    // Member rows are written this long after the last queued change
+    // (kSaveDelayMs unless setSaveDelay changed it).
     static constexpr int kSaveDelayMs = 1500;
     // Releasing held messages lets the event loop run before every this
     // many messages.
@@ -139,6 +140,8 @@ public:
     // Keeps a group message of a room that is not held until the room is
     // announced.
     void holdRoomMessage(const QString &roomJid, const MessageData &message);
+    void setSaveDelay(int ms) { m_saveTimer.setInterval(ms); }
+    int saveDelay() const { return m_saveTimer.interval(); }
     // Member rows to write with the next batch.
     void queueMembersForSave(const QString &roomJid, const QStringList &memberJids);
     void queueMemberUpdate(MucMemberData member);

@@ -3,6 +3,7 @@
 #include "common/CommonFun.h"
 #include "core/LocalClock.h"
 #include "core/MessageBodyParsers.h"
+#include "core/MessageVocabulary.h"
 
 #include <QDateTime>
 
@@ -13,51 +14,14 @@ namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kExactTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
-// Chat kinds.
-constexpr int kChatRoomNotice = 1;
-constexpr int kChatSingle = 2;
-constexpr int kChatRoom = 3;
-constexpr int kChatSystem = 4;
-
 // Body kinds of service bodies.
-constexpr int kBodyKindXml = 0;
-constexpr int kBodyKindServiceJson = 5;
 
 // Customer-service notice kinds that are stored as other types.
 constexpr int kNoticeClosed = 2;
 constexpr int kNoticeText = 3;
 
-// Display types the conversions set or test.
-enum DisplayType {
-    TypeText = 0,
-    TypeOfflineFile = 1,
-    TypeLocation = 2,
-    TypeVoice = 3,
-    TypeVideo = 4,
-    TypePersonCard = 5,
-    TypeCloudFile = 14,
-    TypeShareFile = 17,
-    TypeRedPacket = 20,
-    TypeOfflineFileReceived = 21,
-    TypeRoomNotice = 29,
-    TypeServiceMessage = 38,
-    TypeServiceLinkCard = 39,
-    TypeServiceCard = 40,
-    TypeRecallNotice = 41,
-    TypeVote = 42,
-    TypeUnsupported = 43,
-    TypeTopicCard = 44,
-    TypeTopicText = 45,
-    TypeCustomerServiceNotice = 46,
-    TypeCustomerServiceClosed = 47,
-    TypeChatRecord = 49,
-    TypeLink = 50,
-    TypeJoinValidation = 51,
-    TypeVideoConference = 52,
-    TypeApply = 54
-};
-
 const QString kMobileResource = QStringLiteral("mobile");
+const QString kMalformedSummary = QStringLiteral("消息格式有误");
 const QString kMentionAll = QStringLiteral("_all");
 const QString kCdataStart = QStringLiteral("<![CDATA[");
 const QString kCdataEnd = QStringLiteral("]]>");
@@ -102,110 +66,110 @@ void fillTypedFields(DBMessageSave &row, const MessageData &message)
     const int type = message.type;
     row.message_type = type;
     switch (type) {
-    case TypeText:
+    case DisplayType::kText:
         row.content = message.content;
         row.true_content = plainTextOf(message.content);
         row.textExtension1 = message.picFileList;
-        if (message.chatKind == kChatRoom)
+        if (message.chatKind == ChatKind::kRoom)
             row.textExtension2 = message.archiveCount;
         return;
-    case TypeOfflineFile:
-    case TypeCloudFile:
-    case TypeShareFile:
+    case DisplayType::kOfflineFile:
+    case DisplayType::kCloudFile:
+    case DisplayType::kShareFile:
         row.fileName = message.fileName;
         row.fileSize = message.fileSize;
         row.fileId = message.fileId;
         row.extension3Value = QStringLiteral("3");
         return;
-    case TypeLocation:
+    case DisplayType::kLocation:
         row.locationLink = message.mapUrl;
         row.locationAddress = message.address;
         return;
-    case TypeVoice:
+    case DisplayType::kVoice:
         row.mediaPath = message.localFilePath;
         row.mediaDuration = message.mediaDuration;
         row.extension3Value = message.voicePlayed ? QStringLiteral("1") : QStringLiteral("0");
         return;
-    case TypeVideo:
+    case DisplayType::kVideo:
         row.mediaPath = message.localFilePath;
         row.videoPicPath = message.localPicPath;
         row.videoRotate = message.mediaRotate;
         return;
-    case TypePersonCard:
-    case TypeServiceCard:
+    case DisplayType::kPersonCard:
+    case DisplayType::kServiceCard:
         row.cardAvatar = message.cardAvatar;
         row.cardName = message.cardName;
-        row.cardKey = type == TypePersonCard ? message.cardJid + QLatin1Char('^') + message.cardEc
+        row.cardKey = type == DisplayType::kPersonCard ? message.cardJid + QLatin1Char('^') + message.cardEc
                                              : message.cardJid;
         return;
-    case TypeRoomNotice:
-        row.message_type = TypeRedPacket;
+    case DisplayType::kRoomNotice:
+        row.message_type = DisplayType::kRedPacket;
         Q_FALLTHROUGH();
-    case TypeRedPacket:
+    case DisplayType::kRedPacket:
         row.content = message.body;
         row.emptyExtension1.clear();
         return;
-    case TypeOfflineFileReceived:
+    case DisplayType::kOfflineFileReceived:
         row.true_content = message.body;
         row.receiptFileName = message.fileName;
         return;
-    case TypeServiceMessage:
+    case DisplayType::kServiceMessage:
         fillServiceRow(row, message);
         return;
-    case TypeServiceLinkCard:
+    case DisplayType::kServiceLinkCard:
         fillServiceRow(row, message);
         row.forwardMark = message.serviceBusiness.forwardMode;
         return;
-    case TypeRecallNotice:
-    case TypeUnsupported:
+    case DisplayType::kRecallNotice:
+    case DisplayType::kUnsupported:
         row.content = message.body;
         return;
-    case TypeVote:
+    case DisplayType::kVote:
         row.content = message.body;
         row.true_content = message.vote.t;
         return;
-    case TypeTopicCard:
-    case TypeTopicText:
+    case DisplayType::kTopicCard:
+    case DisplayType::kTopicText:
         row.topicId = message.tid;
         row.topicName = message.tn;
-        if (type == TypeTopicCard) {
+        if (type == DisplayType::kTopicCard) {
             row.true_content = message.tn;
         } else {
             row.content = message.content;
             row.true_content = plainTextOf(message.content);
         }
         return;
-    case TypeCustomerServiceNotice: {
+    case DisplayType::kCustomerServiceNotice: {
         const CustomerServiceNotice &notice = message.csNotice;
         row.content = message.body;
         if (!message.isAgentSession && notice.noticeType == kNoticeText) {
-            row.message_type = TypeText;
+            row.message_type = DisplayType::kText;
         } else if (!message.isAgentSession && notice.noticeType == kNoticeClosed && notice.clt != 0) {
-            row.message_type = TypeCustomerServiceClosed;
+            row.message_type = DisplayType::kCustomerServiceClosed;
             row.agentExtension = notice.agtId;
         } else {
-            row.message_type = TypeRedPacket;
+            row.message_type = DisplayType::kRedPacket;
             row.emptyExtension1.clear();
         }
         return;
     }
-    case TypeChatRecord:
+    case DisplayType::kChatRecord:
         row.content = message.body;
         row.true_content = message.chatRecord.title;
         return;
-    case TypeLink:
+    case DisplayType::kLink:
         row.content = message.body;
         row.true_content = message.link.title;
         return;
-    case TypeJoinValidation:
+    case DisplayType::kJoinValidation:
         row.content = message.body;
         row.true_content = message.joinValidation.validationSentence();
         return;
-    case TypeVideoConference:
+    case DisplayType::kVideoConference:
         row.content = message.body;
         row.true_content = message.body;
         return;
-    case TypeApply:
+    case DisplayType::kApply:
         row.content = message.body;
         row.true_content = message.apply.rs;
         row.agentExtension = message.apply.reqid;
@@ -218,7 +182,7 @@ void fillTypedFields(DBMessageSave &row, const MessageData &message)
         return;
     }
     // Any other type keeps only the common columns.
-    row.message_type = TypeText;
+    row.message_type = DisplayType::kText;
 }
 
 // The roamed body: a CDATA-wrapped XML body loses its markers and, unless
@@ -226,7 +190,7 @@ void fillTypedFields(DBMessageSave &row, const MessageData &message)
 QString roamedBody(const ServerMessageData &item)
 {
     QString body = item.bd;
-    if (item.subtp != kBodyKindXml || !body.contains(kCdataStart))
+    if (item.subtp != BodyKind::kXml || !body.contains(kCdataStart))
         return body;
     body.remove(kCdataStart);
     body.remove(kCdataEnd);
@@ -235,10 +199,15 @@ QString roamedBody(const ServerMessageData &item)
     return body;
 }
 
-void parseServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind)
+// Fills the service part from the body. A body with a member of the wrong
+// kind leaves the part as the envelope gave it and the message gets the
+// malformed-format summary.
+void parseServiceBody(MessageData &message, ServiceBusinessData &service, int bodyKind)
 {
-    if (bodyKind == kBodyKindXml || bodyKind == kBodyKindServiceJson)
-        MessageBodyParsers::parseServiceBody(service, body, bodyKind);
+    if (bodyKind != BodyKind::kXml && bodyKind != BodyKind::kServiceJson)
+        return;
+    if (MessageBodyParsers::parseServiceBody(service, message.body, bodyKind) == ContentReadStatus::WrongType)
+        message.summary = kMalformedSummary;
 }
 
 bool mentionsMe(const QString &atList)
@@ -266,9 +235,9 @@ DBMessageSave messageDataToMessageSave(const MessageData &message)
     row.id = CommonFun::getSha1Hex(row.receivetime + message.summary + message.peerJid
                                    + CommonFun::nextSequenceNumber());
     row.unique_jid = myJid + message.peerJid;
-    row.message_flag = (message.chatKind == kChatRoom || message.chatKind == kChatRoomNotice)
-                           ? QStringLiteral("G")
-                           : QStringLiteral("F");
+    row.message_flag = (message.chatKind == ChatKind::kRoom || message.chatKind == ChatKind::kRoomNotice)
+                           ? RowFlag::kRoom
+                           : RowFlag::kPeer;
     row.messageid = message.msgId;
     row.readed = message.fromJid == myJid ? 1 : 0;
     row.senderJid = message.fromJid;
@@ -282,16 +251,16 @@ DBMessageSave messageDataToMessageSave(const MessageData &message)
 int chatKindFromServerType(const QString &typeText)
 {
     if (typeText == QLatin1String("2"))
-        return kChatRoom;
+        return ChatKind::kRoom;
     bool isNumber = false;
     const int number = typeText.toInt(&isNumber);
     if (!isNumber)
-        return kChatSingle;
+        return ChatKind::kSingle;
     if (number > 100 && number < 200)
-        return kChatRoomNotice;
+        return ChatKind::kRoomNotice;
     if (number > 300 && number < 400)
-        return kChatSystem;
-    return kChatSingle;
+        return ChatKind::kSystem;
+    return ChatKind::kSingle;
 }
 
 MessageData serverMessageToMessageData(const ServerMessageData &item)
@@ -306,7 +275,7 @@ MessageData serverMessageToMessageData(const ServerMessageData &item)
     message.sessionId = item.sid;
 
     QString peer;
-    if (message.chatKind == kChatSingle)
+    if (message.chatKind == ChatKind::kSingle)
         message.isAgentSession = CommonFun::isAgentSession(item.sid);
     if (message.isAgentSession)
         peer = CommonFun::toFullJid(CommonFun::getCustomerFromSessionId(item.sid));
@@ -317,14 +286,14 @@ MessageData serverMessageToMessageData(const ServerMessageData &item)
     message.mobile = item.ctrRsc == kMobileResource;
 
     switch (message.chatKind) {
-    case kChatRoom:
+    case ChatKind::kRoom:
         message.toJid = myJid;
         message.roomJid = peer;
         message.archiveCount = qint32(quint32(quint64(item.arc) & 0xffffffffu));   // the low 32 bits
         message.tid = item.tid;
         message.tn = item.tn;
         break;
-    case kChatRoomNotice:
+    case ChatKind::kRoomNotice:
         message.toJid = myJid;
         message.roomJid = peer;
         break;
@@ -343,29 +312,29 @@ MessageData serverMessageToMessageData(const ServerMessageData &item)
     message.burnAfterRead = item.bar;
 
     if (item.fw) {
-        message.type = TypeServiceLinkCard;
+        message.type = DisplayType::kServiceLinkCard;
         ServiceBusinessData service = item.serviceBusiness;
-        parseServiceBody(service, message.body, item.subtp);
+        parseServiceBody(message, service, item.subtp);
         service.forwardMode = item.fm;
         message.serviceBusiness = service;
     } else if (item.tp == kServiceTypeText) {
         ServiceBusinessData service = item.serviceBusiness;
         if (message.fromJid == myJid) {
-            message.type = TypeText;
+            message.type = DisplayType::kText;
         } else {
-            message.type = TypeServiceMessage;
-            parseServiceBody(service, message.body, item.subtp);
+            message.type = DisplayType::kServiceMessage;
+            parseServiceBody(message, service, item.subtp);
         }
         message.serviceBusiness = service;
         message.serviceAlertFolded = service.fold;
     } else if (isTypeTextIn(item.tp, 101, 109)) {
-        message.type = TypeRoomNotice;
+        message.type = DisplayType::kRoomNotice;
         message.mucNotice = item.mucNotice;
     } else if (isTypeTextIn(item.tp, 201, 204)) {
-        message.type = TypeCustomerServiceNotice;
+        message.type = DisplayType::kCustomerServiceNotice;
         message.csNotice = item.csNotice;
     } else if (item.tp == kConferenceTypeText) {
-        message.type = TypeVideoConference;
+        message.type = DisplayType::kVideoConference;
         MessageBodyParsers::parseConference(message.videoConference, message.body);
     }
 
@@ -378,7 +347,7 @@ MessageReceiptData makeMessageReceipt(const MessageData &message, const QString 
 {
     MessageReceiptData receipt;
     receipt.sessionId = message.sessionId;
-    if (message.chatKind == kChatRoom && mentionsMe(message.atList))
+    if (message.chatKind == ChatKind::kRoom && mentionsMe(message.atList))
         receipt.atSeqs = message.sequenceId;
     receipt.seqRegion = message.sequenceId;
     receipt.receiptType = receiptType;

@@ -19,7 +19,7 @@ const char kMenuIndicatorTail[] = (
     ":checked {margin-left:10px;width:15;height:15;"
     "border-image:url(Resources/images/CommonCtrls/tvim_list_ic_selected.png);}");
 
-// The five scroll-bar pieces that both scroll-bar styles end with.
+// The six scroll-bar pieces that both scroll-bar styles end with.
 const char *const kScrollBarTail[] = {
     "QScrollBar::handle:vertical:hover{background-color:%1;border-radius:3px;width: 6px;"
     "min-height: 40px;}",

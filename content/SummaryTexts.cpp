@@ -6,6 +6,7 @@
 #include "core/ContactBaseData.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "core/SelfContactData.h"
 #include "store/MessageDAO.h"
 #include "store/MessageRows.h"
@@ -22,13 +23,8 @@ const QString SummaryTexts::kNameSeparator = QStringLiteral("：");
 
 namespace {
 
-constexpr int kGroupChat = 3;
-constexpr int kOneToOneChat = 2;
-constexpr int kCustomerServiceNoticeType = 46;
-constexpr int kRedPacketType = 20;
 // Stored types whose summary never gets the sender's name in front.
-constexpr int kUnnamedRowTypes[] = {kRedPacketType, 41};
-const QString kGroupRowFlag = QStringLiteral("G");
+constexpr int kUnnamedRowTypes[] = {DisplayType::kRedPacket, 41};
 
 template <size_t N>
 bool contains(const int (&list)[N], int value)
@@ -46,10 +42,16 @@ struct KindEntry
 };
 
 const KindEntry kKinds[] = {
-    {1, "offlineFile", true},   {2, "personlocation", true}, {3, "voiceAudio", true},
-    {4, "video", true},         {5, "cardcase", true},       {14, "cloudFile", true},
-    {17, "shareFile", true},    {40, "serviceVcard", true},  {42, "vote", false},
-    {43, "unsupportedMessage", false},
+    {DisplayType::kOfflineFile, "offlineFile", true},
+    {DisplayType::kLocation, "personlocation", true},
+    {DisplayType::kVoice, "voiceAudio", true},
+    {DisplayType::kVideo, "video", true},
+    {DisplayType::kPersonCard, "cardcase", true},
+    {DisplayType::kCloudFile, "cloudFile", true},
+    {DisplayType::kShareFile, "shareFile", true},
+    {DisplayType::kServiceCard, "serviceVcard", true},
+    {DisplayType::kVote, "vote", false},
+    {DisplayType::kUnsupported, "unsupportedMessage", false},
 };
 
 const KindEntry *findKind(int type)
@@ -79,11 +81,21 @@ struct RowSummaryEntry
 };
 
 const RowSummaryEntry kRowSummaries[] = {
-    {0, RowSummary::BodySummary},  {1, RowSummary::TrueContentOrKind}, {2, RowSummary::Kind},
-    {3, RowSummary::Kind},         {4, RowSummary::Kind},              {5, RowSummary::Kind},
-    {13, RowSummary::TrueContent}, {14, RowSummary::TrueContentOrKind}, {17, RowSummary::Kind},
-    {20, RowSummary::Content},     {21, RowSummary::TrueContent},      {40, RowSummary::Kind},
-    {41, RowSummary::Content},     {42, RowSummary::Kind},             {43, RowSummary::Kind},
+    {DisplayType::kText, RowSummary::BodySummary},
+    {DisplayType::kOfflineFile, RowSummary::TrueContentOrKind},
+    {DisplayType::kLocation, RowSummary::Kind},
+    {DisplayType::kVoice, RowSummary::Kind},
+    {DisplayType::kVideo, RowSummary::Kind},
+    {DisplayType::kPersonCard, RowSummary::Kind},
+    {13, RowSummary::TrueContent},
+    {DisplayType::kCloudFile, RowSummary::TrueContentOrKind},
+    {DisplayType::kShareFile, RowSummary::Kind},
+    {DisplayType::kRedPacket, RowSummary::Content},
+    {DisplayType::kOfflineFileReceived, RowSummary::TrueContent},
+    {DisplayType::kServiceCard, RowSummary::Kind},
+    {DisplayType::kRecallNotice, RowSummary::Content},
+    {DisplayType::kVote, RowSummary::Kind},
+    {DisplayType::kUnsupported, RowSummary::Kind},
 };
 
 RowSummary rowSummaryRule(int type)
@@ -115,8 +127,11 @@ QString rowSummary(const DBMessageSave &row)
 
 // Body kinds whose short text is shown in square brackets, and those shown
 // behind the topic mark.
-constexpr int kBracketedBodyKinds[] = {3, 12, 13, 14, 21, 22, 23, 31, 32, 33};
-constexpr int kTopicBodyKinds[] = {34, 1001};
+constexpr int kBracketedBodyKinds[] = {BodyKind::kPicture,    BodyKind::kLocation,     BodyKind::kVideo,
+                                       BodyKind::kVoice,      BodyKind::kShareFile,    BodyKind::kOfflineFile,
+                                       BodyKind::kCloudFile,  BodyKind::kPersonCard,   BodyKind::kServiceCard,
+                                       BodyKind::kVote};
+constexpr int kTopicBodyKinds[] = {BodyKind::kTopicCard, BodyKind::kTopicText};
 
 bool isOwn(const MessageData &message)
 {
@@ -143,7 +158,7 @@ bool SummaryTexts::handleKindTipMessage(MessageData &message)
         return false;
     const QString name = translated(kind->key);
     const bool own = isOwn(message);
-    const bool group = message.chatKind == kGroupChat;
+    const bool group = message.chatKind == ChatKind::kRoom;
 
     QString sender;
     QString color;
@@ -183,10 +198,10 @@ QString SummaryTexts::buildKindTipText(const MessageData &message, const QString
 MessageData SummaryTexts::getMessageSummary(const MessageDAO &dao)
 {
     const DBMessageSave row = messageSaveFromDao(dao);
-    const bool group = row.message_flag == kGroupRowFlag;
+    const bool group = row.message_flag == RowFlag::kRoom;
     MessageData message;
     message.time = row.time;
-    message.chatKind = group ? kGroupChat : kOneToOneChat;
+    message.chatKind = group ? ChatKind::kRoom : ChatKind::kSingle;
 
     QString summary = row.isBurn() ? kBurnSummary : rowSummary(row);
     if (group && !contains(kUnnamedRowTypes, row.message_type) && row.senderJid != CommonFun::getMyJid())
@@ -203,14 +218,14 @@ QString SummaryTexts::buildJsonSummaryText(const MessageData &message, const QSt
     else if (contains(kTopicBodyKinds, message.bodyKind))
         line = bracketed(translated("topic")) + summary;
 
-    if (message.type == kRedPacketType)
+    if (message.type == DisplayType::kRedPacket)
         return line;
     const bool own = isOwn(message);
-    if (!own && message.chatKind == kGroupChat)
+    if (!own && message.chatKind == ChatKind::kRoom)
         return RoomMemberNames::getMemberDisplayName(message.fromJid, message.sender, message.peerJid)
             + kNameSeparator + line;
     if (!own && CommonFun::isCustomerServiceSession(message.sessionId)
-        && message.type != kCustomerServiceNoticeType)
+        && message.type != DisplayType::kCustomerServiceNotice)
         return message.sender + kNameSeparator + line;
     return line;
 }

@@ -11,6 +11,7 @@
 #include "content/RichTextImageContent.h"
 #include "core/CLogManger.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 
 #include <QFileInfo>
 #include <QObject>
@@ -22,7 +23,6 @@ const QString TextPictureHtml::kBurnPrefix = QStringLiteral("burn_");
 
 namespace {
 
-constexpr int kChatRoom = 3;
 const QString kPictureFolder = QStringLiteral("/picRec/");
 const QString kThumbnailMark = QStringLiteral(".256x256_100");
 const QString kDefaultThumbnailType = QStringLiteral(".jpg");
@@ -101,7 +101,7 @@ void addDownload(MessageData::ImageMap &pending, const PictureTags &tags)
 QString textPiece(MessageData &message, QString piece, const QString &linkStyle)
 {
     CommonFun::linkifyUrls(piece, linkStyle);
-    if (message.chatKind == kChatRoom && ChatHtmlFragments::buildMentionHtml(piece, message.peerJid))
+    if (message.chatKind == ChatKind::kRoom && ChatHtmlFragments::buildMentionHtml(piece, message.peerJid))
         message.mentionsMe = true;
     CommonFun::newlineToBr(piece);
     return piece;

@@ -28,7 +28,8 @@ inline const QString kNoticeSuccess = QStringLiteral("success");
 inline const QString kNoticeWarning = QStringLiteral("warning");
 
 // Start of every query of stored message rows: the table name and the
-// conditions follow. Columns are read by position 0 (id) .. 22 (sequenceId).
+// conditions follow. Rows are read by column name (DBAccess), never by
+// position.
 inline const QString kMessageColumnList = QStringLiteral(
     "SELECT id, jid, unique_jid, sender, time, content, true_content, message_flag, "
     "title_color, message_type, receivetime,readed, senderJid, ztime, msgStatus, burnFlag, "

@@ -1,6 +1,7 @@
 #ifndef PARLIX_DBMESSAGESAVE_H
 #define PARLIX_DBMESSAGESAVE_H
 
+#include "core/MessageVocabulary.h"
 #include "core/RecordField.h"
 
 #include <QMetaType>
@@ -45,7 +46,7 @@ class DBMessageSave
     PARLIX_FIELD(QString, senderJid, SenderJid)
     PARLIX_FIELD(QString, emptyExtension1, EmptyExtension1)  // type 20: extension1
     PARLIX_FIELD(QString, msgStatus, MsgStatus)
-    PARLIX_FIELD(QString, burnFlag, BurnFlag, QStringLiteral("F"))
+    PARLIX_FIELD(QString, burnFlag, BurnFlag, RowFlag::kNoBurn)
     PARLIX_FIELD(QString, atlist, AtList)
     PARLIX_FIELD(QString, sequenceId, SequenceId)
     PARLIX_FIELD(int, bodyKind, BodyKind, 0)              // types 43, 52: extension1
@@ -59,8 +60,8 @@ class DBMessageSave
     PARLIX_FIELD(int, forwardMark, ForwardMark, 0)        // types 38, 39: extension2
 
 public:
-    bool isBurn() const { return burnFlag == QLatin1String("T"); }
-    void setBurn(bool burn) { burnFlag = burn ? QStringLiteral("T") : QStringLiteral("F"); }
+    bool isBurn() const { return burnFlag == RowFlag::kBurn; }
+    void setBurn(bool burn) { burnFlag = burn ? RowFlag::kBurn : RowFlag::kNoBurn; }
 };
 
 Q_DECLARE_METATYPE(DBMessageSave)

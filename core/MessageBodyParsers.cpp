@@ -17,10 +17,12 @@ void MessageBodyParsers::setConferenceParser(ConferenceParser parser)
     g_conferenceParser.store(parser);
 }
 
-void MessageBodyParsers::parseServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind)
+ContentReadStatus MessageBodyParsers::parseServiceBody(ServiceBusinessData &service, const QString &body,
+                                                       int bodyKind)
 {
     if (ServiceBodyParser parser = g_serviceParser.load())
-        parser(service, body, bodyKind);
+        return parser(service, body, bodyKind);
+    return ContentReadStatus::Parsed;
 }
 
 void MessageBodyParsers::parseConference(VideoConferenceContent &conference, const QString &body)

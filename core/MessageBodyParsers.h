@@ -1,6 +1,8 @@
 #ifndef PARLIX_MESSAGEBODYPARSERS_H
 #define PARLIX_MESSAGEBODYPARSERS_H
 
+#include "core/ContentReadStatus.h"
+
 #include <QString>
 
 class ServiceBusinessData;
@@ -12,8 +14,9 @@ class VideoConferenceContent;
 class MessageBodyParsers
 {
 public:
-    // Fills the service part from a service body (body kind 0 XML, 5 JSON).
-    using ServiceBodyParser = void (*)(ServiceBusinessData &service, const QString &body, int bodyKind);
+    // Fills the service part from a service body (body kind 0 XML, 5 JSON)
+    // and tells how the body read.
+    using ServiceBodyParser = ContentReadStatus (*)(ServiceBusinessData &service, const QString &body, int bodyKind);
     // Fills the conference record from its JSON body.
     using ConferenceParser = void (*)(VideoConferenceContent &conference, const QString &body);
 
@@ -22,7 +25,8 @@ public:
     static void setServiceBodyParser(ServiceBodyParser parser);
     static void setConferenceParser(ConferenceParser parser);
 
-    static void parseServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind);
+    // Parsed when no reader is installed: the record stays as it is.
+    static ContentReadStatus parseServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind);
     static void parseConference(VideoConferenceContent &conference, const QString &body);
 };
 

@@ -1,10 +1,9 @@
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 
 namespace {
 // Chat kind of one-to-one conversations and the display type of a service
 // link card.
-constexpr int kChatKindSingle = 2;
-constexpr int kTypeServiceLinkCard = 39;
 } // namespace
 
 bool MessageData::operator==(const MessageData &other) const
@@ -14,6 +13,6 @@ bool MessageData::operator==(const MessageData &other) const
 
 bool MessageData::isServiceBusinessMessage() const
 {
-    return chatKind == kChatKindSingle && type != kTypeServiceLinkCard
+    return chatKind == ChatKind::kSingle && type != DisplayType::kServiceLinkCard
         && !serviceBusiness.srvCode.isEmpty();
 }

@@ -5,6 +5,11 @@
 
 #include <QString>
 
+namespace Json {
+class Value;
+}
+class ContentJsonReader;
+
 // One invitee of a room notice.
 class MucInviteItem
 {
@@ -14,6 +19,12 @@ class MucInviteItem
     PARLIX_FIELD(QString, accountNo, AccountNo)
     PARLIX_FIELD(int, status, Status, 0)       // "s"
     PARLIX_FIELD(QString, extraText, ExtraText)
+
+public:
+    // One element of an envelope's "invitee" list: id, name and photo
+    // through reader (object is the element itself); "s" sets status when
+    // it is an integer, 1 or 0 when it is a flag, and nothing otherwise.
+    void fromJson(ContentJsonReader &reader, const Json::Value &object);
 };
 
 #endif

@@ -10,6 +10,10 @@
 #include <QMetaType>
 #include <QString>
 
+namespace Json {
+class Value;
+}
+
 // One message of a page of server history, under the envelope's keys.
 class ServerMessageData
 {
@@ -34,6 +38,13 @@ class ServerMessageData
     PARLIX_FIELD(QString, tn, Tn)
     PARLIX_FIELD(QString, sc, Sc)
     PARLIX_FIELD(int, fm, Fm, 0)
+
+public:
+    // Reads one envelope of the message server: the common members, then
+    // those of the message's type. A member of a kind its conversion does
+    // not take leaves the record as it was; the member's path is logged and
+    // the result is false.
+    bool fromJson(const Json::Value &object);
 };
 
 Q_DECLARE_METATYPE(ServerMessageData)

@@ -53,6 +53,17 @@ public:
     // Reads a status text back. Empty text: srvType 0. Text that does not
     // parse: nothing changes.
     void fromStatusJson(const QString &json);
+
+    // One card as compact JSON under the keys the service JSON body uses
+    // ("tp" as a number, "t", "c", "img", "hlk", "plk", "mlk").
+    static QString toLinkCardJson(const ServiceBusinessData &card);
+    // Card index of a multi-article message under the message's srvCode:
+    // 0 the main card, n the article n - 1 (with the message's type); any
+    // other index gives a record with srvCode alone.
+    static ServiceBusinessData cardAt(const ServiceBusinessData &message, int index);
+    // The approval word of a business status code (1 to 4); empty for any
+    // other code.
+    static QString approvalText(const QString &code);
 };
 
 #endif

@@ -1,10 +1,13 @@
 #include "host/DemoHost.h"
 
 #include "bridge/BaseEvent.h"
+#include "bridge/EventCatalogue.h"
 #include "bridge/PluginInterface.h"
+#include "common/CPassportLoginServer.h"
 #include "common/CServerSettings.h"
 #include "common/CommonData.h"
 #include "common/LoginUserInfo.h"
+#include "common/UrlTable.h"
 #include "common/UserSettings.h"
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
@@ -15,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
@@ -50,13 +54,21 @@ DemoHost::~DemoHost()
 bool DemoHost::start()
 {
     if (!m_scenario.load(m_options.scenarioPath)) {
-        m_err << "scenario: " << m_scenario.lastError() << '\n';
+        m_err << "scenario: " << m_scenario.lastError() << Qt::endl;
         return false;
     }
     if (m_options.account.isEmpty())
         m_options.account = m_scenario.account().isEmpty() ? kDefaultAccount : m_scenario.account();
     if (m_options.domain.isEmpty())
         m_options.domain = m_scenario.domain().isEmpty() ? kDefaultDomain : m_scenario.domain();
+    if (!m_options.urlsPath.isEmpty()) {
+        if (!QFileInfo(m_options.urlsPath).isFile()) {
+            m_err << "urls: no file " << m_options.urlsPath << Qt::endl;
+            return false;
+        }
+        UrlTable::instance()->reopen(QFileInfo(m_options.urlsPath).absoluteFilePath());
+        m_out << "urls file=" << UrlTable::instance()->filePath() << Qt::endl;
+    }
     return loadPlugin() && buildContext();
 }
 
@@ -65,18 +77,18 @@ bool DemoHost::loadPlugin()
     m_loader.setFileName(m_options.pluginPath);
     const QJsonObject meta = m_loader.metaData();
     if (meta.isEmpty()) {
-        m_err << "plugin: no metadata in " << m_options.pluginPath << ": " << m_loader.errorString() << '\n';
+        m_err << "plugin: no metadata in " << m_options.pluginPath << ": " << m_loader.errorString() << Qt::endl;
         return false;
     }
     m_out << "load className=" << meta.value(QStringLiteral("className")).toString()
-          << " IID=" << meta.value(QStringLiteral("IID")).toString() << '\n';
+          << " IID=" << meta.value(QStringLiteral("IID")).toString() << Qt::endl;
     QObject *instance = m_loader.instance();
     m_plugin = qobject_cast<PluginInterface *>(instance);
     if (!m_plugin) {
-        m_err << "plugin: " << m_loader.errorString() << '\n';
+        m_err << "plugin: " << m_loader.errorString() << Qt::endl;
         return false;
     }
-    m_out << "plugin name=" << m_plugin->pluginName() << " id=" << m_plugin->pluginId() << '\n';
+    m_out << "plugin name=" << m_plugin->pluginName() << " id=" << m_plugin->pluginId() << Qt::endl;
     return true;
 }
 
@@ -84,7 +96,7 @@ bool DemoHost::buildContext()
 {
     QDir data(m_options.dataDir);
     if (!data.mkpath(QStringLiteral("logs"))) {
-        m_err << "data: cannot create " << data.absolutePath() << '\n';
+        m_err << "data: cannot create " << data.absolutePath() << Qt::endl;
         return false;
     }
     m_context = std::make_unique<CommonData>();
@@ -100,24 +112,34 @@ bool DemoHost::buildContext()
     m_context->setServerSettings(m_serverSettings.get());
     m_context->setLogWriter(m_logWriter.get());
     m_context->setLogThread(m_logThread.get());
-    // The account's message files (pictures and the like) live beside its
-    // databases.
+    // The user's folders (message files, media, head images, the settings
+    // file) lie in the account's folder under the data folder; an account
+    // that is no folder name gets none (and its databases are refused below).
     m_userSettings = std::make_unique<UserSettings>();
-    m_userSettings->userFolderName = m_options.account;
-    m_userSettings->userFolder = data.absoluteFilePath(m_options.account);
-    m_context->setUserSettings(m_userSettings.get());
+    if (DBManager::isValidAccountFolderName(m_options.account)) {
+        m_userSettings->setMsgfilepath(data.absolutePath());
+        m_userSettings->readUserSettings(m_options.account);
+        m_userSettings->setTransfilepath(m_userSettings->getMsgFileFolder() + QStringLiteral("/fileRec"));
+        m_context->setUserSettings(m_userSettings.get());
+    }
+    m_passport = std::make_unique<CPassportLoginServer>();
+    m_passport->setAuthId(m_scenario.passportAuthId());
+    m_passport->setTGC(m_scenario.passportTgc());
+    m_passport->setIdsR(m_scenario.passportIdsR());
+    m_context->setPassportLoginServer(m_passport.get());
     m_out << "context account=" << m_options.account << " domain=" << m_options.domain
-          << " data=" << data.absolutePath() << '\n';
+          << " data=" << data.absolutePath() << Qt::endl;
+    m_out << "settings folder=" << m_userSettings->getMsgFileFolder() << Qt::endl;
 
     m_plugin->setCommonData(m_context.get());
     // The host opens the account's two database files; the context holds them.
     if (!DBManager::openLocalDatabase(m_options.account, data.absolutePath(), true)
         || !DBManager::openAgentDatabase(m_options.account, data.absolutePath())) {
         m_err << "data: cannot open the databases of account " << m_options.account << " in "
-              << data.absolutePath() << '\n';
+              << data.absolutePath() << Qt::endl;
         return false;
     }
-    m_out << "store folder=" << data.absoluteFilePath(m_options.account) << '\n';
+    m_out << "store folder=" << data.absoluteFilePath(m_options.account) << Qt::endl;
     m_endpoint = m_plugin->eventEndpoint();
     m_receiver = std::make_unique<HostReceiver>(m_out, m_endpoint, m_plugin->pluginId());
     m_receiver->setAnswers(m_scenario.answers());
@@ -127,10 +149,30 @@ bool DemoHost::buildContext()
     return true;
 }
 
+void DemoHost::runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int DemoHost::run()
 {
+    int delivered = 0;
     for (const ScenarioEvent &event : m_scenario.events()) {
-        m_out << "in   msgId=" << event.msgId << ' ' << (event.async ? "posted" : "sent") << '\n';
+        if (event.waitMs >= 0) {
+            m_out << "wait ms=" << event.waitMs << Qt::endl;
+            runEventLoop(event.waitMs);
+            continue;
+        }
+        ++delivered;
+        m_out << "in   msgId=" << event.msgId << ' ' << (event.async ? "posted" : "sent") << Qt::endl;
+        // Fields that do not follow the catalogue's layout of the id are
+        // delivered all the same (a short payload reads as defaults).
+        const EventCatalogue::Entry *entry = EventCatalogue::incoming(event.msgId);
+        const QString given = PayloadCodec::layoutOf(event.fields);
+        if (entry && given != entry->layout)
+            m_out << "     note fields=\"" << given << "\" catalogue=\"" << entry->layout << '"' << Qt::endl;
         auto *baseEvent = new BaseEvent(event.msgId, QByteArray(), event.receiverId,
                                         event.senderId.isEmpty() ? kHostId : event.senderId,
                                         QList<qint64>(), true, event.async);
@@ -144,21 +186,19 @@ int DemoHost::run()
             QCoreApplication::sendEvent(m_endpoint, baseEvent);
             const QString answer = PayloadCodec::describeAnswer(*baseEvent);
             if (baseEvent->getPayload() != request && !answer.isEmpty())
-                m_out << "     answer=" << answer << '\n';
+                m_out << "     answer=" << answer << Qt::endl;
             delete baseEvent;
         }
         m_report->eventDelivered(event);
     }
-    QEventLoop settle;
-    QTimer::singleShot(m_options.settleMs, &settle, &QEventLoop::quit);
-    settle.exec();
+    runEventLoop(m_options.settleMs);
     m_logWriter->flush();
     const QString page = QDir(m_options.dataDir).absoluteFilePath(kConversationPage);
     if (m_report->writePage(page, m_options.account))
-        m_out << "page file=" << page << " messages=" << m_report->shownCount() << '\n';
+        m_out << "page file=" << page << " messages=" << m_report->shownCount() << Qt::endl;
     else
-        m_err << "page: cannot write " << page << '\n';
-    m_out << "done events=" << m_scenario.events().size() << " received=" << m_receiver->receivedCount() << '\n';
+        m_err << "page: cannot write " << page << Qt::endl;
+    m_out << "done events=" << delivered << " received=" << m_receiver->receivedCount() << Qt::endl;
     m_out.flush();
     return 0;
 }

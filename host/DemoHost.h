@@ -10,6 +10,7 @@
 #include <memory>
 
 class CLogThread;
+class CPassportLoginServer;
 class CLogWriter;
 class CommonData;
 class CServerSettings;
@@ -26,6 +27,7 @@ struct DemoHostOptions
     QString dataDir = QStringLiteral("demo-data");
     QString account;
     QString domain;
+    QString urlsPath; // server-address file; empty: "allurl.ini" beside the host
     int settleMs = 200; // how long events may settle after the last one
 };
 
@@ -38,12 +40,14 @@ public:
 
     // Loads, hands over the context and the receiver; false with a message on err.
     bool start();
-    // Delivers the scenario's events in order, then lets the event loop settle.
+    // Delivers the scenario's events in order (running the event loop for
+    // the pauses), then lets the event loop settle.
     int run();
 
 private:
     bool loadPlugin();
     bool buildContext();
+    void runEventLoop(int ms);
 
     DemoHostOptions m_options;
     QTextStream &m_out;
@@ -55,9 +59,10 @@ private:
     std::unique_ptr<CommonData> m_context;
     std::unique_ptr<LoginUserInfo> m_loginUser;
     std::unique_ptr<CServerSettings> m_serverSettings;
+    std::unique_ptr<UserSettings> m_userSettings;
+    std::unique_ptr<CPassportLoginServer> m_passport;
     std::unique_ptr<CLogWriter> m_logWriter;
     std::unique_ptr<CLogThread> m_logThread;
-    std::unique_ptr<UserSettings> m_userSettings;
     // Declared before the receiver, whose observer uses it.
     std::unique_ptr<ConversationReport> m_report;
     std::unique_ptr<HostReceiver> m_receiver;

@@ -31,10 +31,12 @@ void HostReceiver::customEvent(QEvent *event)
         if (PayloadCodec::encodeInto(m_answers.value(baseEvent->getMsgId()), *baseEvent, &error))
             m_out << " answered";
     }
-    m_out << '\n';
+    m_out << Qt::endl;
+    // A handed-on message shows what the conversation window would display.
+    for (const QString &display : PayloadCodec::describeMessages(*baseEvent))
+        m_out << "     message " << display << Qt::endl;
     if (m_observer)
         m_observer(*baseEvent);
-    m_out.flush();
     if (m_pluginEndpoint && baseEvent->getReceiverId() == m_pluginId)
         QCoreApplication::sendEvent(m_pluginEndpoint, baseEvent);
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
 
 class BaseEvent;
 
@@ -19,12 +20,19 @@ namespace PayloadCodec {
 // the first bad field in error.
 bool encodeInto(const QJsonArray &fields, BaseEvent &event, QString *error);
 
+// The layout (PayloadLayout words) of scenario fields: plain types by their
+// word, records as "&" + their key.
+QString layoutOf(const QJsonArray &fields);
+
 // Checks the fields without keeping anything.
 bool validate(const QJsonArray &fields, QString *error);
 
 // The payload of an event the plug-in sends, decoded by its message id, or
 // its size where the id is not known.
 QString describePayload(const BaseEvent &event);
+
+// The display fields of the messages an event the plug-in sends carries.
+QStringList describeMessages(const BaseEvent &event);
 
 // The answer the plug-in wrote into an incoming query, read by the query's
 // message id; an empty text for an id that is not a query.

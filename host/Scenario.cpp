@@ -23,6 +23,10 @@ bool Scenario::load(const QString &path)
     const QJsonObject root = document.object();
     m_account = root.value(QStringLiteral("account")).toString();
     m_domain = root.value(QStringLiteral("domain")).toString();
+    const QJsonObject passport = root.value(QStringLiteral("passport")).toObject();
+    m_passportAuthId = passport.value(QStringLiteral("authId")).toString();
+    m_passportTgc = passport.value(QStringLiteral("tgc")).toString();
+    m_passportIdsR = passport.value(QStringLiteral("idsR")).toString();
 
     const QJsonObject answers = root.value(QStringLiteral("answers")).toObject();
     for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
@@ -38,6 +42,16 @@ bool Scenario::load(const QString &path)
     for (const QJsonValue &value : root.value(QStringLiteral("events")).toArray()) {
         const QJsonObject object = value.toObject();
         ScenarioEvent event;
+        if (object.contains(QStringLiteral("waitMs"))) {
+            event.waitMs = object.value(QStringLiteral("waitMs")).toInt(-1);
+            if (event.waitMs < 0) {
+                m_error = QStringLiteral("event %1: waitMs is not a number of ms").arg(index);
+                return false;
+            }
+            m_events.append(event);
+            ++index;
+            continue;
+        }
         event.msgId = object.value(QStringLiteral("msgId")).toInt();
         event.receiverId = object.value(QStringLiteral("receiver")).toString();
         event.senderId = object.value(QStringLiteral("sender")).toString();

@@ -7,9 +7,11 @@
 #include <QMap>
 #include <QString>
 
-// One incoming event of a scenario.
+// One entry of a scenario: an incoming event, or (waitMs set) a pause in
+// which the event loop runs before the next entry.
 struct ScenarioEvent
 {
+    int waitMs = -1;       // a pause of this many ms instead of an event
     int msgId = 0;
     QString receiverId;
     QString senderId;
@@ -30,6 +32,11 @@ public:
     QList<ScenarioEvent> events() const { return m_events; }
     // Fields of the answers to the plug-in's synchronous queries, by message id.
     QMap<int, QJsonArray> answers() const { return m_answers; }
+    // The values of the passport login ("authId", "tgc", "idsR"); empty when
+    // the scenario gives none.
+    QString passportAuthId() const { return m_passportAuthId; }
+    QString passportTgc() const { return m_passportTgc; }
+    QString passportIdsR() const { return m_passportIdsR; }
 
 private:
     QString m_error;
@@ -37,6 +44,9 @@ private:
     QString m_domain;
     QList<ScenarioEvent> m_events;
     QMap<int, QJsonArray> m_answers;
+    QString m_passportAuthId;
+    QString m_passportTgc;
+    QString m_passportIdsR;
 };
 
 #endif

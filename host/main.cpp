@@ -24,7 +24,10 @@ int main(int argc, char *argv[])
                                             QStringLiteral("FILE"), QStringLiteral(PARLIX_DEFAULT_SCENARIO));
     const QCommandLineOption pluginOption(QStringLiteral("plugin"), QStringLiteral("Plug-in module to load."),
                                           QStringLiteral("FILE"), QStringLiteral(PARLIX_DEFAULT_PLUGIN));
-    parser.addOptions({dataOption, accountOption, scenarioOption, pluginOption});
+    const QCommandLineOption urlsOption(QStringLiteral("urls"),
+                                        QStringLiteral("Server-address file (instead of allurl.ini beside the host)."),
+                                        QStringLiteral("FILE"));
+    parser.addOptions({dataOption, accountOption, scenarioOption, pluginOption, urlsOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -34,6 +37,7 @@ int main(int argc, char *argv[])
     options.account = parser.value(accountOption);
     options.scenarioPath = parser.value(scenarioOption);
     options.pluginPath = parser.value(pluginOption);
+    options.urlsPath = parser.value(urlsOption);
 
     DemoHost host(options, out, err);
     if (!host.start()) {

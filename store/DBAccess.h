@@ -55,7 +55,7 @@
 // Batches
 //   beginBatch() opens a transaction when the driver supports them; run the
 //   items with execItem(), which tells a refused item (constraint violation:
-//   the Parts' per-item rules apply, the batch goes on) from a failure that
+//   the caller's rule for such an item applies, the batch goes on) from a failure that
 //   must stop the batch (disk full, I/O error, busy, ...: call abortBatch(),
 //   which rolls back and logs); end with commitBatch(), which rolls back and
 //   logs when the commit fails. execBatch() does all of that for one

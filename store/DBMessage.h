@@ -1,6 +1,7 @@
 #ifndef PARLIX_STORE_DBMESSAGE_H
 #define PARLIX_STORE_DBMESSAGE_H
 
+#include "core/MessageVocabulary.h"
 #include "store/MessageStoreOperations.h"
 #include "store/MessageTimeRange.h"
 #include "store/ThreadManager.h"
@@ -162,7 +163,7 @@ public:
     {
         return table().deleteMessagesByFlag(flag, rangeCode);
     }
-    static bool deleteMessagesFlaggedG(int rangeCode) { return deleteMessagesByFlag(QStringLiteral("G"), rangeCode); }
+    static bool deleteMessagesFlaggedG(int rangeCode) { return deleteMessagesByFlag(RowFlag::kRoom, rangeCode); }
     static bool deleteMessagesFlaggedS(int rangeCode) { return deleteMessagesByFlag(QStringLiteral("S"), rangeCode); }
     static bool deleteRoomMessagesFlaggedG(const QString &roomJid, int rangeCode)
     {

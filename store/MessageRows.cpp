@@ -1,5 +1,6 @@
 #include "store/MessageRows.h"
 
+#include "core/MessageVocabulary.h"
 #include "core/StoredColumnMap.h"
 
 #include <QDomDocument>
@@ -11,10 +12,6 @@ namespace {
 
 // Types from here on (and negative ones) have no extension columns in the
 // reduced write rule and in the flat-row reader.
-constexpr int kFirstUnmappedType = 48;
-constexpr int kServiceMessageType = 38;
-constexpr int kServiceLinkCardType = 39;
-constexpr int kRedPacketType = 20;
 
 // One column of the message table: its field in MessageDAO and, for the 19
 // columns whose value is the same for every type, its field in
@@ -51,12 +48,12 @@ const Column kColumns[] = {
 
 bool isUnmappedType(int type)
 {
-    return type < 0 || type >= kFirstUnmappedType;
+    return type < 0 || type >= DisplayType::kFirstUnmapped;
 }
 
 bool isServiceType(int type)
 {
-    return type == kServiceMessageType || type == kServiceLinkCardType;
+    return type == DisplayType::kServiceMessage || type == DisplayType::kServiceLinkCard;
 }
 
 // Calls copy(recordField, rowField) for each of the 19 common columns.
@@ -218,7 +215,7 @@ DBMessageSave messageSaveFromDao(const MessageDAO &row)
     DBMessageSave record;
     forEachCommonColumn([&](auto recordField, auto rowField) { record.*recordField = row.*rowField; });
     const int type = record.message_type;
-    if (!isUnmappedType(type) && type != kRedPacketType) {
+    if (!isUnmappedType(type) && type != DisplayType::kRedPacket) {
         StoredTypedColumns typed {row.extension1, row.extension2, row.extension3, row.videoRotate};
         if (isServiceType(type))
             typed.extension2.clear();

@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "core/LocalClock.h"
+#include "core/MessageVocabulary.h"
 #include "store/DBAccess.h"
 #include "store/DBManager.h"
 #include "store/MessageRowReader.h"
@@ -18,8 +19,6 @@ const QString kExactTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 const QString kFileStateDone = QStringLiteral("4");
 const QString kFileStateFailed = QStringLiteral("6");
 
-constexpr int kVoiceType = 3;
-constexpr int kVideoType = 4;
 
 QString seqText(qint64 seq)
 {
@@ -279,9 +278,9 @@ void MessageTable::updateMessageContent(const QString &key, const QString &messa
 bool MessageTable::updateMessageExtensions(const DBMessageSave &record) const
 {
     QString extension2;
-    if (record.message_type == kVoiceType)
+    if (record.message_type == DisplayType::kVoice)
         extension2 = record.mediaDuration;
-    else if (record.message_type == kVideoType)
+    else if (record.message_type == DisplayType::kVideo)
         extension2 = record.videoPicPath;
     else
         return false; // only voice and video messages have these columns to update
@@ -414,7 +413,7 @@ bool MessageTable::getMessageBurnFlag(const QString &key, const QString &seq) co
 {
     return firstText("SELECT burnFlag FROM %1 WHERE unique_jid = ? AND sequenceId = ?", {key, seq},
                      QStringLiteral("burnFlag"))
-        == QLatin1String("T");
+        == RowFlag::kBurn;
 }
 
 QStringList MessageTable::getMessageSender(const QString &key, qint64 seq) const

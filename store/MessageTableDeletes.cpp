@@ -5,12 +5,12 @@
 #include "common/CommonFun.h"
 #include "store/DBAccess.h"
 #include "store/MessageTimeRange.h"
+#include "core/MessageVocabulary.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-const QString kRoomFlag = QStringLiteral("G");
 
 QString seqText(qint64 seq)
 {
@@ -48,9 +48,9 @@ void MessageTable::updateMessageBurnedByMessageId(const QString &key, const QStr
 void MessageTable::updateMessageRecalled(const QString &key, qint64 seq, const QString &notice) const
 {
     noteIndexedChange(QStringLiteral("unique_jid = ? AND sequenceId = ?"), {key, seqText(seq)});
-    run("UPDATE %1 SET content = ?, true_content = '', message_type = 41, msgStatus = 'recall', extension1 = '' "
+    run("UPDATE %1 SET content = ?, true_content = '', message_type = ?, msgStatus = 'recall', extension1 = '' "
         "WHERE unique_jid = ? AND sequenceId = ?",
-        {notice, key, seqText(seq)});
+        {notice, DisplayType::kRecallNotice, key, seqText(seq)});
 }
 
 void MessageTable::markDeletedByIds(const char *text, const QVariantList &leadingValues, const QStringList &ids) const
@@ -138,7 +138,7 @@ bool MessageTable::deleteMessagesByFlag(const QString &flag, int rangeCode) cons
 
 bool MessageTable::deleteRoomMessagesFlaggedG(const QString &roomJid, int rangeCode) const
 {
-    QVariantList values {CommonFun::getMyJid() + roomJid, kRoomFlag};
+    QVariantList values {CommonFun::getMyJid() + roomJid, RowFlag::kRoom};
     const QString range = rangeCondition(rangeCode, values);
     noteIndexedChange(QStringLiteral("unique_jid = ? AND message_flag = ?") + range, values);
     DBAccess db(m_database);

@@ -28,6 +28,8 @@ public:
     int GetRequestType() override;
     QString GetFilePath() override;
     qint64 GetFileSize() override;
+    // Time-out of the download-address request (CHttpSession::setTimeout).
+    void setRequestTimeout(int ms) { m_download.session().setTimeout(ms); }
 
     // Takes the download address from the reply text of the address
     // request and starts its GET.

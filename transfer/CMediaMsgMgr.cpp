@@ -1,8 +1,34 @@
 #include "transfer/CMediaMsgMgr.h"
 
+#include "bridge/ParlixEventSenders.h"
+#include "common/CommonFun.h"
 #include "common/LazyInstance.h"
+#include "common/MessageFileName.h"
+#include "common/UserSettings.h"
 #include "core/CLogManger.h"
-#include "core/MessageData.h"
+#include "transfer/MediaFileDownload.h"
+
+#include <QDir>
+
+const QString CMediaMsgMgr::kAudioFolderName = QStringLiteral("AudioMsgRec");
+const QString CMediaMsgMgr::kVideoFolderName = QStringLiteral("VideoMsgRec");
+
+namespace {
+
+// Display type of a video message.
+constexpr int kTypeVideo = 4;
+
+// The flags of a message that tell the chat window which of its files
+// arrived: the media file and a video's picture.
+void setDownloaded(MessageData &message, MediaFileType type, bool ok)
+{
+    if (type == MediaFileVideoPicture)
+        message.auxFlag2 = ok;
+    else
+        message.auxFlag1 = ok;
+}
+
+} // namespace
 
 CMediaMsgMgr *CMediaMsgMgr::instance()
 {
@@ -17,17 +43,81 @@ void CMediaMsgMgr::setInstance(CMediaMsgMgr *replacement)
 CMediaMsgMgr::CMediaMsgMgr(QObject *parent)
     : QObject(parent)
 {
+    const UserSettings *settings = CommonFun::getUserSettings();
+    if (!settings) {
+        LOG_ERROR << "CMediaMsgMgr::CMediaMsgMgr(),ERROR,no user settings: no media folders" << "\n";
+        return;
+    }
+    const QString folder = settings->getMsgFileFolder();
+    m_strAudioFolder = folder + QLatin1Char('/') + kAudioFolderName;
+    m_strVideoFolder = folder + QLatin1Char('/') + kVideoFolderName;
+    for (const QString &path : {m_strAudioFolder, m_strVideoFolder}) {
+        if (!QDir(path).exists())
+            QDir().mkdir(path);
+    }
 }
 
 CMediaMsgMgr::~CMediaMsgMgr() = default;
 
+void CMediaMsgMgr::startDownload(const QString &sessionId, const QString &sequenceId, MediaFileType type,
+                                 const QString &filePath, const QString &fileId)
+{
+    auto *download = new MediaFileDownload;
+    connect(download, &MediaFileDownload::singal_downloadFinished, this, &CMediaMsgMgr::slot_downloadFileFinished);
+    download->startDownload(sessionId, sequenceId, type, filePath, fileId);
+}
+
 void CMediaMsgMgr::downloadMessageMedia(const MessageData &message)
 {
-    LOG_DEBUG << "entry fun CMediaMsgMgr::downloadMessageMedia()" << ",msgId=" << message.getMsgId()
-              << "\n";
+    const QString key = message.sessionId + message.sequenceId + message.mediaId;
+    if (m_mapPendingKey.contains(key))
+        return;
+    LOG_DEBUG << "entry fun CMediaMsgMgr::downloadMessageMedia()" << ",msgId=" << message.msgId << "\n";
+    const bool video = message.type == kTypeVideo;
+    m_mapPendingKey.insert(key, message.msgId);
+    m_mapPendingMsg.insert(message.msgId, message);
+    startDownload(message.sessionId, message.sequenceId, video ? MediaFileVideo : MediaFileAudio,
+                  message.localFilePath, message.mediaId);
+    if (!video)
+        return;
+    m_mapPendingKey.insert(message.sessionId + message.sequenceId + message.picId, message.msgId);
+    // The picture's name comes from the sender: it stays in the video folder.
+    startDownload(message.sessionId, message.sequenceId, MediaFileVideoPicture,
+                  MessageFileName::localPath(m_strVideoFolder, message.picName), message.picId);
+}
+
+void CMediaMsgMgr::requestMediaFile(const MessageData &message)
+{
+    const QString voiceId = message.serviceBusiness.objectId;
+    LOG_DEBUG << "entry fun CMediaMsgMgr::requestMediaFile()" << ",msgId=" << message.msgId << "\n";
+    m_mapVoiceMsg.insert(voiceId, message);
+    startDownload(message.sessionId, message.sequenceId, MediaFileServiceVoice, message.localFilePath, voiceId);
 }
 
 void CMediaMsgMgr::clearPendingDownloads()
 {
     LOG_DEBUG << "entry fun CMediaMsgMgr::clearPendingDownloads()" << "\n";
+    m_mapPendingKey.clear();
+}
+
+void CMediaMsgMgr::slot_downloadFileFinished(bool bSuccess, QString strSessionId, QString strSequenceId,
+                                             MediaFileType eType, QString strFilePath, QString strFileId)
+{
+    Q_UNUSED(strFilePath)
+    if (eType == MediaFileServiceVoice) {
+        m_mapVoiceMsg.remove(strFileId);
+        return;
+    }
+    const auto pending = m_mapPendingKey.constFind(strSessionId + strSequenceId + strFileId);
+    if (pending == m_mapPendingKey.constEnd())
+        return;
+    const QString msgId = pending.value();
+    MessageData message = m_mapPendingMsg.value(msgId);
+    setDownloaded(message, eType, bSuccess);
+    m_mapPendingMsg.insert(msgId, message);
+    const bool picture = eType == MediaFileVideoPicture;
+    if (message.isAgentSession)
+        sendMediaDownloadFinishedEventTo8F0D(message, picture);
+    else
+        sendMediaDownloadFinishedEventToFE98(message, picture);
 }

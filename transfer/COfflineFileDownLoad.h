@@ -30,6 +30,8 @@ public:
     int GetRequestType() override;
     QString GetFilePath() override;
     qint64 GetFileSize() override;
+    // Time-out of the download-address request (CHttpSession::setTimeout).
+    void setRequestTimeout(int ms) { m_download.session().setTimeout(ms); }
 
     // Starts the GET of the download address.
     void DownLoadFile(QString strUrl);

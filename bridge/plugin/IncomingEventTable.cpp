@@ -3,6 +3,7 @@
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixMessageProcess.h"
+#include "bridge/PayloadWords.h"
 #include "bridge/PayloadReader.h"
 #include "chat/ChatDataMgr.h"
 #include "chat/DingMsgManager.h"
@@ -56,36 +57,12 @@ struct UrlText
 
 // Each field also names itself in the layout words of PayloadLayout.
 template <typename T>
-const char *const kLayoutWord = nullptr;
-template <> const char *const kLayoutWord<QString> = "text";
-template <> const char *const kLayoutWord<int> = "int";
-template <> const char *const kLayoutWord<bool> = "bool";
-template <> const char *const kLayoutWord<qint64> = "int64";
-template <> const char *const kLayoutWord<QByteArray> = "bytes";
-template <> const char *const kLayoutWord<QStringList> = "texts";
-template <> const char *const kLayoutWord<QMap<QString, QString>> = "textmap";
+const char *const kLayoutWord = PayloadWords::kPlainWord<T>;
 template <> const char *const kLayoutWord<UrlText> = "url";
 
 // Record types of address fields, by their PayloadLayout names.
 template <typename T>
-const char *const kRecordName = nullptr;
-template <> const char *const kRecordName<MessageData> = "MessageData";
-template <> const char *const kRecordName<VcardInfo> = "VcardInfo";
-template <> const char *const kRecordName<FileTransferData> = "FileTransferData";
-template <> const char *const kRecordName<OfflineFileData> = "OfflineFileData";
-template <> const char *const kRecordName<MucRoomData> = "MucRoomData";
-template <> const char *const kRecordName<QList<MucRoomData>> = "MucRoomList";
-template <> const char *const kRecordName<QMap<QString, MucMemberInfo>> = "MemberInfoMap";
-template <> const char *const kRecordName<QMap<QString, QString>> = "TextMap";
-template <> const char *const kRecordName<QStringList> = "TextList";
-template <> const char *const kRecordName<QList<ServerMessageData>> = "ServerMessageList";
-template <> const char *const kRecordName<QList<MySessionData>> = "MySessionList";
-template <> const char *const kRecordName<MySessionData> = "MySessionData";
-template <> const char *const kRecordName<MessageReceiptData> = "MessageReceiptData";
-template <> const char *const kRecordName<QMap<QString, int>> = "IntMap";
-template <> const char *const kRecordName<QList<SessionNoticeData>> = "SessionNoticeList";
-template <> const char *const kRecordName<QList<DingReplyData>> = "DingReplyList";
-template <> const char *const kRecordName<QMap<QString, qint64>> = "Int64Map";
+const char *const kRecordName = PayloadWords::kRecordWord<T>;
 // 4810's record: one urgent message for kind 0, a list of them for kind 1.
 template <> const char *const kRecordName<void> = "DingMsgData";
 

@@ -13,6 +13,7 @@
 #include "core/OfflineFileData.h"
 #include "core/SeqRange.h"
 #include "tests/support/PeerIds.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 
@@ -282,8 +283,6 @@ void TestEventSenders::roomData()
     QFETCH(QStringList, receivers);
     RecordingReceiver receiver;
     receiver.install();
-    receiver.layouts.insert(4433, QStringLiteral("&MucRoomData bool"));
-    receiver.layouts.insert(4443, QStringLiteral("text"));
     // While 4443 is delivered, the room copies of the 4433 events still live.
     QStringList roomsSeenDuring4443;
     receiver.answers.insert(4443, [&](BaseEvent &) {
@@ -340,13 +339,12 @@ void TestEventSenders::dingReplySecondReceiver()
     QFETCH(QStringList, receivers);
     RecordingReceiver receiver;
     receiver.install();
-    receiver.layouts.insert(4812, QStringLiteral("bool int int int int &DingReplyList"));
     DingReplyData reply;
     reply.setSessionId(QStringLiteral("d1"));
     reply.setText(text);
     postDingReplyEvent(success, type, 9, 1, 2, empty ? QList<DingReplyData>() : QList<DingReplyData>{reply});
     QTRY_COMPARE_WITH_TIMEOUT(receiver.events.size(), receivers.size(), 5000);
-    QTest::qWait(20);
+    PostedEvents::deliver();
     QCOMPARE(receiver.receiverIds(), receivers);
     for (const RecordedEvent &event : qAsConst(receiver.events)) {
         QCOMPARE(event.msgId, 4812);
@@ -391,9 +389,8 @@ void TestEventSenders::headImages()
     }
     RecordingReceiver receiver;
     receiver.install();
-    receiver.layouts.insert(4637, QStringLiteral("text text text int text"));
     QCOMPARE(sendRoomHeadImageEvents(QStringLiteral("h@x"), path, kind, QStringLiteral("extra")), result);
-    QTest::qWait(20);
+    PostedEvents::deliver();
     QList<int> ids;
     for (const RecordedEvent &event : qAsConst(receiver.events))
         ids << event.msgId;
@@ -415,11 +412,10 @@ void TestEventSenders::headImageRefreshOncePerJid()
     file.close();
     RecordingReceiver receiver;
     receiver.install();
-    receiver.layouts.insert(4638, QStringLiteral("text text"));
     QCOMPARE(sendRoomHeadImageEvents(QStringLiteral("once@x"), path, 0, QString()), path);
     QCOMPARE(sendRoomHeadImageEvents(QStringLiteral("once@x"), path, 0, QString()), path);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.events.size(), 1, 5000);
-    QTest::qWait(20);
+    PostedEvents::deliver();
     QCOMPARE(receiver.events.size(), 1);
     QCOMPARE(receiver.events.first().msgId, 4638);
     QVERIFY(receiver.events.first().async);

@@ -19,6 +19,7 @@
 #include "core/SessionNoticeData.h"
 #include "core/VcardInfo.h"
 #include "tests/support/PeerIds.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 #include "transfer/CMediaMsgMgr.h"
@@ -480,7 +481,7 @@ void TestIncomingEvents::everyId()
     delete event; // releases an answered record
 
     QTRY_COMPARE_WITH_TIMEOUT(receiver.events.size(), relays.size(), 5000);
-    QTest::qWait(10);
+    PostedEvents::deliver();
     QStringList seen;
     for (const RecordedEvent &e : qAsConst(receiver.events))
         seen << QStringLiteral("%1 %2 %3 %4").arg(e.msgId).arg(e.receiverId)
@@ -538,7 +539,7 @@ void TestIncomingEvents::nullRecordAddressIsRefused()
     BaseEvent event(msgId, payload(), QString(), QString(), QList<qint64>(), true, false);
     QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &event);
     QVERIFY(g_calls.isEmpty());
-    QTest::qWait(10);
+    PostedEvents::deliver();
     QVERIFY(receiver.events.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
+#include "bridge/plugin/IncomingEventTable.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -101,12 +102,29 @@ void TestMessageProcess::ignoredEventKeepsPayload()
     QVERIFY(event.getOwnedObjects().isEmpty());
 }
 
+namespace {
+int g_dispatched = 0;
+bool countDispatch(BaseEvent &)
+{
+    ++g_dispatched;
+    return true;
+}
+} // namespace
+
 void TestMessageProcess::otherEventTypesIgnored()
 {
+    g_dispatched = 0;
+    ParlixMessageProcess::setDispatcher(&countDispatch);
     QEvent plain(static_cast<QEvent::Type>(1000));
     QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &plain); // not a BaseEvent
     QEvent other(static_cast<QEvent::Type>(1001));
     QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &other);
+    const int ignored = g_dispatched;
+    BaseEvent event(4999, QByteArray(), QString(), QString(), QList<qint64>(), true, false);
+    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), &event);
+    ParlixMessageProcess::setDispatcher(&IncomingEventTable::dispatch);
+    QCOMPARE(ignored, 0);
+    QCOMPARE(g_dispatched, 1); // the same endpoint dispatches a BaseEvent
 }
 
 void TestMessageProcess::postedEventDeliveredThenDestroyed()

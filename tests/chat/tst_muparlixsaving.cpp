@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +46,11 @@ private:
     MUParlix *m_manager = nullptr;
     int m_sounds = 0;
 };
+
+namespace {
+// The save delay of the tests: batches are written soon after queueing.
+constexpr int kTestSaveDelayMs = 100;
+} // namespace
 
 namespace {
 
@@ -116,6 +122,7 @@ void TestMuParlixSaving::init()
     m_setup = std::make_unique<RoomTestSetup>(std::make_unique<CountingRooms>(&m_sounds));
     QVERIFY(m_setup->isValid());
     m_manager = &m_setup->manager();
+    m_manager->setSaveDelay(kTestSaveDelayMs);
 }
 
 void TestMuParlixSaving::cleanup()
@@ -360,17 +367,25 @@ void TestMuParlixSaving::oneBatchForTwoRooms()
 void TestMuParlixSaving::queueingAgainDelaysTheBatch()
 {
     addContact(kBob, QStringLiteral("Bob"));
+    const int delay = 1000;
+    m_manager->setSaveDelay(delay);
     QElapsedTimer clock;
     clock.start();
     m_manager->queueMembersForSave(kRoomA, {kBob});
-    QTest::qWait(1000);
-    m_manager->queueMembersForSave(kRoomA, {kBob});
-    QTest::qWait(700);
-    QCOMPARE(memberRows(kRoomA), 0);
-
+    // Queued again well before the delay runs out: the batch waits a whole
+    // delay from then on.
+    qint64 requeuedAt = -1;
+    int rowsWhenRequeued = -1;
+    QTimer::singleShot(delay / 20, m_manager, [&]() {
+        rowsWhenRequeued = memberRows(kRoomA);
+        m_manager->queueMembersForSave(kRoomA, {kBob});
+        requeuedAt = clock.elapsed();
+    });
     QTRY_COMPARE_WITH_TIMEOUT(memberRows(kRoomA), 1, 5000);
+    QVERIFY(requeuedAt >= 0);
+    QCOMPARE(rowsWhenRequeued, 0);
     // A coarse timer may fire up to 5 % early.
-    QVERIFY(clock.elapsed() >= 1000 + MUParlix::kSaveDelayMs * 95 / 100);
+    QVERIFY(clock.elapsed() >= requeuedAt + delay * 95 / 100);
     QCOMPARE(m_setup->store().log().count(QStringLiteral("enter MUParlix::slot_saveTimeout")), 1);
 }
 

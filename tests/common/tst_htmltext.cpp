@@ -139,6 +139,14 @@ void TestHtmlText::formatMessageHtml_data()
                + anchor("www.y.cn", "style=\"font-size:9pt;background:url(http://x.cn/a.png)color: #33af56;\" "
                                     "class=\"UNITECLASS\"")
                + "</span><img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p>";
+    // A quote inside an attribute name opens no value, so the tag runs on
+    // to the last ">": the address is inside it.
+    QTest::newRow("quote in an attribute name")
+        << "<div o\"e=\"x>www.x.cn\">a</div>" << false << "<div o\"e=\"x>www.x.cn\">a</div>";
+    QTest::newRow("equals sign starting a name")
+        << "<span =a=\"x>www.x.cn\">b</span>" << false << "<span =a=\"x>www.x.cn\">b</span>";
+    QTest::newRow("unquoted value")
+        << "<div a=b\"c>www.x.cn</div>" << false << "<div a=b\"c>" + anchor("www.x.cn") + "</div>";
     // A quote opens an attribute value only after "=": the tag below ends at
     // its last '>', so www.x.cn is an attribute name, not text.
     QTest::newRow("tag read as a browser reads it")

@@ -531,10 +531,11 @@ void MessageConversionTest::roamedDisplayType()
 
 namespace {
 QStringList g_parsed;
-void recordServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind)
+ContentReadStatus recordServiceBody(ServiceBusinessData &service, const QString &body, int bodyKind)
 {
     g_parsed << QStringLiteral("service %1 %2").arg(bodyKind).arg(body);
     service.title = QStringLiteral("parsed");
+    return ContentReadStatus::Parsed;
 }
 void recordConference(VideoConferenceContent &conference, const QString &body)
 {

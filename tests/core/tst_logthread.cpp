@@ -41,7 +41,7 @@ void TestLogThread::stopEndsIdleWait()
 {
     CLogThread thread;
     thread.start();
-    QTest::qWait(20); // let it wait on the empty queue
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isRunning(), 5000); // then it waits on the empty queue
     thread.stop();
     QVERIFY(thread.wait(5000));
 }

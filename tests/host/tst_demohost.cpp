@@ -19,6 +19,8 @@ private slots:
     void pushedMessageStoredOnce();
     void unsafeAccountFails();
     void conversationShown();
+    void testBedAbilities();
+    void missingUrlsFileFails();
 };
 
 namespace {
@@ -227,6 +229,68 @@ void TestDemoHost::conversationShown()
     QVERIFY(html.contains(QStringLiteral("name=\"sunset.jpg\"")));
     QVERIFY(html.indexOf(QStringLiteral("First message of a room")) < html.indexOf(QStringLiteral("Second one")));
     QVERIFY(!html.contains(QStringLiteral("<b>typed")));
+}
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+// Pauses, the server-address file, the user's folders under the data folder,
+// the passport values and the display fields of a handed-on message.
+void TestDemoHost::testBedAbilities()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString urls = dir.filePath(QStringLiteral("urls.ini"));
+    const QString scenario = dir.filePath(QStringLiteral("bed.json"));
+    writeFile(urls, "[ImFile]\nuploadFileUrl=http://127.0.0.1:9/upload\n");
+    writeFile(scenario, R"({
+  "account": "bob",
+  "passport": { "authId": "auth-1", "tgc": "tgc-1", "idsR": "ids-1" },
+  "answers": { "4161": [ { "bool": true } ] },
+  "events": [
+    { "waitMs": 30 },
+    { "msgId": 4248, "fields": [ { "MessageData": { "msgId": "m-7", "fromJid": "ann@im.example.invalid",
+      "toJid": "bob@im.example.invalid", "peerJid": "ann@im.example.invalid", "chatKind": 2, "bodyKind": 1,
+      "sessionId": "ann_bob", "sequenceId": "3", "body": "hi\\there" } } ] },
+    { "waitMs": 0 }
+  ]
+})");
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data, QStringLiteral("--scenario"), scenario,
+                                                  QStringLiteral("--urls"), urls});
+    QVERIFY(host.waitForFinished(60000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QCOMPARE(host.exitCode(), 0);
+    const QStringList lines = {
+        QStringLiteral("urls file=") + QFileInfo(urls).absoluteFilePath(),
+        QStringLiteral("settings folder=") + QDir(data).absoluteFilePath(QStringLiteral("bob")),
+        QStringLiteral("wait ms=30"),
+        QStringLiteral("wait ms=0"),
+        QStringLiteral("     message msgId=\"m-7\" type=0 body=\"<p><span>hi\\\\there</span></p>\\n\""),
+        QStringLiteral("summary=\"hi\\\\there\""),
+        QStringLiteral("done events=1 "),
+    };
+    for (const QString &line : lines)
+        QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral("\n---\n") + out));
+    QVERIFY(out.indexOf(QStringLiteral("wait ms=30")) < out.indexOf(QStringLiteral("in   msgId=4248")));
+    QVERIFY(!out.contains(QStringLiteral("auth-1"))); // the passport values are not shown
+}
+
+void TestDemoHost::missingUrlsFileFails()
+{
+    QTemporaryDir dir;
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), dir.filePath(QStringLiteral("d")),
+                                                  QStringLiteral("--urls"), dir.filePath(QStringLiteral("none.ini"))});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("urls: no file")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoHost)

@@ -33,7 +33,9 @@ public:
     static const QByteArray kStorePath;   // object store file
     static const QString kStoreSecret;    // signature in every store address
     static const QString kAuthId;         // the passport's auth id
-    static constexpr int kWaitMs = 5000;
+    // Bound of every wait: generous, since a loaded machine runs many
+    // test programs at once; passing tests never wait for it.
+    static constexpr int kWaitMs = 20000;
 
     DownloadTestEnv();
     ~DownloadTestEnv();

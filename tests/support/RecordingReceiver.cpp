@@ -3,6 +3,7 @@
 #include <QDataStream>
 
 #include "bridge/BaseEvent.h"
+#include "bridge/EventCatalogue.h"
 #include "bridge/ParlixMessageProcess.h"
 #include "bridge/PayloadLayout.h"
 
@@ -41,9 +42,14 @@ void RecordingReceiver::customEvent(QEvent *event)
     recorded.senderId = baseEvent->getSenderId();
     recorded.async = baseEvent->isAsync();
     recorded.owned = baseEvent->getOwnedObjects();
-    recorded.payload = layouts.contains(recorded.msgId)
-                           ? PayloadLayout::describe(*baseEvent, layouts.value(recorded.msgId))
-                           : QStringLiteral("%1 bytes").arg(baseEvent->getPayload().size());
+    // A layout set for the id, else the catalogue's.
+    const EventCatalogue::Entry *entry = EventCatalogue::sentTo(recorded.msgId, recorded.receiverId);
+    if (layouts.contains(recorded.msgId))
+        recorded.payload = PayloadLayout::describe(*baseEvent, layouts.value(recorded.msgId));
+    else if (entry)
+        recorded.payload = PayloadLayout::describe(*baseEvent, entry->layout);
+    else
+        recorded.payload = QStringLiteral("%1 bytes").arg(baseEvent->getPayload().size());
     events.append(recorded);
     if (!baseEvent->isAsync() && answers.contains(recorded.msgId))
         answers.value(recorded.msgId)(*baseEvent);

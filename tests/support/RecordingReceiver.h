@@ -19,7 +19,7 @@ struct RecordedEvent
     QString receiverId;
     QString senderId;
     bool async = false;
-    QString payload;            // by the layout set for the id, else "<n> bytes"
+    QString payload;            // by the layout set for the id, else the catalogue's, else "<n> bytes"
     QList<qint64> owned;
 };
 
@@ -33,7 +33,7 @@ public:
     ~RecordingReceiver() override;
 
     QList<RecordedEvent> events;
-    // Layouts (see PayloadLayout) by message id.
+    // Layouts (see PayloadLayout) by message id, in place of the catalogue's.
     QMap<int, QString> layouts;
     // Answer writers by message id, run on synchronously sent events.
     QMap<int, std::function<void(BaseEvent &)>> answers;

@@ -1,12 +1,10 @@
 #include "tests/support/RoomTestSetup.h"
 
-#include "bridge/BaseEvent.h"
-#include "bridge/ParlixMessageProcess.h"
+#include "tests/support/EndpointEvents.h"
 #include "common/CommonFun.h"
 #include "core/FriendData.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 
 RoomTestSetup::RoomTestSetup(std::unique_ptr<MUParlix> manager)
 {
@@ -131,14 +129,7 @@ QStringList RoomTestSetup::once(int msgId) const
 
 void RoomTestSetup::deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write)
 {
-    auto *event = new BaseEvent(msgId, QByteArray(), QString(), QStringLiteral("{00000000-0000-0000-0000-000000000009}"),
-                                QList<qint64>(), true, false);
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    write(*event, out);
-    event->setPayload(payload);
-    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event);
-    delete event;
+    EndpointEvents::deliver(msgId, write);
     settle();
 }
 

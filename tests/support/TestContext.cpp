@@ -8,9 +8,8 @@
 #include "core/CLogWriter.h"
 #include "common/CPassportLoginServer.h"
 
-#include <QElapsedTimer>
+#include <QTest>
 #include <QFile>
-#include <QThread>
 
 TestContext::TestContext(const QString &logPath, const QString &userId, const QString &domain)
     : m_logPath(logPath)
@@ -48,10 +47,10 @@ void TestContext::installPassport(const QString &authId)
 
 void TestContext::drainLog()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (m_thread->takenCount() < m_thread->addedCount() && timer.elapsed() < 5000)
-        QThread::msleep(1);
+    // Bounded: a log thread that stopped leaves the rest unwritten.
+    const bool drained =
+        QTest::qWaitFor([this]() { return m_thread->takenCount() >= m_thread->addedCount(); }, 5000);
+    Q_UNUSED(drained)
     m_writer->flush();
 }
 

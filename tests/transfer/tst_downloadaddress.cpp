@@ -484,9 +484,12 @@ void TestDownloadAddress::addressRequestTimesOut()
     // has not come: no address, a failure without status.
     m_env.server().setReply(DownloadTestEnv::kPointPath, TestHttpReply::held());
     const auto transfer = makeTransfer(kOffline);
+    auto *offline = qobject_cast<COfflineFileDownLoad *>(transfer.get());
+    QVERIFY(offline);
+    offline->setRequestTimeout(200);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
-    QVERIFY(spies.waitForResult(CHttpSession::kDefaultTimeoutMs + DownloadTestEnv::kWaitMs));
+    QVERIFY(spies.waitForResult(DownloadTestEnv::kWaitMs));
     QVERIFY2(spies.isOnly(false, QString()), spies.describe());
     QCOMPARE(m_env.server().requestCount(), 1);
     QVERIFY(!QFile::exists(m_env.path(QStringLiteral("file.bin.tmp"))));

@@ -335,6 +335,9 @@ void TestDownloadSafety::readBufferIsBounded()
     QTRY_COMPARE_WITH_TIMEOUT(manager.replies.size(), 1, DownloadTestEnv::kWaitMs);
     QVERIFY(manager.replies.first());
     QCOMPARE(manager.replies.first()->readBufferSize(), CDownloadTransfer::kReadBufferSize);
+    // The server holds the rest of the body only once it has sent the first
+    // part: release it after that, not before.
+    QTRY_COMPARE_WITH_TIMEOUT(m_env.server().heldCount(), 1, DownloadTestEnv::kWaitMs);
     m_env.server().releaseHeld();
     QVERIFY(spies.waitForResult());
     QVERIFY(spies.success());

@@ -1,0 +1,135 @@
+// Service accounts' messages: service messages, service cards posted into
+// chats and service-account business cards.
+#include "chat/ChatDataMgr.h"
+
+#include "bridge/ParlixQueries.h"
+#include "common/CommonFun.h"
+#include "common/MessageFileName.h"
+#include "common/UserSettings.h"
+#include "content/ChatHtmlFragments.h"
+#include "content/PeerMarkup.h"
+#include "content/SummaryTexts.h"
+#include "content/VirtualTeamNotice.h"
+#include "core/CLogManger.h"
+#include "core/MessageData.h"
+#include "transfer/CMediaMsgMgr.h"
+
+#include <QDomElement>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kChatRoom = 3;
+constexpr int kTypeServiceCard = 40;
+// Notices whose content is their summary as it stands.
+constexpr int kLastContentSummaryNotice = 28;
+
+const QString kVoiceType = QStringLiteral("3");
+const QString kServiceNameColor = QStringLiteral("#446B87");
+const QString kOwnNameColor = QStringLiteral("#368760");
+const QString kAudioFolder = QStringLiteral("/AudioMsgRec/");
+
+QString bracketed(const QString &word)
+{
+    return QLatin1Char('[') + word + QLatin1Char(']');
+}
+
+bool hasLink(const ServiceBusinessData &service)
+{
+    return !service.hlink.isEmpty() || !service.plink.isEmpty() || !service.mlink.isEmpty();
+}
+
+QString withLinkMark(const ServiceBusinessData &service, const QString &text)
+{
+    return hasLink(service) ? bracketed(QObject::tr("link")) + text : text;
+}
+
+bool isContentSummaryNotice(const QString &type)
+{
+    return VirtualTeamNotice::isNoticeType(type) && type.toInt() <= kLastContentSummaryNotice;
+}
+
+// Where the voice file of a service message goes: the name the service
+// part gives, kept inside the user's voice folder. Empty when there is no
+// name or no user folder.
+QString voiceFilePath(const QString &fileName)
+{
+    const UserSettings *settings = CommonFun::getUserSettings();
+    if (!settings) {
+        LOG_ERROR << "ChatDataMgr::handleServiceMessage(),ERROR,no user settings\n";
+        return QString();
+    }
+    const QString folder = QFileInfo(settings->getMsgFileFolder()).absoluteFilePath() + kAudioFolder;
+    const QString path = MessageFileName::localPath(folder, fileName);
+    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+void ChatDataMgr::handleServiceMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    message.sender = message.senderNickName;
+    message.titleColor = kServiceNameColor;
+    const ServiceBusinessData &service = message.serviceBusiness;
+
+    if (service.type == kVoiceType) {
+        message.localFilePath = voiceFilePath(service.fileName);
+        message.summary = bracketed(QObject::tr("voiceAudio"));
+        if (!message.localFilePath.isEmpty())
+            CMediaMsgMgr::instance()->downloadMessageMedia(message);
+    } else if (isContentSummaryNotice(service.type)) {
+        message.summary = service.content;
+    } else {
+        QString text = service.title;
+        if (text.isEmpty())
+            text = queryText4257Event(service.content);
+        if (text.isEmpty() && !service.img.isEmpty())
+            text = bracketed(QObject::tr("pic"));
+        message.summary = withLinkMark(service, text);
+    }
+
+    saveReceivedMessage(message);
+    notifyMsgReceived(message);
+}
+
+void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    message.sender = message.senderNickName;
+    message.titleColor = message.fromJid == CommonFun::getMyJid() ? kOwnNameColor : kServiceNameColor;
+    ServiceBusinessData &service = message.serviceBusiness;
+
+    QString text = service.title;
+    if (text.isEmpty())
+        text = queryText4257Event(service.content);
+    text = withLinkMark(service, text);
+
+    if (message.chatKind == kChatRoom) {
+        // The mention text is the poster's: escaped before it becomes markup.
+        QString mentions = PeerMarkup::escapeText(service.atText);
+        if (ChatHtmlFragments::buildMentionHtml(mentions, message.peerJid))
+            message.mentionsMe = true;
+        service.atText = mentions;
+        text = message.sender + QLatin1Char(':') + text + queryText4257Event(mentions);
+    }
+    message.summary = text;
+
+    if (CommonFun::getUserIdFromJid(message.fromJid).isEmpty())
+        message.fromJid = CommonFun::toFullJid(service.srvCode);
+
+    saveReceivedMessage(message);
+    notifyMsgReceived(message);
+}
+
+void ChatDataMgr::handleServiceCardMessage(MessageData &message, const QDomElement &card)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceCardMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    message.type = kTypeServiceCard;
+    message.cardJid = card.firstChildElement(QStringLiteral("srvCode")).text();
+    message.cardName = card.firstChildElement(QStringLiteral("title")).text();
+    message.cardAvatar = card.firstChildElement(QStringLiteral("photo")).text();
+    if (SummaryTexts::handleKindTipMessage(message))
+        saveReceivedMessage(message);
+    notifyMsgReceived(message);
+}

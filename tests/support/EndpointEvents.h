@@ -1,0 +1,16 @@
+#ifndef PARLIX_TESTS_ENDPOINTEVENTS_H
+#define PARLIX_TESTS_ENDPOINTEVENTS_H
+
+#include <functional>
+
+class BaseEvent;
+class QDataStream;
+
+// Events handed to the plug-in's endpoint as the host hands them.
+namespace EndpointEvents {
+// Sends one event of msgId from another plug-in; write fills the payload
+// and may hand records to the event. The event is deleted afterwards.
+void deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write);
+} // namespace EndpointEvents
+
+#endif

@@ -1,0 +1,65 @@
+#include "transfer/MediaFileDownload.h"
+
+#include "common/CUrlInfo.h"
+#include "core/CLogManger.h"
+#include "core/HttpRequestData.h"
+#include "transfer/CHttpFunNew.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+MediaFileDownload::MediaFileDownload(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MediaFileDownload::~MediaFileDownload() = default;
+
+void MediaFileDownload::startDownload(const QString &sessionId, const QString &sequenceId, MediaFileType type,
+                                      const QString &filePath, const QString &fileId)
+{
+    strSessionId = sessionId;
+    strSequenceId = sequenceId;
+    eType = type;
+    strFilePath = filePath;
+    strFileId = fileId;
+
+    auto *worker = new CHttpFunNew;
+    connect(worker, &CHttpFunNew::signal_httpRequestFinished, this, &MediaFileDownload::slot_downloadFinished);
+    HttpRequestData request;
+    request.strRequestId = fileId;
+    request.strFileName = QFileInfo(filePath).fileName();
+    request.strFilePath = filePath;
+    request.strSessionId = fileId;
+    if (type == MediaFileServiceVoice) {
+        request.setRequestType(CHttpFunNew::DownloadObject, CUrlInfo::requestTypeUrl(CHttpFunNew::DownloadObject));
+    } else {
+        const int requestType =
+            type == MediaFileVideoPicture ? CHttpFunNew::DownloadWithSideFile : CHttpFunNew::DownloadResume;
+        request.setRequestType(requestType, CUrlInfo::requestTypeUrl(requestType));
+        request.strChatSessionId = sessionId;
+        request.strSequenceId = sequenceId;
+    }
+    worker->sendFirstRequest(request);
+}
+
+void MediaFileDownload::slot_downloadFinished(const HttpResponseData &result)
+{
+    LOG_INFO << "entry fun MediaFileDownload::slot_downloadFinished()." << "\n";
+    if (!result.strErrorMsg.isEmpty()) {
+        LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),error,msg=" << result.strErrorMsg
+                  << ",fileId=" << strFileId << "\n";
+        emit singal_downloadFinished(false, strSessionId, strSequenceId, eType, strFilePath, strFileId);
+    } else {
+        const QString path = result.strFilePath;
+        const QString data = path + QStringLiteral(".tmp");
+        if (QFile::exists(data)) {
+            QFile::remove(path);
+            QFile::rename(data, path);
+        }
+        QFile::remove(data + QStringLiteral(".cfg"));
+        emit singal_downloadFinished(true, strSessionId, strSequenceId, eType, path, strFileId);
+    }
+    deleteLater();
+    LOG_INFO << "exit fun MediaFileDownload::slot_downloadFinished()." << "\n";
+}
