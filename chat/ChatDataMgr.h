@@ -4,13 +4,16 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+#include "chat/AutoReplyThrottle.h"
 #include "chat/ServerMessageRequest.h"
 #include "core/ContentReadStatus.h"
+#include "core/DBMessageSave.h"
 #include "core/MessageData.h"
 #include "core/SeqRange.h"
 #include "core/ServerMessageData.h"
@@ -52,6 +55,10 @@ public:
     // receiveMessage, then afterHandled once this batch has been handled or
     // dropped, also when it had to wait behind others.
     void queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled);
+    // queueMessages for a fetched page: the rows its messages store are
+    // written together in one transaction once the page has been handled,
+    // before afterHandled runs.
+    void queuePage(const QList<MessageData> &messages, std::function<void()> afterHandled);
     // Routes one message by display type and body format to its renderer,
     // stores it and hands it on.
     virtual void handleOutMessage(MessageData &message);
@@ -71,6 +78,8 @@ public:
     virtual void playNewMessageSound();
 
     // --- Renderers the router hands messages to ---
+    // An XML-bodied message (body kind 0): the renderer of its body's tag,
+    // or the text renderers of its chat kind.
     virtual void handleMessage(MessageData &message);
     // A JSON-bodied message (body kind not 0): runs the handler of its body
     // kind, or marks it unsupported, then deliverJsonMessage. A body whose
@@ -81,7 +90,12 @@ public:
     // message its kind handler has rendered.
     virtual void deliverJsonMessage(MessageData &message);
     virtual void handleStyledTextMessage(MessageData &message);
+    // A customer-service session notice (display type 46): its text as the
+    // body, names escaped, and as the plain summary.
     virtual void handleCustomerServiceNotice(MessageData &message);
+    // A recalled message (display type 41): the recall text as the body,
+    // the nick name escaped, and as the plain summary.
+    virtual void getRecallNoticeText(MessageData &message);
     // Service messages (display type 38): sender line, summary by service
     // type (a voice message also starts its file's download), stored and
     // handed on.
@@ -92,14 +106,51 @@ public:
     // A service account's business card (display type 40) from its XML
     // element: the card fields, the kind tip (stored), handed on.
     virtual void handleServiceCardMessage(MessageData &message, const QDomElement &card);
-    virtual void SingleNormalMsgHandle(MessageData &message);
-    virtual void handleSingleTextMessage(MessageData &message);
     // A group system notice: its text as body and summary, stored, the
     // room changes applied, then handed on or discarded.
     virtual void MucExtensionMsgHandle(MessageData &message);
+
+    // --- XML-bodied messages ---
+    // Renders a message read back from the store or the server history, by
+    // display type and body kind; nothing is stored or handed on.
+    virtual void MessageDataProcess(MessageData &message);
+    // The grey tip, sender line and summary of a kind without text; the
+    // message is stored when save is true and its kind has a tip.
+    virtual void handleKindTipMessage(MessageData &message, bool save);
+    // Renderers by the tag of the body's document element (root). Each
+    // fills the fields of its kind and stores and hands on the message as
+    // its kind wants.
+    virtual void handlePersonCardMessage(MessageData &message, const QDomElement &root);
+    virtual void handleLocationMessage(MessageData &message, const QDomElement &root);
+    // Share, cloud and offline files (an offline file without duration).
+    virtual void handleShareFileMessage(MessageData &message, const QDomElement &root);
+    virtual void handleAudioFileMessage(MessageData &message, const QDomElement &root);
+    virtual void handleVideoFileMessage(MessageData &message, const QDomElement &root);
+    virtual void handleFileReceiveMessage(MessageData &message, const QDomElement &root);
+    // Only the display type and the label text: never stored or handed on.
+    virtual void handleLabelMessage(MessageData &message, const QDomElement &root);
+    // The peer asks for no automatic replies.
+    virtual void handleRejectAutoReply(MessageData &message, const QDomElement &root);
+    // Text of a group chat, and of a one-to-one chat (after SingleNormalMsgHandle).
+    virtual void handleTextMessage(MessageData &message);
+    virtual void SingleNormalMsgHandle(MessageData &message);
+    virtual void handleSingleTextMessage(MessageData &message);
+    // Display forms of history messages.
+    virtual void convertHistoryRoomNotice(MessageData &message);
+    virtual void convertHistoryService(MessageData &message);
+    virtual void convertHistoryServiceLink(MessageData &message);
+    virtual void notifyReceivedHistoryMsg(MessageData &message);
+
+    // --- Automatic replies ---
+    // Answers a one-to-one message with the user's automatic reply when the
+    // user is away or busy with replies switched on, at most once per peer
+    // within the throttle's interval and never to a blocked peer.
     virtual void autoReplyMessage(MessageData &message);
+    // False for a blocked JID and while the JID's throttle timer runs.
+    virtual bool canAutoReply(const QString &jid);
     virtual void blockAutoReply(const QString &jid);
     virtual void startAutoReplyTimer(const QString &jid);
+    AutoReplyThrottle &autoReplyThrottle() { return m_autoReplyThrottle; }
     virtual void reset();
     virtual void onConnectStatusChanged(bool bConnected);
     virtual QString getSenderDisplayName(const ContactBaseData &contact);
@@ -174,6 +225,23 @@ public:
     virtual void onMessageExtension2Changed(const QString &jid, const QString &sequence, int value);
     virtual void onMessagesExtension2Changed(const QString &jid, const QMap<QString, int> &values);
     virtual void onServiceMsgStatusReceived(const QString &text, const QMap<QString, QString> &status);
+    virtual void onAgentMessageReceiptReceived(const MessageReceiptData &receipt);
+    // Sends the read receipts of the regions again (group sessions list the
+    // numbers that mention the own account).
+    virtual void receiptMessage(const QString &sessionId, const QList<SeqRange> &regions);
+    // Writes the status number into the stored service message's status JSON.
+    virtual void updateServiceMsgStatus(const QString &sessionId, const QString &seqText, const QString &statusText);
+    // The sequence lies in the session's local read / recall regions.
+    bool isSeqLocalRead(const QString &sessionId, qint64 seq);
+    bool isSeqRecalled(const QString &sessionId, qint64 seq);
+
+    // --- Unread messages ---
+    // Asks for the session's unread range: posted while fewer than
+    // kMaxUnreadRequests are outstanding, else queued. False when the
+    // session has nothing to fetch.
+    virtual bool getUnreadMessage(const QString &sessionId);
+    virtual void requestServerMessage(const QString &sessionId, const QList<SeqRange> &regions,
+                                      const QString &fromClass);
 
     // --- Urgent messages ---
     // kind 0: data is one DingMsgData; kind 1: a QList<DingMsgData>.
@@ -196,6 +264,8 @@ public:
     // The event loop runs before every kEventLoopStride-th message that the
     // outermost intake call handles.
     static constexpr int kEventLoopStride = 5;
+    // Unread-message requests outstanding at a time.
+    static constexpr int kMaxUnreadRequests = 3;
 
 protected:
     // JIDs that get no automatic reply.
@@ -207,8 +277,15 @@ protected:
     int pendingRequestCount = 0;
     bool m_bPlayNewMessageSound = false;
     bool m_bLastSessionReceived = false;
+    // Counts the losses of the connection; a request remembers the count it
+    // was posted under, so a page of the current connection is told from an
+    // older one.
+    quint64 m_connectionCount = 0;
+    // Sessions with a request posted under the current connection count.
+    QList<QPair<QString, quint64>> m_requestsInFlight;
     bool m_bUnAckDingCountLoaded = false;
     int m_nUnAckDingCount = 0;
+    AutoReplyThrottle m_autoReplyThrottle;
 
 private:
     // A batch waiting in the intake queue.
@@ -216,19 +293,47 @@ private:
     {
         QList<MessageData> messages;
         std::function<void()> afterHandled;
+        bool storeAsPage = false;
     };
     // Handles one batch; handled counts the messages of the running drain,
     // for the event-loop stride.
     void handleBatch(const QList<MessageData> &batch, int &handled);
 
     QList<PendingBatch> m_intakeQueue;
+    // While a page is handled: the rows its messages store, written at its end.
+    bool m_collectingPage = false;
+    QList<DBMessageSave> m_pageRows;
+    void writePageRows();
+    // Handles the queued batches in order unless a drain is running already.
+    void drainIntake();
     bool m_intakeDraining = false;
+
+    // The readable ranges of a region text; unreadable ranges are left out.
+    static QList<SeqRange> readRegions(const QString &text);
+    // Inserts a new session row or updates the stored one, then caches it.
+    void storeSessionRecord(const QString &sessionId, const MessageSessionData &session, bool isNew);
+    // Own message acknowledged: its number joins localRead and raises maxSeq.
+    void acknowledgeSequence(const QString &sessionId, const QString &sequence);
+    // A request of the current connection for the session is answered:
+    // frees its slot and posts the next queued request. False when no such
+    // request is outstanding (a page of an older connection).
+    bool finishUnreadRequest(const QString &sessionId);
+    void startUnreadRequest(const ServerMessageRequest &request);
+    // After a latest-contact synchronisation the first finished page plays
+    // the new-message sound (rooms by their message setting).
+    void playSoundOnceAfterSync(const QString &peerJid);
+    // Renders a fetched message for display, nothing stored or handed on.
+    void renderFetchedMessage(MessageData &message);
+    // Turns a recalled message into its recall notice.
+    void makeRecallNotice(MessageData &message);
 
     void addLocalRegions(const QString &sessionKey, const QList<SeqRange> &regions,
                          QList<SeqRange> MessageSessionData::*list);
     // The rest of handleOutMessage for a JSON body.
     void handleJsonBodyMessage(MessageData &message);
     void handleOfflineFileReceived(MessageData &message);
+    // The "CancelOnlinefile" notice: receipted and passed to the conversation view.
+    void handleOnlineFileCancel(MessageData &message, const QDomElement &root);
     // Entry line of a kind handler that renders nothing yet.
     ContentReadStatus logKindHandlerEntry(const char *handler, const MessageData &message);
 };

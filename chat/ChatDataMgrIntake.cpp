@@ -34,9 +34,6 @@ const QSet<int> kAutoReplyBodyKinds = {BodyKind::kText,    BodyKind::kRichText, 
                                         BodyKind::kTextImage, BodyKind::kLocation, BodyKind::kPersonCard};
 const QSet<int> kMediaBodyKinds = {BodyKind::kVideo, BodyKind::kVoice};
 
-// Customer-service notice kind of the session-timeout tip.
-constexpr int kNoticeSessionTimeout = 3;
-
 const QString kReceiptRead = QStringLiteral("read");
 const QString kStatusRecall = QStringLiteral("recall");
 const QString kFoldedAlertKey = QStringLiteral("/InFoldServer/alert");
@@ -57,18 +54,30 @@ bool isOwn(const MessageData &message)
 
 // The conversation's store key and the stored row of a message, shared by
 // both stores: nothing is written when the conversation holds the message id.
+// pageRows: the rows of the page being handled, written together at its end;
+// nullptr writes the row at once.
 template <typename Store>
-bool storeOnce(const MessageData &message, const QString &flag, bool markRecall)
+bool storeOnce(const MessageData &message, const QString &flag, bool markRecall, QList<DBMessageSave> *pageRows)
 {
     const QString myJid = CommonFun::getMyJid();
-    if (Store::getReadedMessageTime(myJid + message.peerJid, message.msgId, flag))
+    const QString key = myJid + message.peerJid;
+    if (Store::getReadedMessageTime(key, message.msgId, flag))
         return false;
+    if (pageRows && !message.msgId.isEmpty()) {
+        for (const DBMessageSave &row : qAsConst(*pageRows)) {
+            if (row.messageid == message.msgId && row.unique_jid == key && row.message_flag == flag)
+                return false;
+        }
+    }
     DBMessageSave row = messageDataToMessageSave(message);
     if (message.type == DisplayType::kVideo)
         Store::saveVideoInfo(message.msgId, message.mediaId, message.picId, message.mediaName, message.picName);
     if (markRecall && message.type == DisplayType::kRecallNotice)
         row.msgStatus = kStatusRecall;
-    Store::saveMessage(myJid, row);
+    if (pageRows)
+        pageRows->append(row);
+    else
+        Store::saveMessage(myJid, row);
     return true;
 }
 
@@ -79,10 +88,31 @@ void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
     queueMessages(messages, {});
 }
 
+void ChatDataMgr::queuePage(const QList<MessageData> &messages, std::function<void()> afterHandled)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << ",page" << "\n";
+    m_intakeQueue.append({messages, std::move(afterHandled), true});
+    drainIntake();
+}
+
+void ChatDataMgr::writePageRows()
+{
+    m_collectingPage = false;
+    QList<DBMessageSave> rows;
+    rows.swap(m_pageRows);
+    if (!rows.isEmpty() && !DBMessage::saveMessage(CommonFun::getMyJid(), rows))
+        LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,page not stored,size=" << rows.size() << "\n";
+}
+
 void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
-    m_intakeQueue.append({messages, std::move(afterHandled)});
+    m_intakeQueue.append({messages, std::move(afterHandled), false});
+    drainIntake();
+}
+
+void ChatDataMgr::drainIntake()
+{
     // The event loop runs between the messages of the call that drains the
     // queue; a batch that comes in meanwhile waits for its turn there.
     if (m_intakeDraining) {
@@ -94,7 +124,11 @@ void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::functio
     int handled = 0;
     while (!m_intakeQueue.isEmpty()) {
         const PendingBatch batch = m_intakeQueue.takeFirst();
+        if (batch.storeAsPage)
+            m_collectingPage = true;
         handleBatch(batch.messages, handled);
+        if (batch.storeAsPage)
+            writePageRows();
         if (!batch.afterHandled)
             continue;
         try {
@@ -165,7 +199,7 @@ void ChatDataMgr::handleOutMessage(MessageData &message)
     if (message.type == DisplayType::kCustomerServiceNotice) {
         handleCustomerServiceNotice(message);
         deliverJsonMessage(message);
-        if (message.csNotice.noticeType == kNoticeSessionTimeout && isOwn(message)) {
+        if (message.csNotice.noticeType == CustomerServiceNotice::kSessionTimeout && isOwn(message)) {
             LOG_DEBUG << "ChatDataMgr::handleOutMessage(),客服收到的超时提示，屏蔽." << "\n";
             return;
         }
@@ -246,7 +280,7 @@ void ChatDataMgr::saveReceivedMessage(const MessageData &message)
         saveReceivedAgentMessage(message);
         return;
     }
-    if (!storeOnce<DBMessage>(message, rowFlagOf(message), true))
+    if (!storeOnce<DBMessage>(message, rowFlagOf(message), true, m_collectingPage ? &m_pageRows : nullptr))
         return;
     if (message.type == DisplayType::kServiceMessage && message.serviceAlertFolded) {
         UserSettings *settings = CommonFun::getUserSettings();
@@ -262,7 +296,7 @@ void ChatDataMgr::saveReceivedMessage(const MessageData &message)
 
 void ChatDataMgr::saveReceivedAgentMessage(const MessageData &message)
 {
-    storeOnce<DBAgentMessage>(message, RowFlag::kPeer, false);
+    storeOnce<DBAgentMessage>(message, RowFlag::kPeer, false, nullptr);
 }
 
 void ChatDataMgr::notifyMsgReceived(const MessageData &message)
@@ -343,6 +377,8 @@ void ChatDataMgr::onConnectStatusChanged(bool bConnected)
         CMediaMsgMgr::instance()->clearPendingDownloads();
         pendingRequests.clear();
         pendingRequestCount = 0;
+        m_requestsInFlight.clear();
+        ++m_connectionCount;
         m_bLastSessionReceived = false;
     }
     LOG_DEBUG << "exit fun ChatDataMgr::onConnectStatusChanged()." << "\n";

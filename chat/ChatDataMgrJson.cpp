@@ -20,9 +20,6 @@
 
 namespace {
 
-// Customer-service notice kind of the session-timeout tip.
-constexpr int kNoticeSessionTimeout = 3;
-
 const QString kMalformedSummary = QStringLiteral("消息格式有误");
 const QString kEmptyParagraph = QStringLiteral("<p><br/></p>\n");
 
@@ -84,7 +81,7 @@ QString otherSenderName(MessageData &message, QString &color)
         return RoomMemberNames::getMemberDisplayName(from, message.senderNickName, message.peerJid);
     }
     if (CommonFun::isCustomerServiceSession(message.sessionId)) {
-        if (message.csNotice.noticeType != kNoticeSessionTimeout)
+        if (message.csNotice.noticeType != CustomerServiceNotice::kSessionTimeout)
             return message.senderNickName;
         message.fromJid = message.peerJid;
         return QObject::tr("systemNoticeTip");

@@ -130,6 +130,11 @@ public:
     static void newlineToBr(QString &text);
     static void htmlToPlainText(QString &html);
     static void textToParagraphs(QString &text);
+    // Index just past the markup that starts with the "<" at start, read
+    // as a browser reads it: past a tag's ">" outside its attribute values,
+    // past "-->" for a comment; html's end when it is not closed; start + 1
+    // when the "<" starts no markup and is text.
+    static int htmlTagEnd(const QString &html, int start);
     static QString escapeLessThan(QString text);
     static QString unescapeHtml(QString text);
     static QString encodeQueryText(QString &text);

@@ -1,4 +1,5 @@
 #include "common/CommonFun.h"
+#include "common/HtmlSanitizer.h"
 #include "common/MessageFileName.h"
 
 #include "common/StyleConstants.h"
@@ -183,11 +184,19 @@ void forEachPictureTag(const QString &html, const char *picturePattern,
 
 } // namespace
 
+int CommonFun::htmlTagEnd(const QString &html, int start)
+{
+    return markupEnd(html, start);
+}
+
 QString CommonFun::formatMessageHtml(QString html, bool plainText)
 {
     QString result = html;
     QString linkStyle;
     if (plainText) {
+        // A plain text holds no markup of its own; whatever looks like it is
+        // read as a browser would and made safe all the same.
+        result = HtmlSanitizer::sanitize(result);
         replaceDoubleSpaces(result);
         linkifyUrls(result, linkStyle);
         return result;
@@ -197,6 +206,15 @@ QString CommonFun::formatMessageHtml(QString html, bool plainText)
     const int last = html.lastIndexOf(QLatin1String("</p>"));
     if (first >= 0 && last >= 0)
         result = html.mid(first, last + 4 - first);
+    // The peer's markup is cut to its paragraphs, then made safe; the links
+    // take the style of its first styled span as it stands after that.
+    QString spanStyle;
+    result = HtmlSanitizer::sanitize(result, &spanStyle);
+    if (!spanStyle.isEmpty()) {
+        QString style = spanStyle + QLatin1String(kLinkColorStyle);
+        style.replace(QLatin1String("@UINT_COLOR@"), themeLinkColor());
+        linkStyle = QStringLiteral("style=\"") + escapeAttribute(style) + QStringLiteral("\" class=\"UNITECLASS\"");
+    }
 
     const QDomDocument doc = parseXml(html); // owns the nodes visited below
     const QDomElement paragraph = doc.documentElement()
@@ -206,18 +224,7 @@ QString CommonFun::formatMessageHtml(QString html, bool plainText)
         for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != QLatin1String("span"))
                 continue;
-            const QDomElement span = child.toElement();
-            if (linkStyle.isEmpty()) {
-                const QString spanStyle = span.attribute(QStringLiteral("style"));
-                if (!spanStyle.isEmpty()) {
-                    QString style = spanStyle + QLatin1String(kLinkColorStyle);
-                    style.replace(QLatin1String("@UINT_COLOR@"), themeLinkColor());
-                    // The span's style comes from received rich text.
-                    linkStyle = QStringLiteral("style=\"") + escapeAttribute(style)
-                                + QStringLiteral("\" class=\"UNITECLASS\"");
-                }
-            }
-            const QDomNode textNode = span.firstChild();
+            const QDomNode textNode = child.firstChild();
             const QString text = textNode.isText() ? textNode.toText().data() : QString();
             if (text.isEmpty())
                 continue;

@@ -16,10 +16,6 @@ const QString kExactTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
 // Body kinds of service bodies.
 
-// Customer-service notice kinds that are stored as other types.
-constexpr int kNoticeClosed = 2;
-constexpr int kNoticeText = 3;
-
 const QString kMobileResource = QStringLiteral("mobile");
 const QString kMalformedSummary = QStringLiteral("消息格式有误");
 const QString kMentionAll = QStringLiteral("_all");
@@ -142,9 +138,9 @@ void fillTypedFields(DBMessageSave &row, const MessageData &message)
     case DisplayType::kCustomerServiceNotice: {
         const CustomerServiceNotice &notice = message.csNotice;
         row.content = message.body;
-        if (!message.isAgentSession && notice.noticeType == kNoticeText) {
+        if (!message.isAgentSession && notice.noticeType == CustomerServiceNotice::kSessionTimeout) {
             row.message_type = DisplayType::kText;
-        } else if (!message.isAgentSession && notice.noticeType == kNoticeClosed && notice.clt != 0) {
+        } else if (!message.isAgentSession && notice.noticeType == CustomerServiceNotice::kClosed && notice.clt != 0) {
             row.message_type = DisplayType::kCustomerServiceClosed;
             row.agentExtension = notice.agtId;
         } else {

@@ -1,5 +1,7 @@
 #include "content/PeerMarkup.h"
 
+#include "common/HtmlSanitizer.h"
+
 QString PeerMarkup::escapeText(const QString &text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
@@ -12,5 +14,5 @@ QString PeerMarkup::escapeAttribute(const QString &value)
 
 QString PeerMarkup::peerHtml(const QString &body)
 {
-    return escapeText(body);
+    return HtmlSanitizer::sanitize(body);
 }

@@ -14,9 +14,9 @@ public:
     static QString escapeText(const QString &text);
     // A value inside a quoted attribute, single or double quotes alike.
     static QString escapeAttribute(const QString &value);
-    // A peer's body that the chat window would otherwise take as HTML
-    // unchecked (a styled automatic reply that is no JSON). Shown as text
-    // for now: the one place a sanitiser of peer HTML takes over.
+    // A peer's HTML that the chat window shows as HTML (a styled automatic
+    // reply that is no JSON, service content): kept only as far as the
+    // allow-list of HtmlSanitizer keeps it.
     static QString peerHtml(const QString &body);
 };
 

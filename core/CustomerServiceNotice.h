@@ -8,6 +8,13 @@
 // Customer-service notice (roamed types "201" to "204").
 class CustomerServiceNotice
 {
+public:
+    // noticeType values.
+    static constexpr int kJoined = 0;         // a user joined, or an agent serves
+    static constexpr int kTransferred = 1;    // the session was transferred
+    static constexpr int kClosed = 2;         // the session was closed (close type in clt)
+    static constexpr int kSessionTimeout = 3; // the session-timeout tip
+
     PARLIX_FIELD(QString, agtId, AgtId)
     PARLIX_FIELD(QString, wgN, WgN)              // work-group name
     PARLIX_FIELD(QString, userId, UserId)        // "id" of "uv"

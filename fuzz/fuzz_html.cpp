@@ -52,15 +52,6 @@ void checkKept(const QString &what, const QString &kept, const QString &html)
         report(what, kept, html);
 }
 
-// The part of a message's HTML that formatMessageHtml keeps: from the first
-// "<p" to the end of the last "</p>", or all of it.
-QString keptParagraphs(const QString &html)
-{
-    const int first = html.indexOf(QLatin1String("<p"));
-    const int last = html.lastIndexOf(QLatin1String("</p>"));
-    return first >= 0 && last >= 0 ? html.mid(first, last + 4 - first) : html;
-}
-
 QString part(const QList<QByteArray> &parts, int i)
 {
     return i < parts.size() ? QString::fromUtf8(parts.at(i)) : QString();
@@ -96,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 2:
-        checkKept(QStringLiteral("formatMessageHtml"), keptParagraphs(first), CommonFun::formatMessageHtml(first, false));
+        // The peer's own paragraphs are sanitised: nothing of them runs.
+        check(QStringLiteral("formatMessageHtml"), first, CommonFun::formatMessageHtml(first, false));
         break;
     case 3: {
         QString text = first.toHtmlEscaped();

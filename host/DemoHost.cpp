@@ -12,15 +12,21 @@
 #include "core/CLogThread.h"
 #include "core/CLogWriter.h"
 #include "host/ConversationReport.h"
+#include "host/DemoFileServer.h"
 #include "host/HostReceiver.h"
 #include "host/PayloadCodec.h"
+#include "platform/PlatformPaths.h"
+#include "platform/PlatformSettings.h"
 #include "store/DBManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QTimer>
 
 namespace {
@@ -28,6 +34,33 @@ const QString kDefaultAccount = QStringLiteral("demo");
 const QString kDefaultDomain = QStringLiteral("im.example.invalid");
 const QString kHostId = QStringLiteral("{00000000-0000-0000-0000-00000000D0E0}");
 const QString kConversationPage = QStringLiteral("conversation.html");
+const QString kDocumentsFolder = QStringLiteral("Documents");
+const QString kRegistryFile = QStringLiteral("IM.ini");
+// Field texts of a scenario may name files in the data folder by this.
+const QString kDataFolderMark = QStringLiteral("${data}");
+const QString kFileServerUrls = QStringLiteral("fileserver-allurl.ini");
+const QString kOutboxFile = QStringLiteral("outbox/report.txt");
+const QString kInboxFolder = QStringLiteral("inbox");
+
+// The value with every data-folder mark in its texts replaced by folder.
+QJsonValue withDataFolder(const QJsonValue &value, const QString &folder)
+{
+    if (value.isString())
+        return value.toString().replace(kDataFolderMark, folder);
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray())
+            array.append(withDataFolder(item, folder));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = withDataFolder(it.value(), folder);
+        return object;
+    }
+    return value;
+}
 } // namespace
 
 DemoHost::DemoHost(const DemoHostOptions &options, QTextStream &out, QTextStream &err)
@@ -45,6 +78,8 @@ DemoHost::~DemoHost()
         DBManager::closeAgentDatabase();
         m_plugin->setCommonData(nullptr);
     }
+    if (m_context)
+        m_context->setPassportLoginServer(nullptr);
     if (m_logThread) {
         m_logThread->stop();
         m_logThread->wait();
@@ -99,6 +134,10 @@ bool DemoHost::buildContext()
         m_err << "data: cannot create " << data.absolutePath() << Qt::endl;
         return false;
     }
+    // The client's own settings files stay in the data folder too: the
+    // Documents folder (where "newIMInfo.ini" lives) and the registry stand-in.
+    PlatformPaths::setDocumentsLocation(data.absoluteFilePath(kDocumentsFolder));
+    PlatformSettings::setFilePath(data.absoluteFilePath(kRegistryFile));
     m_context = std::make_unique<CommonData>();
     m_loginUser = std::make_unique<LoginUserInfo>();
     m_loginUser->setUserId(m_options.account);
@@ -140,12 +179,35 @@ bool DemoHost::buildContext()
         return false;
     }
     m_out << "store folder=" << data.absoluteFilePath(m_options.account) << Qt::endl;
+    if (m_scenario.fileServer() && !startFileServer())
+        return false;
     m_endpoint = m_plugin->eventEndpoint();
     m_receiver = std::make_unique<HostReceiver>(m_out, m_endpoint, m_plugin->pluginId());
     m_receiver->setAnswers(m_scenario.answers());
     m_report = std::make_unique<ConversationReport>(m_out, m_options.account + QLatin1Char('@') + m_options.domain);
     m_receiver->setObserver([this](const BaseEvent &event) { m_report->eventSent(event); });
     m_plugin->setEventReceiver(m_receiver.get());
+    return true;
+}
+
+bool DemoHost::startFileServer()
+{
+    const QDir data(m_options.dataDir);
+    m_fileServer = std::make_unique<DemoFileServer>();
+    const QString urls = data.absoluteFilePath(kFileServerUrls);
+    if (!m_fileServer->start() || !m_fileServer->writeUrlFile(urls, UrlTable::instance()->filePath())) {
+        m_err << "fileserver: cannot start on 127.0.0.1 or write " << urls << Qt::endl;
+        return false;
+    }
+    UrlTable::instance()->reopen(urls);
+    const QString outbox = data.absoluteFilePath(kOutboxFile);
+    QFile file(outbox);
+    if (!data.mkpath(QFileInfo(outbox).path()) || !data.mkpath(kInboxFolder) || !file.open(QIODevice::WriteOnly)
+        || file.write(QByteArray(20000, 'r')) != 20000) {
+        m_err << "fileserver: cannot write " << outbox << Qt::endl;
+        return false;
+    }
+    m_out << "fileserver url=" << m_fileServer->baseUrl() << " urls=" << urls << Qt::endl;
     return true;
 }
 
@@ -177,7 +239,9 @@ int DemoHost::run()
                                         event.senderId.isEmpty() ? kHostId : event.senderId,
                                         QList<qint64>(), true, event.async);
         // Records of the fields become heap copies that the event owns.
-        PayloadCodec::encodeInto(event.fields, *baseEvent, nullptr);
+        const QJsonArray fields =
+            withDataFolder(event.fields, QDir(m_options.dataDir).absolutePath()).toArray();
+        PayloadCodec::encodeInto(fields, *baseEvent, nullptr);
         if (event.async) {
             QCoreApplication::postEvent(m_endpoint, baseEvent);
             QCoreApplication::sendPostedEvents(m_endpoint);

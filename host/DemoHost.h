@@ -11,6 +11,7 @@
 
 class CLogThread;
 class CPassportLoginServer;
+class DemoFileServer;
 class CLogWriter;
 class CommonData;
 class CServerSettings;
@@ -47,6 +48,11 @@ public:
 private:
     bool loadPlugin();
     bool buildContext();
+    // The file services of a scenario that asks for them: the demo file
+    // server, the address file pointing at it (the other addresses copied
+    // from the file in use), the file the scenario sends and the folder it
+    // receives into.
+    bool startFileServer();
     void runEventLoop(int ms);
 
     DemoHostOptions m_options;
@@ -66,6 +72,7 @@ private:
     // Declared before the receiver, whose observer uses it.
     std::unique_ptr<ConversationReport> m_report;
     std::unique_ptr<HostReceiver> m_receiver;
+    std::unique_ptr<DemoFileServer> m_fileServer;
 };
 
 #endif

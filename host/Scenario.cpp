@@ -23,6 +23,7 @@ bool Scenario::load(const QString &path)
     const QJsonObject root = document.object();
     m_account = root.value(QStringLiteral("account")).toString();
     m_domain = root.value(QStringLiteral("domain")).toString();
+    m_fileServer = root.value(QStringLiteral("fileServer")).toBool(false);
     const QJsonObject passport = root.value(QStringLiteral("passport")).toObject();
     m_passportAuthId = passport.value(QStringLiteral("authId")).toString();
     m_passportTgc = passport.value(QStringLiteral("tgc")).toString();

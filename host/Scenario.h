@@ -29,6 +29,8 @@ public:
 
     QString account() const { return m_account; }
     QString domain() const { return m_domain; }
+    // True when the scenario wants the demo file server ("fileServer": true).
+    bool fileServer() const { return m_fileServer; }
     QList<ScenarioEvent> events() const { return m_events; }
     // Fields of the answers to the plug-in's synchronous queries, by message id.
     QMap<int, QJsonArray> answers() const { return m_answers; }
@@ -42,6 +44,7 @@ private:
     QString m_error;
     QString m_account;
     QString m_domain;
+    bool m_fileServer = false;
     QList<ScenarioEvent> m_events;
     QMap<int, QJsonArray> m_answers;
     QString m_passportAuthId;

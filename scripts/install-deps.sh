@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite
-  libjsoncpp-dev libsqlite3-dev
+  libjsoncpp-dev libsqlite3-dev libgumbo-dev chromium
   fonts-dejavu-core fonts-wqy-microhei
   clang libclang-rt-14-dev
 )

@@ -29,10 +29,11 @@ class QNetworkReply;
 // group, save to cloud). Every exchange reports at most one result through
 // signal_httpRequestFinished.
 //
-// Downloads write only what a 2xx reply carries, at most kReadBufferSize
-// bytes are held in memory, addresses handed out by a server are used only
-// when they are http or https, and a GET or upload without progress for the
-// stall time-out fails like a network error. An expired login ends the
+// Downloads write only what a 2xx reply carries and hold no more in memory
+// than the other downloads (CDownloadTransfer::kReadBufferSize); addresses
+// handed out by a server are used only when they are http or https, and a
+// GET or upload without progress for the stall time-out fails like a
+// network error. An expired login ends the
 // transfer with one failure (status "480") after the passport object was
 // told. Lives and runs on the thread that created it.
 class CHttpFunNew : public QObject
@@ -55,7 +56,6 @@ public:
     static constexpr int kMaxDownloadAttempts = 3;
     // Guard of the object-id query and the share request.
     static constexpr int kFollowUpTimeoutMs = 120000;
-    static constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
     static const QString kLoginExpiredStatus; // "480"
     // The default contact image is never overwritten by a download.
     static const QString kDefaultHeadImage;

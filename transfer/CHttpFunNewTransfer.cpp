@@ -7,6 +7,7 @@
 #include "MonitorLog/CMonitorLogHelper.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
+#include "transfer/CDownloadTransfer.h"
 #include "transfer/CTransferUrlPolicy.h"
 
 #include <QDateTime>
@@ -303,7 +304,7 @@ void CHttpFunNew::httpDownload(const QString &url)
     m_bHeadJudged = false;
     m_bHeadWritable = false;
     m_pSecondReply = accessManager()->get(request);
-    m_pSecondReply->setReadBufferSize(kReadBufferSize);
+    m_pSecondReply->setReadBufferSize(CDownloadTransfer::kReadBufferSize);
     m_stallWatch.watch(m_pSecondReply);
     connect(m_pSecondReply, &QNetworkReply::downloadProgress, this, &CHttpFunNew::slot_httpProgress);
     connect(m_pSecondReply, &QNetworkReply::finished, this, &CHttpFunNew::slot_downloadFinished);

@@ -1,5 +1,6 @@
 #include "MonitorLog/CMonitorCustomData.h"
 #include "MonitorLog/CMonitorDataQueue.h"
+#include "MonitorLog/CMonitorFormat.h"
 #include "MonitorLog/CMonitorHttpData.h"
 #include "MonitorLog/CMonitorLogHelper.h"
 #include "MonitorLog/CMonitorLogger.h"
@@ -153,7 +154,8 @@ void TestMonitorRecords::beginAndEnd()
     QVERIFY(record.entries().at(1).startsWith(QLatin1String("BeginTime:")));
     QVERIFY(record.entries().at(1).endsWith(QLatin1String(":T")));
     record.addParam(QStringLiteral("FileSize"), qint64(10));
-    QTest::qWait(5);
+    // The record's own clock moves on by the length checked below.
+    QTRY_VERIFY_WITH_TIMEOUT(CMonitorFormat::nowMs() - record.startTime() >= 5, 5000);
     record.end();
     QVERIFY(record.entries().isEmpty());
 

@@ -5,6 +5,7 @@
 #include "MonitorLog/CMonitorUploadForm.h"
 #include "MonitorLog/HttpMonitorLog.h"
 #include "platform/PlatformSettings.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestFileIo.h"
 #include "tests/support/TestHttpServer.h"
@@ -366,10 +367,13 @@ void TestMonitorUpload::resendResultDoesNotPostThePendingUploadTwice()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->heldCount(), 1, kWaitMs);
     // The re-send's result arrives while the crash upload is on the wire.
     QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);
-    QTest::qWait(100);
+    // A second crash post would have been read by now.
+    QVERIFY(m_server->roundTrip(kWaitMs));
+    PostedEvents::deliver();
     m_server->releaseHeld();
     QTRY_VERIFY_WITH_TIMEOUT(m_logger->pendingUploads().isEmpty(), kWaitMs);
-    QTest::qWait(100);
+    QVERIFY(m_server->roundTrip(kWaitMs));
+    PostedEvents::deliver();
     int crashPosts = 0;
     for (const TestHttpRequest &request : m_server->requests())
         crashPosts += request.path == kCrashPath ? 1 : 0;
@@ -418,7 +422,8 @@ void TestMonitorUpload::timeoutReportsOneFailure()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, kWaitMs);
     m_server->releaseHeld();
-    QTest::qWait(100);
+    QVERIFY(m_server->roundTrip(kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(finished.count(), 1);
 }
 
@@ -487,7 +492,8 @@ void TestMonitorUpload::flushPostsAndWaits()
     QVERIFY(data.value(QStringLiteral("run_data")).contains(QStringLiteral("|r2|")));
     QCOMPARE(data.value(QStringLiteral("sign")), md5(data.value(QStringLiteral("run_data")) + kKey));
     // A synchronous upload is not tracked.
-    QTest::qWait(50);
+    QVERIFY(m_server->roundTrip(kWaitMs));
+    PostedEvents::deliver();
     QVERIFY(m_logger->failedUploads().isEmpty());
     QVERIFY(!QFile::exists(failedFilePath()));
 }
@@ -516,7 +522,8 @@ void TestMonitorUpload::noSigningKeySendsNothing()
     m_logger->addHttpRecord(failedHttp());
     m_logger->setCrashData(crash(QStringLiteral("a"), QStringLiteral("b")));
     m_logger->flush();
-    QTest::qWait(100);
+    QVERIFY(m_server->roundTrip(kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(m_server->requestCount(), 0);
     QVERIFY(m_logger->pendingUploads().isEmpty());
     const QString log = m_context->logText();
@@ -637,10 +644,13 @@ void TestMonitorUpload::sharedSignsStayAsSent()
     m_logger->uploadSampling();
     QTRY_COMPARE_WITH_TIMEOUT(entryCount(failedFilePath()), 0, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);
+    // Other uploads of the new logger (a run record its timer adds on a
+    // slow machine) may go to the same address: only the stored ones count.
     QStringList resent;
     for (const TestHttpRequest &request : m_server->requests()) {
-        if (request.path == kDataPath) {
-            resent << QString::fromLatin1(request.body);
+        const QString body = QString::fromLatin1(request.body);
+        if (request.path == kDataPath && (body == entries.at(0).strBody || body == entries.at(1).strBody)) {
+            resent << body;
             QCOMPARE(formFields(request.body).value(QStringLiteral("sign")), entries.at(0).strSign);
         }
     }

@@ -41,8 +41,7 @@ public:
     ContentReadStatus handleVoteMessage(MessageData &message) override
     {
         ChatDataMgr::handleVoteMessage(message);
-        if (!voteSummary.isEmpty())
-            message.summary = voteSummary;
+        message.summary = voteSummary;
         return voteStatus;
     }
 };

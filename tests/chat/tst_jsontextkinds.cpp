@@ -216,8 +216,8 @@ void TestJsonTextKinds::kinds_data()
         << QString() << none;
     QTest::newRow("styled auto reply that is no JSON")
         << 0 << kBob << true << false << QStringLiteral("<b onclick='x'>away</b>") << 0
-        << QStringLiteral("&lt;b onclick=&#39;x&#39;&gt;away&lt;/b&gt;")
-        << QStringLiteral("&lt;b onclick=&#39;x&#39;&gt;away&lt;/b&gt;") << QStringLiteral("<b onclick='x'>away</b>")
+        << QStringLiteral("<b>away</b>")
+        << QStringLiteral("<b>away</b>") << QStringLiteral("away")
         << QString() << none;
 
     const QString picture = QStringLiteral("{\"id\":\"%1\",\"fid\":\"F1\",\"sz\":10,\"w\":1000,\"h\":500}");

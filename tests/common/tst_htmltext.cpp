@@ -111,8 +111,9 @@ void TestHtmlText::formatMessageHtml_data()
         QStringLiteral("style=\"font-size:9pt;color: #33af56;\" class=\"UNITECLASS\"");
     QTest::newRow("plain text") << "a  b www.x.cn" << true
                                 << "a&nbsp;&nbsp;b " + anchor("www.x.cn");
-    QTest::newRow("no paragraph keeps all") << "<div>www.x.cn</div>" << false
-                                            << "<div>" + anchor("www.x.cn") + "</div>";
+    // Without paragraphs all of it is kept, as far as the allow-list keeps
+    // it: other elements give their text.
+    QTest::newRow("no paragraph keeps all") << "<div>www.x.cn</div>" << false << anchor("www.x.cn");
     QTest::newRow("cut to paragraphs without style")
         << "<html><head/><body><p>go www.x.cn</p><p>b</p></body></html>" << false
         << "<p>go " + anchor("www.x.cn") + "</p><p>b</p>";
@@ -128,33 +129,33 @@ void TestHtmlText::formatMessageHtml_data()
         << "<p><span>x</span><span style=\"font-size:9pt;\">y</span></p><p><span "
            "style=\"font-size:20pt;\">"
                + anchor("www.x.cn", styled) + "</span></p>";
-    QTest::newRow("not xml") << "<p>a  b<br></p>" << false << "<p>a  b<br></p>";
+    QTest::newRow("not xml") << "<p>a  b<br></p>" << false << "<p>a  b<br/></p>";
     // Links go into text only: a link in an attribute value would end the
     // value with the anchor's own quotes.
     QTest::newRow("link in an attribute stays")
         << "<html><body><p><span style=\"font-size:9pt;background:url(http://x.cn/a.png)\">www.y.cn</span>"
            "<img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p></body></html>"
         << false
-        << "<p><span style=\"font-size:9pt;background:url(http://x.cn/a.png)\">"
-               + anchor("www.y.cn", "style=\"font-size:9pt;background:url(http://x.cn/a.png)color: #33af56;\" "
-                                    "class=\"UNITECLASS\"")
-               + "</span><img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p>";
+        << "<p><span style=\"font-size:9pt\">"
+               + anchor("www.y.cn", "style=\"font-size:9ptcolor: #33af56;\" class=\"UNITECLASS\"")
+               + "</span><img src=\"http://x.cn/b.png\"/></p>";
     // A quote inside an attribute name opens no value, so the tag runs on
-    // to the last ">": the address is inside it.
+    // to the last ">": the address is inside it (and the div gives its text).
     QTest::newRow("quote in an attribute name")
-        << "<div o\"e=\"x>www.x.cn\">a</div>" << false << "<div o\"e=\"x>www.x.cn\">a</div>";
+        << "<div o\"e=\"x>www.x.cn\">a</div>" << false << "a";
     QTest::newRow("equals sign starting a name")
-        << "<span =a=\"x>www.x.cn\">b</span>" << false << "<span =a=\"x>www.x.cn\">b</span>";
+        << "<span =a=\"x>www.x.cn\">b</span>" << false << "<span>b</span>";
     QTest::newRow("unquoted value")
-        << "<div a=b\"c>www.x.cn</div>" << false << "<div a=b\"c>" + anchor("www.x.cn") + "</div>";
+        << "<div a=b\"c>www.x.cn</div>" << false << anchor("www.x.cn");
     // A quote opens an attribute value only after "=": the tag below ends at
     // its last '>', so www.x.cn is an attribute name, not text.
     QTest::newRow("tag read as a browser reads it")
         << "<div><img a=x\" b=\">\" www.x.cn>www.y.cn < www.z.cn</div>" << false
-        << "<div><img a=x\" b=\">\" www.x.cn>" + anchor("www.y.cn") + " < " + anchor("www.z.cn") + "</div>";
+        << "<img/>" + anchor("www.y.cn") + " &lt; " + anchor("www.z.cn");
+    // Comments other than Qt's own are left out.
     QTest::newRow("double spaces of tags stay")
-        << "<div  class=\"c\">a  b <!-- www.q.cn  --> www.x.cn</div>" << false
-        << "<div  class=\"c\">a&nbsp;&nbsp;b <!-- www.q.cn  --> " + anchor("www.x.cn") + "</div>";
+        << "<p  class=\"c\">a  b <!-- www.q.cn  --> www.x.cn</p>" << false
+        << "<p>a&nbsp;&nbsp;b&nbsp;&nbsp;" + anchor("www.x.cn") + "</p>";
 }
 
 void TestHtmlText::formatMessageHtml()
@@ -172,13 +173,13 @@ void TestHtmlText::formatUsesThemeAccent()
     blue.setAccentColor(QStringLiteral("#4290f4"));
     CommonFun::setThemeInfo(blue);
     const QString out = CommonFun::formatMessageHtml(
-        QStringLiteral("<html><body><p><span style=\"a:b;\">www.x.cn</span></p></body></html>"), false);
-    QVERIFY2(out.contains(QLatin1String("style=\"a:b;color: #4290f4;\" class=\"UNITECLASS\"")),
+        QStringLiteral("<html><body><p><span style=\"font-size:9pt;\">www.x.cn</span></p></body></html>"), false);
+    QVERIFY2(out.contains(QLatin1String("style=\"font-size:9pt;color: #4290f4;\" class=\"UNITECLASS\"")),
              qPrintable(out));
     blue.setDisplayName(QStringLiteral("ThemeGrey"));
     CommonFun::setThemeInfo(blue);
     QVERIFY(CommonFun::formatMessageHtml(
-                QStringLiteral("<html><body><p><span style=\"a:b;\">www.x.cn</span></p></body></html>"),
+                QStringLiteral("<html><body><p><span style=\"font-size:9pt;\">www.x.cn</span></p></body></html>"),
                 false)
                 .contains(QLatin1String("color: #33af56;")));
 }
@@ -190,10 +191,10 @@ void TestHtmlText::spanStyleIsEscaped()
         QStringLiteral("<html><body><p><span style=\"x&quot; onmouseover=&quot;alert(1)&quot; "
                        "&lt;b&gt;'\">www.x.cn</span></p></body></html>"),
         false);
-    QVERIFY2(out.contains(QLatin1String(
-                 "style=\"x&quot; onmouseover=&quot;alert(1)&quot; &lt;b&gt;&#39;color: ")),
-             qPrintable(out));
-    QVERIFY(!out.contains(QLatin1String("\" onmouseover")));
+    // Nothing of it is a style the view accepts: the span and its links
+    // carry none, and nothing of the handler is left.
+    QVERIFY2(!out.contains(QLatin1String("onmouseover")), qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("<span>")), qPrintable(out));
 }
 
 void TestHtmlText::simpleReplacements_data()

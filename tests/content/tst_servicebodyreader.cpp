@@ -111,9 +111,10 @@ void ServiceBodyReaderTest::json_data()
         << QString::fromUtf8(R"({"tp":"1","c":"see http://a.example/x"})")
         << Fields {{"content", "see <a onfocus='this.blur()' href='web://urllink//http://a.example/x' "
                                "target='_blank' >http://a.example/x</a>"}};
-    QTest::newRow("text: peer markup is escaped")
+    // Peer markup is kept only as far as the allow-list keeps it.
+    QTest::newRow("text: peer markup is sanitised")
         << QString::fromUtf8(R"({"tp":1,"c":"<img src=x onerror='a()'>"})")
-        << Fields {{"content", "&lt;img src=x onerror=&#39;a()&#39;&gt;"}};
+        << Fields {{"content", "<img src=\"x\"/>"}};
     QTest::newRow("card")
         << QString::fromUtf8(R"({"tp":"2","t":"T","c":"C","img":"I","hlk":"H","plk":"P","mlk":"M","lb":"L"})")
         << Fields {{"type", "2"}, {"title", "T"}, {"img", "I"}, {"hlink", "H"}, {"label", "L"}, {"items", "0"}};
@@ -234,7 +235,7 @@ void ServiceBodyReaderTest::xml_data()
     QTest::addColumn<Fields>("expected");
     QTest::newRow("text takes the title when none")
         << QStringLiteral("<service><type>1</type><title>T</title><content>a  b\nc &lt;i&gt;</content></service>") << false
-        << Fields {{"type", "1"}, {"title", "T"}, {"content", "a&nbsp;&nbsp;b<br/>\nc &lt;i&gt;"}};
+        << Fields {{"type", "1"}, {"title", "T"}, {"content", "a&nbsp;&nbsp;b<br/>\nc <i></i>"}};
     QTest::newRow("title kept when present") << QStringLiteral("<service><type>1</type><title>T</title></service>") << true
                                              << Fields {{"title", "envelope title"}};
     QTest::newRow("card without sub")
@@ -248,9 +249,9 @@ void ServiceBodyReaderTest::xml_data()
     QTest::newRow("voice duration not a number")
         << QStringLiteral("<service><type>3</type><duration>x</duration></service>") << false << Fields {{"duration", "0"}};
     QTest::newRow("no service start") << QStringLiteral("<Service><type>2</type></Service>") << true
-                                      << Fields {{"type", "1"}, {"content", "&lt;Service&gt;&lt;type&gt;2&lt;/type&gt;&lt;/Service&gt;"}};
+                                      << Fields {{"type", "1"}, {"content", "2"}};
     QTest::newRow("rejected by the parser") << QStringLiteral("<service><type>2</type>") << true
-                                            << Fields {{"type", "1"}, {"content", "&lt;service&gt;&lt;type&gt;2&lt;/type&gt;"},
+                                            << Fields {{"type", "1"}, {"content", "2"},
                                                        {"title", "envelope title"}};
 }
 
@@ -290,7 +291,7 @@ void ServiceBodyReaderTest::bodyDispatch()
     ServiceBusinessData other;
     ServiceBodyReader::parseServiceBody(other, QStringLiteral(" {\"tp\":2}"));
     QCOMPARE(other.type, QStringLiteral("1"));
-    QCOMPARE(other.content, QStringLiteral(" {&quot;tp&quot;:2}"));
+    QCOMPARE(other.content, QStringLiteral(" {\"tp\":2}"));
 }
 
 void ServiceBodyReaderTest::roamedItem_data()

@@ -14,6 +14,7 @@ class TestDemoHost : public QObject
 private slots:
     void sampleScenario();
     void sampleScenarioReachesManagers();
+    void conversationTransfersFiles();
     void badScenarioFails();
     void databasesInAccountFolder();
     void pushedMessageStoredOnce();
@@ -40,7 +41,7 @@ void TestDemoHost::sampleScenario()
                QStringList{QStringLiteral("--data"), data, QStringLiteral("--account"), QStringLiteral("bob")} + sample());
     QVERIFY(host.waitForFinished(60000));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     QVERIFY2(out.contains(QStringLiteral("load className=ParlixPlugin IID=com.tavrin.im.plugin/1.0")), qPrintable(out));
     QVERIFY(out.contains(QStringLiteral("plugin name=ParlixPlugin id={2172813C-E314-727B-CD3B-E3A469DA945C}")));
     QVERIFY(out.contains(QStringLiteral("context account=bob")));
@@ -55,7 +56,7 @@ void TestDemoHost::sampleScenarioReachesManagers()
     QProcess host;
     host.start(QStringLiteral(PARLIX_DEMO_HOST), QStringList{QStringLiteral("--data"), data} + sample());
     QVERIFY(host.waitForFinished(60000));
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     const QString fe98 = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
     // Relays and the events the managers send, decoded.
@@ -76,6 +77,45 @@ void TestDemoHost::sampleScenarioReachesManagers()
     QVERIFY(text.contains(QStringLiteral("enter MUParlix::notifyMembersResultReceived-------roomJid:room1@c.im.example.invalid")));
     QVERIFY(text.contains(QStringLiteral("record address is 0,msgId=4248")));
     QVERIFY(!text.contains(QStringLiteral("hello"))); // message bodies are not logged
+}
+
+// The default scenario ends by sending one offline file and receiving one
+// through the demo file server, with their progress and result events.
+void TestDemoHost::conversationTransfersFiles()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    QVERIFY(host.waitForFinished(60000));
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString fe98 = QStringLiteral("out  msgId=%1 to={FE9829B7-5267-D9AA-3917-514F39C709F0} ");
+    QVERIFY2(out.contains(QStringLiteral("fileserver url=http://127.0.0.1:")), qPrintable(out));
+    // Each step after the one before it; the two transfers run side by side.
+    const QList<QStringList> chains = {
+        {fe98.arg(4141) + R"(sent payload=["send-1", OfflineFileData{strId="send-1"}])", QStringLiteral("wait ms=2500"),
+         fe98.arg(4154) + R"(posted payload=["send-1", )",
+         fe98.arg(4297) + R"(posted payload=["send-1", true, false, "demo-request-1", "200"])",
+         QStringLiteral("in   msgId=4292 sent\n     answer=[false]")},
+        {QStringLiteral("wait ms=2500"), fe98.arg(4154) + R"(posted payload=["recv-1", 65536, 65536, false])",
+         fe98.arg(4296) + R"(posted payload=["recv-1", true, "200", false])",
+         QStringLiteral("in   msgId=4292 sent\n     answer=[false]")},
+    };
+    for (const QStringList &chain : chains) {
+        int at = 0;
+        for (const QString &line : chain) {
+            const int found = out.indexOf(line, at);
+            QVERIFY2(found >= 0, qPrintable(line + QStringLiteral("\n---\n") + out));
+            at = found + line.size();
+        }
+    }
+    // Each result once.
+    QCOMPARE(out.count(fe98.arg(4296)), 1);
+    QCOMPARE(out.count(fe98.arg(4297)), 1);
+    QFile received(data + QStringLiteral("/inbox/plan.pdf"));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.size(), qint64(65536));
 }
 
 void TestDemoHost::badScenarioFails()
@@ -185,7 +225,7 @@ void TestDemoHost::conversationShown()
     QProcess host;
     host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
     QVERIFY(host.waitForFinished(60000));
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
 
     const QStringList shown = {
@@ -266,7 +306,7 @@ void TestDemoHost::testBedAbilities()
                                                   QStringLiteral("--urls"), urls});
     QVERIFY(host.waitForFinished(60000));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
-    QCOMPARE(host.exitCode(), 0);
+    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     const QStringList lines = {
         QStringLiteral("urls file=") + QFileInfo(urls).absoluteFilePath(),
         QStringLiteral("settings folder=") + QDir(data).absoluteFilePath(QStringLiteral("bob")),

@@ -51,6 +51,8 @@ void RecordingReceiver::customEvent(QEvent *event)
     else
         recorded.payload = QStringLiteral("%1 bytes").arg(baseEvent->getPayload().size());
     events.append(recorded);
+    if (observers.contains(recorded.msgId))
+        observers.value(recorded.msgId)(*baseEvent);
     if (!baseEvent->isAsync() && answers.contains(recorded.msgId))
         answers.value(recorded.msgId)(*baseEvent);
 }

@@ -37,6 +37,9 @@ public:
     QMap<int, QString> layouts;
     // Answer writers by message id, run on synchronously sent events.
     QMap<int, std::function<void(BaseEvent &)>> answers;
+    // Readers by message id, run on every event of that id while it is
+    // alive (posted ones too), to take records out of its payload.
+    QMap<int, std::function<void(BaseEvent &)>> observers;
 
     // Makes this the endpoint's receiver (and takes it back on destruction).
     void install();

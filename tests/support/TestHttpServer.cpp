@@ -1,5 +1,6 @@
 #include "tests/support/TestHttpServer.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -8,6 +9,8 @@ namespace {
 const QByteArray kHeaderEnd = QByteArrayLiteral("\r\n\r\n");
 // A request head larger than this is refused (the connection is closed).
 constexpr int kMaxHeadBytes = 64 * 1024;
+// The path of roundTrip()'s own request.
+const QByteArray kRoundTripPath = QByteArrayLiteral("/.test-server-round-trip");
 } // namespace
 
 TestHttpReply TestHttpReply::ok(const QByteArray &body)
@@ -115,6 +118,30 @@ void TestHttpServer::releaseHeld()
     }
 }
 
+bool TestHttpServer::roundTrip(int timeoutMs)
+{
+    QTcpSocket client;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QByteArray answered;
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&client, &QTcpSocket::connected, &loop, [&client]() {
+        client.write("GET " + kRoundTripPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    });
+    connect(&client, &QTcpSocket::readyRead, &loop, [&]() {
+        answered += client.readAll();
+        if (answered.contains(kHeaderEnd))
+            loop.quit();
+    });
+    connect(&client, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    client.connectToHost(QHostAddress::LocalHost, port());
+    limit.start(timeoutMs);
+    loop.exec();
+    client.abort();
+    return answered.startsWith("HTTP/1.1 204");
+}
+
 void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -168,6 +195,10 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
         }
         request.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
+        if (request.path == kRoundTripPath) {
+            answer(socket, TestHttpReply::withStatus(204));
+            continue;
+        }
         m_requests.append(request);
 
         const TestHttpReply reply = replyFor(request);

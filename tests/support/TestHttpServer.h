@@ -87,6 +87,11 @@ public:
     // Answers every held request with its scripted reply, and sends the
     // rest of every paused body.
     void releaseHeld();
+    // Sends one request of its own on a new connection and runs the event
+    // loop until the answer is back (false after timeoutMs). Everything the
+    // clients sent before has by then been read, and the loop has delivered
+    // what was due. The request is not recorded and meets no scripted reply.
+    bool roundTrip(int timeoutMs);
 
 signals:
     void requestReceived();

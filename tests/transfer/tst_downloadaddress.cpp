@@ -4,6 +4,7 @@
 #include "transfer/COfflineFileDownLoad.h"
 #include "transfer/TransferLogText.h"
 #include "tests/support/DownloadTestEnv.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/TestFileIo.h"
 
 #include <QFile>
@@ -328,7 +329,8 @@ void TestDownloadAddress::offlineLoginRedirect()
     transfer->ProcessRequest();
     QVERIFY(spies.waitForResult());
     QVERIFY2(spies.isOnly(false, QString::number(status)), spies.describe());
-    QTest::qWait(50);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(spies.finished.count(), 1);
     QCOMPARE(m_env.server().requestCount(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -453,7 +455,8 @@ void TestDownloadAddress::cancelDuringAddressRequest()
     QVERIFY(!QFile::exists(target + QStringLiteral(".tmp")));
     QVERIFY(!QFile::exists(target + QStringLiteral(".tmp.cfg")));
     m_env.server().releaseHeld();
-    QTest::qWait(50);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(spies.finished.count(), 1);
 }
 

@@ -131,7 +131,9 @@ private slots:
     void workerStartsWithConnection();
     void requestsBeforeConnectionWait();
     void limitQueueAndCancel();
+    void onLineFilesShareTheLimit();
     void duplicateFailsAtOnce();
+    void cloudSendIsRefused();
     void downloadThroughWorker();
     void routing_data();
     void routing();
@@ -433,6 +435,27 @@ void TestFileTransferMgr::limitQueueAndCancel()
                                      R"(4297|FE98|["c", false, false, "JsonString prase error!", ""])"}));
 }
 
+void TestFileTransferMgr::onLineFilesShareTheLimit()
+{
+    setLimit(1);
+    newManager();
+    connectUp();
+    FileTransferData online;
+    online.id = QStringLiteral("j1");
+    m_onLine.insert(online.id, online);
+    deliver(4151, {Field::record(online)});
+    deliver(4377, {QStringLiteral("j1"), m_dir->filePath(QStringLiteral("j1.bin")), false, qint64(0)});
+    QTRY_COMPARE_WITH_TIMEOUT(seen({4377}).size(), 1, kWaitMs);
+    // The accepted online file holds the one place: the send waits.
+    send(offline(QStringLiteral("u1"), writeFile(QStringLiteral("u1.bin"))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->transferingNum(), qint64(2), kWaitMs);
+    QCOMPARE(m_server.requestCount(), 0);
+    // The online file ends (the endpoint's 4153): the send starts.
+    deliver(4153, {Field::record(online)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->transferingNum(), qint64(1), kWaitMs);
+}
+
 void TestFileTransferMgr::duplicateFailsAtOnce()
 {
     connectUp();
@@ -446,6 +469,22 @@ void TestFileTransferMgr::duplicateFailsAtOnce()
     m_server.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT((tick(), reports().size()), 2, kWaitMs);
     QCOMPARE(reports().last(), QStringLiteral(R"(4297|FE98|["d1", false, false, "JsonString prase error!", ""])"));
+}
+
+void TestFileTransferMgr::cloudSendIsRefused()
+{
+    connectUp();
+    OfflineFileData data = offline(QStringLiteral("c1"), writeFile(QStringLiteral("c.bin")));
+    data.iSaveToCloud = 1;
+    send(data);
+    QCOMPARE(seen({4230}).size(), 1);
+    QVERIFY(seen({4230}).first().startsWith(QStringLiteral("4230|D242|")));
+    // No transfer class serves the cloud save: the worker refuses it and the
+    // sender hears of it like of any failed send.
+    QTRY_VERIFY_WITH_TIMEOUT((tick(), !reports().isEmpty()), kWaitMs);
+    QCOMPARE(reports(), QStringList{R"(4297|FE98|["c1", false, false, "", "0"])"});
+    QCOMPARE(m_server.requestCount(), 0);
+    QVERIFY(!answerBool(4294));
 }
 
 void TestFileTransferMgr::downloadThroughWorker()

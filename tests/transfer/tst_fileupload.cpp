@@ -6,6 +6,7 @@
 #include "common/CPassportLoginServer.h"
 #include "transfer/CShareFileUpLoad.h"
 #include "transfer/CUploadTransfer.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -106,7 +107,8 @@ void TestFileUpload::init()
 void TestFileUpload::cleanup()
 {
     m_server.releaseHeld();
-    QTest::qWait(20);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     m_context.reset();
 }
 
@@ -143,7 +145,10 @@ QString TestFileUpload::outcome(QSignalSpy &spy)
 {
     if (spy.isEmpty() && !spy.wait(kWaitMs))
         return QStringLiteral("no result");
-    QTest::qWait(50);
+    // A second result would come with the answers read so far.
+    if (!m_server.roundTrip(kWaitMs))
+        return QStringLiteral("no round trip");
+    PostedEvents::deliver();
     if (spy.count() != 1)
         return QStringLiteral("%1 results").arg(spy.count());
     const QList<QVariant> args = spy.first();
@@ -280,7 +285,8 @@ void TestFileUpload::cancelKeepsFile()
     upload->ProcessRequest();
     QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
     upload->CancelRequest(true);
-    QTest::qWait(50);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     upload.reset();
     QVERIFY(QFile::exists(path));
     QCOMPARE(QFileInfo(path).size(), kFileSize);

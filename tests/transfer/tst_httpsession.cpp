@@ -6,6 +6,7 @@
 #include "transfer/CSharedCookieJar.h"
 #include "transfer/CTransferUrlPolicy.h"
 #include "transfer/HttpFileDownload.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -311,7 +312,8 @@ void TestHttpSession::expiredLoginFlag()
     session->post(formRequest(m_server.url(QStringLiteral("/center/expiring"))), QString());
     if (expired) {
         QTRY_COMPARE_WITH_TIMEOUT(overdue.count(), 1, kWaitMs);
-        QTest::qWait(100);
+        QVERIFY(m_server.roundTrip(kWaitMs));
+        PostedEvents::deliver();
         QCOMPARE(finished.count(), 0);
         QCOMPARE(loginExpired.count(), 1); // the owner still learns of it
         QCOMPARE(m_passport->getAuthId(), QString()); // no cookie capture
@@ -346,7 +348,8 @@ void TestHttpSession::timeoutHandsOverUnfinishedReply()
     // A late answer reaches nobody through the session.
     m_server.releaseHeld();
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kWaitMs);
-    QTest::qWait(300);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(finished.count(), 1);
     reply->deleteLater();
     QVERIFY(m_context->logText().contains(QLatin1String("CHttpSession::slot_timeout(),ERROR,no reply after 200 ms")));
@@ -413,7 +416,8 @@ void TestHttpSession::redirects()
     else
         session->post(request, QStringLiteral("k=v"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
-    QTest::qWait(50);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(finished.count(), 1);
     QNetworkReply *reply = replyOf(finished);
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), finalStatus);
@@ -597,7 +601,8 @@ void TestHttpSession::newRequestDropsOldReply()
     session.post(formRequest(m_server.url(QStringLiteral("/center/quick"))), QString());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
     m_server.releaseHeld();
-    QTest::qWait(100);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(replyOf(finished)->readAll(), QByteArray("quick"));
     replyOf(finished)->deleteLater();
@@ -622,7 +627,8 @@ void TestHttpSession::queueLimitsRunningSessions()
     auto second = queuedSession("/center/held");
     QVERIFY(first->isInWaitingList() && second->isInWaitingList());
     QCOMPARE(CHttpSession::waitingCount(), 2);
-    QTest::qWait(100);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(m_server.requestCount(), 20); // nothing sent for the waiting ones
 
     // A finished session gives its place to the oldest waiting one.

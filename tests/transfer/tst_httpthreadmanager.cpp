@@ -4,9 +4,11 @@
 #include "platform/PlatformSettings.h"
 #include "transfer/CHttpThreadManager.h"
 #include "common/CPassportLoginServer.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -47,9 +49,11 @@ private slots:
     void cancelRunningTransfer();
     void onLineAcceptWaitsForPlace();
     void onLineRemoveWithoutPath();
+    void shutDownEndsThread();
 
 private:
     void startWorker(qint64 limit);
+    bool settle();
     HttpRequestData upload(const QString &id, int type = HttpRequestData::kOfflineFileUpload) const;
 
     QTemporaryDir m_settingsDir;
@@ -99,7 +103,8 @@ void TestHttpThreadManager::cleanup()
         m_worker = nullptr;
     }
     m_server.releaseHeld();
-    QTest::qWait(20);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     m_context.reset();
     m_passport.reset();
 }
@@ -125,6 +130,20 @@ void TestHttpThreadManager::startWorker(qint64 limit)
     m_thread->start();
 }
 
+// Lets what is under way come to rest: the server has read what was sent,
+// the worker has handled what was posted to it, and what it told has
+// reached this thread (a call to it that comes back here).
+bool TestHttpThreadManager::settle()
+{
+    if (!m_server.roundTrip(kWaitMs))
+        return false;
+    const auto back = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        m_worker, [this, back]() { QMetaObject::invokeMethod(this, [back]() { *back = true; }, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+    return QTest::qWaitFor([back]() { return *back; }, kWaitMs);
+}
+
 HttpRequestData TestHttpThreadManager::upload(const QString &id, int type) const
 {
     HttpRequestData request;
@@ -144,7 +163,7 @@ void TestHttpThreadManager::limitQueuesTheRest()
     for (const char *id : {"a", "b", "c"})
         m_worker->addFileTransferRequest(upload(QLatin1String(id)));
     QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 2, kWaitMs);
-    QTest::qWait(100);
+    QVERIFY(settle());
     QCOMPARE(m_server.heldCount(), 2);
     QCOMPARE(m_log.counts, (QList<qlonglong>{1, 2, 3}));
 
@@ -215,7 +234,7 @@ void TestHttpThreadManager::cancelWaitingTransfer()
     QCOMPARE(m_log.removedPaths.first(), upload(QStringLiteral("b")).strFilePath);
     m_server.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT(m_log.results.size(), 1, kWaitMs);
-    QTest::qWait(200);
+    QVERIFY(settle());
     QCOMPARE(m_log.results.size(), 1);
     QCOMPARE(m_log.results.first().strSessionId, QStringLiteral("a"));
     QCOMPARE(m_server.requestCount(), 1);
@@ -233,7 +252,7 @@ void TestHttpThreadManager::cancelRunningTransfer()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(), 2, kWaitMs);
     m_server.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT(m_log.results.size(), 1, kWaitMs);
-    QTest::qWait(200);
+    QVERIFY(settle());
     QCOMPARE(m_log.results.size(), 1);
     QCOMPARE(m_log.results.first().strSessionId, QStringLiteral("b"));
 }
@@ -274,8 +293,27 @@ void TestHttpThreadManager::onLineRemoveWithoutPath()
     m_worker->setNetWorkEnable(false);
     m_worker->setNetWorkEnable(true);
     m_worker->cancelFileTransfer(QStringLiteral("nothing"), false);
-    QTest::qWait(50);
+    QVERIFY(settle());
     QCOMPARE(m_log.removedOnLine.size(), 1);
+}
+
+void TestHttpThreadManager::shutDownEndsThread()
+{
+    startWorker(1);
+    m_worker->addFileTransferRequest(upload(QStringLiteral("a")));
+    m_worker->addFileTransferRequest(upload(QStringLiteral("b")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWaitMs);
+    QPointer<CHttpThreadManager> worker(m_worker);
+    m_worker->shutDown();
+    // The worker ends its own thread and goes with it; nothing is reported.
+    QVERIFY(m_thread->wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), kWaitMs);
+    m_thread.reset();
+    m_worker = nullptr;
+    m_server.releaseHeld();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(m_log.results.isEmpty());
+    QCOMPARE(m_server.requestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpThreadManager)

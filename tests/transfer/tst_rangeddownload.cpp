@@ -2,6 +2,7 @@
 #include "transfer/CDownloadFilePair.h"
 #include "transfer/COfflineFileDownLoad.h"
 #include "tests/support/DownloadTestEnv.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/TestFileIo.h"
 
 #include <QFile>
@@ -196,7 +197,8 @@ void TestRangedDownload::completeDownloadLeavesOnlyTarget()
     QCOMPARE(spies.progress.last().at(1).toLongLong(), qint64(kContentSize));
     QCOMPARE(spies.progress.last().at(2).toLongLong(), qint64(12345));
     QVERIFY(m_env.server().lastRequest().header("Range").isEmpty());
-    QTest::qWait(50);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(spies.finished.count(), 1);
     const QString log = m_env.logText();
     QVERIFY(log.contains(QStringLiteral("httpcode=200")));
@@ -389,7 +391,8 @@ void TestRangedDownload::cancelDuringGet()
     QCOMPARE(QFile::exists(sideFile()), !deleteFiles);
     QVERIFY(!QFile::exists(target()));
     m_env.server().releaseHeld();
-    QTest::qWait(50);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(spies.finished.count(), 1);
 }
 
@@ -427,10 +430,13 @@ void TestRangedDownload::writeErrorReportsOnce()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     transfer->ProcessRequest();
     const bool finished = QTest::qWaitFor([&]() { return spies.finished.count() > 0; }, DownloadTestEnv::kWaitMs);
-    QTest::qWait(100);
+    // Data that was still on its way is read under the limit too.
+    const bool roundTrip = m_env.server().roundTrip(DownloadTestEnv::kWaitMs);
+    PostedEvents::deliver();
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY(finished);
+    QVERIFY(roundTrip);
     QCOMPARE(spies.finished.count(), 1);
     QVERIFY(!spies.success());
     QVERIFY(spies.httpCode().isEmpty());
@@ -451,7 +457,8 @@ void TestRangedDownload::releasedWhileRunning()
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(dataFile()).size(), qint64(200), DownloadTestEnv::kWaitMs);
     transfer.reset();
     m_env.server().releaseHeld();
-    QTest::qWait(100);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(spies.finished.count(), 0);
     QCOMPARE(TestFileIo::read(dataFile()), content().left(200));
     QVERIFY(QFile::exists(sideFile()));

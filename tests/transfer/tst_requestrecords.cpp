@@ -6,6 +6,7 @@
 #include "transfer/HttpFileTransNetWorkInterface.h"
 #include "transfer/UpLoadRequestData.h"
 #include "tests/support/DownloadTestEnv.h"
+#include "tests/support/PostedEvents.h"
 
 #include <QtTest>
 
@@ -201,7 +202,8 @@ void TestRequestRecords::noManagerReportsFailure()
     QCOMPARE(spies.finished.count(), 1);
     QCOMPARE(spies.sessionId(), QStringLiteral("T-1"));
     QVERIFY2(spies.isOnly(false, QString()), spies.describe());
-    QTest::qWait(50);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(m_env.server().requestCount(), 0);
     QCOMPARE(spies.finished.count(), 1);
 }
@@ -221,7 +223,8 @@ void TestRequestRecords::cancelBeforeStartPostsNothing()
     transfer->ProcessRequest();
     QCOMPARE(spies.finished.count(), 1);
     QVERIFY2(spies.isOnly(false, QString()), spies.describe());
-    QTest::qWait(50);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    PostedEvents::deliver();
     QCOMPARE(m_env.server().requestCount(), 0);
 }
 

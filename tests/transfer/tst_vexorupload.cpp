@@ -7,6 +7,7 @@
 #include "transfer/CHttpVexorUploadFileBase.h"
 #include "common/CPassportLoginServer.h"
 #include "transfer/CTransferStallWatch.h"
+#include "tests/support/PostedEvents.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -155,7 +156,8 @@ void TestVexorUpload::init()
 void TestVexorUpload::cleanup()
 {
     m_server.releaseHeld();
-    QTest::qWait(20);
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     m_context.reset();
 }
 
@@ -200,7 +202,10 @@ QString TestVexorUpload::outcome(QSignalSpy &spy)
 {
     if (spy.isEmpty() && !spy.wait(kWaitMs))
         return QStringLiteral("no result");
-    QTest::qWait(50);
+    // A second result would come with the answers read so far.
+    if (!m_server.roundTrip(kWaitMs))
+        return QStringLiteral("no round trip");
+    PostedEvents::deliver();
     if (spy.count() != 1)
         return QStringLiteral("%1 results").arg(spy.count());
     const QList<QVariant> args = spy.first();
@@ -640,7 +645,9 @@ void TestVexorUpload::cancelInFlight()
     const QString got = outcome(finished);
     QVERIFY2(got.startsWith(expected), qPrintable(got));
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/im/abort").size(), abortCount, kWaitMs);
-    QTest::qWait(100);
+    // Requests sent after the awaited ones have been read by now.
+    QVERIFY(m_server.roundTrip(kWaitMs));
+    PostedEvents::deliver();
     const QList<TestHttpRequest> aborts = requestsTo("/im/abort");
     QCOMPARE(aborts.size(), abortCount);
     if (abortCount)

@@ -1,0 +1,268 @@
+#include "common/HtmlSanitizer.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+
+#include <gumbo.h>
+
+namespace {
+
+const QSet<QString> &keptElements()
+{
+    static const QSet<QString> names = {QStringLiteral("p"), QStringLiteral("span"), QStringLiteral("br"),
+                                        QStringLiteral("b"), QStringLiteral("i"),    QStringLiteral("u"),
+                                        QStringLiteral("font"), QStringLiteral("img")};
+    return names;
+}
+
+// Elements whose content is no text to show (or would run): gone whole.
+const QSet<QString> &droppedElements()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("head"),   QStringLiteral("title"),
+        QStringLiteral("iframe"),   QStringLiteral("object"),   QStringLiteral("embed"),  QStringLiteral("template"),
+        QStringLiteral("svg"),      QStringLiteral("math"),     QStringLiteral("noscript"), QStringLiteral("noembed"),
+        QStringLiteral("noframes"), QStringLiteral("applet"),   QStringLiteral("frameset"), QStringLiteral("frame"),
+        QStringLiteral("base"),     QStringLiteral("link"),     QStringLiteral("meta"),   QStringLiteral("xmp")};
+    return names;
+}
+
+// The comments of Qt's own rich text; any other comment is left out.
+const QSet<QString> &keptComments()
+{
+    static const QSet<QString> comments = {QStringLiteral("<!--StartFragment-->"),
+                                           QStringLiteral("<!--EndFragment-->")};
+    return comments;
+}
+
+const QStringList &imageAttributes()
+{
+    static const QStringList names = {QStringLiteral("src"), QStringLiteral("id"), QStringLiteral("fileid"),
+                                      QStringLiteral("name")};
+    return names;
+}
+
+const QStringList &fontAttributes()
+{
+    static const QStringList names = {QStringLiteral("color"), QStringLiteral("face"), QStringLiteral("size")};
+    return names;
+}
+
+bool isAllowedProperty(const QString &property)
+{
+    static const QSet<QString> exact = {QStringLiteral("color"),       QStringLiteral("background-color"),
+                                        QStringLiteral("text-decoration"), QStringLiteral("text-indent"),
+                                        QStringLiteral("text-align"),  QStringLiteral("line-height")};
+    return exact.contains(property) || property.startsWith(QLatin1String("font-"))
+           || property.startsWith(QLatin1String("margin-")) || property.startsWith(QLatin1String("-qt-"));
+}
+
+bool isSafeValue(const QString &value)
+{
+    const QString lower = value.toLower();
+    static const char *const refused[] = {"url(", "expression", "\\", "/*", "*/", "<", ">", "javascript:", "@import"};
+    for (const char *word : refused) {
+        if (lower.contains(QLatin1String(word)))
+            return false;
+    }
+    return true;
+}
+
+QString escapeAttribute(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar ch : value) {
+        switch (ch.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString piece(const GumboStringPiece &text)
+{
+    return QString::fromUtf8(text.data, int(text.length));
+}
+
+// The text as its source spelled it (entities stay), with no raw angle
+// bracket left that a browser could take for markup.
+QString sourceText(const GumboNode *node)
+{
+    QString text = piece(node->v.text.original_text);
+    if (text.isEmpty() && node->v.text.text)
+        text = QString::fromUtf8(node->v.text.text).toHtmlEscaped();
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return text;
+}
+
+bool isScriptAddress(const QString &value)
+{
+    QString compact;
+    for (const QChar ch : value) {
+        if (!ch.isSpace() && ch.unicode() >= 0x20)
+            compact += ch.toLower();
+    }
+    return compact.startsWith(QLatin1String("javascript:")) || compact.startsWith(QLatin1String("vbscript:"));
+}
+
+class Writer
+{
+public:
+    QString out;
+    QString firstSpanStyle;
+    bool spanStyleTaken = false;
+
+    void node(const GumboNode *node)
+    {
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+            out += sourceText(node);
+            break;
+        case GUMBO_NODE_CDATA:
+            out += QString::fromUtf8(node->v.text.text).toHtmlEscaped();
+            break;
+        case GUMBO_NODE_COMMENT: {
+            const QString comment = piece(node->v.text.original_text);
+            if (keptComments().contains(comment))
+                out += comment;
+            break;
+        }
+        case GUMBO_NODE_ELEMENT:
+            element(node);
+            break;
+        default: // documents and templates carry nothing to show
+            break;
+        }
+    }
+
+    void children(const GumboNode *node)
+    {
+        const GumboVector &list = node->v.element.children;
+        for (unsigned i = 0; i < list.length; ++i)
+            this->node(static_cast<const GumboNode *>(list.data[i]));
+    }
+
+private:
+    void element(const GumboNode *node)
+    {
+        const GumboElement &element = node->v.element;
+        QString name = QString::fromLatin1(gumbo_normalized_tagname(element.tag));
+        if (element.tag == GUMBO_TAG_UNKNOWN) {
+            GumboStringPiece original = element.original_tag;
+            gumbo_tag_from_original_text(&original);
+            name = piece(original).toLower();
+        }
+        if (element.tag_namespace != GUMBO_NAMESPACE_HTML || droppedElements().contains(name))
+            return;
+        if (!keptElements().contains(name)) {
+            children(node); // unwrapped to what it holds
+            return;
+        }
+        const QString originalTag = piece(element.original_tag);
+        if (name == QLatin1String("br")) {
+            out += originalTag == QLatin1String("<br />") ? originalTag : QStringLiteral("<br/>");
+            return;
+        }
+        out += QLatin1Char('<') + name + attributes(element, name);
+        if (name == QLatin1String("img")) {
+            out += originalTag.endsWith(QLatin1String(" />")) ? QStringLiteral(" />") : QStringLiteral("/>");
+            return;
+        }
+        out += QLatin1Char('>');
+        children(node);
+        out += QStringLiteral("</") + name + QLatin1Char('>');
+    }
+
+    QString attributes(const GumboElement &element, const QString &name)
+    {
+        QString written;
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto *attribute = static_cast<const GumboAttribute *>(element.attributes.data[i]);
+            const QString key = QString::fromUtf8(attribute->name).toLower();
+            QString value = QString::fromUtf8(attribute->value);
+            if (name == QLatin1String("img")) {
+                if (!imageAttributes().contains(key) || (key == QLatin1String("src") && isScriptAddress(value)))
+                    continue;
+            } else if (key == QLatin1String("style")) {
+                value = HtmlSanitizer::sanitizeStyle(value);
+                if (value.trimmed().isEmpty() && !QString::fromUtf8(attribute->value).trimmed().isEmpty())
+                    continue; // nothing of it was allowed
+                if (name == QLatin1String("span") && !spanStyleTaken && !value.trimmed().isEmpty()) {
+                    firstSpanStyle = value;
+                    spanStyleTaken = true;
+                }
+            } else if (!(name == QLatin1String("font") && fontAttributes().contains(key))) {
+                continue;
+            }
+            written += QLatin1Char(' ') + key + QStringLiteral("=\"") + escapeAttribute(value) + QLatin1Char('"');
+        }
+        return written;
+    }
+};
+
+} // namespace
+
+QString HtmlSanitizer::sanitizeStyle(const QString &style)
+{
+    // Declarations split at ";" outside quotes.
+    QStringList declarations;
+    QString current;
+    QChar quote;
+    for (const QChar ch : style) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+            quote = ch;
+        } else if (ch == QLatin1Char(';')) {
+            declarations << current;
+            current.clear();
+            continue;
+        }
+        current += ch;
+    }
+    declarations << current;
+
+    QStringList kept;
+    for (const QString &declaration : declarations) {
+        if (declaration.trimmed().isEmpty()) {
+            kept << declaration; // keeps the spelling of a closing ";"
+            continue;
+        }
+        const int colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString property = declaration.left(colon).trimmed().toLower();
+        if (isAllowedProperty(property) && isSafeValue(declaration.mid(colon + 1)))
+            kept << declaration;
+    }
+    // Leading empty pieces of declarations left out would leave stray ";".
+    while (kept.size() > 1 && kept.first().trimmed().isEmpty())
+        kept.removeFirst();
+    return kept.join(QLatin1Char(';'));
+}
+
+QString HtmlSanitizer::sanitize(const QString &html, QString *firstSpanStyle)
+{
+    const QByteArray bytes = html.toUtf8();
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_BODY;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    GumboOutput *output = gumbo_parse_with_options(&options, bytes.constData(), size_t(bytes.size()));
+    Writer writer;
+    if (output && output->root)
+        writer.children(output->root);
+    if (output)
+        gumbo_destroy_output(&options, output);
+    if (firstSpanStyle)
+        *firstSpanStyle = writer.firstSpanStyle;
+    return writer.out;
+}

@@ -1,0 +1,34 @@
+#ifndef PARLIX_HTMLSANITIZER_H
+#define PARLIX_HTMLSANITIZER_H
+
+#include <QString>
+
+// Makes a peer's HTML safe for the chat view, which runs script: the markup
+// is read with an HTML5 parser (as a browser reads it) and written back with
+// an allow-list.
+//
+// Kept: p, span, br, b, i, u and font, with their style (only font-*,
+// color, background-color, text-decoration, margin-*, text-indent,
+// text-align, line-height and Qt's own -qt-* properties, with values free
+// of "url(", "expression", backslashes and comments) and font's color, face
+// and size; img with src, id, fileid and name only (written self-closed
+// with double quotes). A peer's <a> becomes its text; script, style, head,
+// title, iframe, object, embed, template, svg, math and the like are dropped
+// with their content; every other element is unwrapped to its text. Text
+// keeps its entities (&nbsp; stays &nbsp;); Qt's own rich-text forms
+// ("<br />", "<!--StartFragment-->", -qt-* properties) pass as they are, so
+// ordinary rich text comes out byte for byte as it went in.
+class HtmlSanitizer
+{
+public:
+    HtmlSanitizer() = delete;
+
+    // The sanitised HTML. firstSpanStyle, when given, receives the sanitised
+    // style of the first span that has one (empty when none).
+    static QString sanitize(const QString &html, QString *firstSpanStyle = nullptr);
+    // A style attribute's declarations with the disallowed ones left out,
+    // in their own spelling.
+    static QString sanitizeStyle(const QString &style);
+};
+
+#endif
