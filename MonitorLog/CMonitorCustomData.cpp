@@ -4,6 +4,7 @@
 #include "MonitorLog/CMonitorLogHelper.h"
 #include "MonitorLog/CMonitorLogger.h"
 #include "core/Constants.h"
+#include "core/PercentEncoding.h"
 
 #include <QStringList>
 
@@ -17,7 +18,7 @@ const QString kEntryJoin = QStringLiteral(":");
 
 void CMonitorCustomData::addParam(const QString &key, const QString &value, const QString &type)
 {
-    m_entries.append(key + kEntryJoin + CMonitorFormat::encode(value) + kEntryJoin + type);
+    m_entries.append(key + kEntryJoin + PercentEncoding::encoded(value) + kEntryJoin + type);
 }
 
 void CMonitorCustomData::addParam(const QString &key, qint64 value, const QString &type)

@@ -1,11 +1,11 @@
 #include "MonitorLog/CMonitorDataQueue.h"
 
-#include "MonitorLog/CMonitorFormat.h"
 #include "core/Constants.h"
+#include "core/PercentEncoding.h"
 
 int CMonitorDataQueue::encodedSize(const QString &recordText)
 {
-    return CMonitorFormat::encode(recordText + ParlixConst::kRecordSeparator).size();
+    return PercentEncoding::encoded(recordText + ParlixConst::kRecordSeparator).size();
 }
 
 void CMonitorDataQueue::addRun(const CMonitorRunData &record)

@@ -1,12 +1,6 @@
 #include "MonitorLog/CMonitorFormat.h"
 
 #include <QDateTime>
-#include <QUrl>
-
-QString CMonitorFormat::encode(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 QString CMonitorFormat::now()
 {

@@ -1,8 +1,8 @@
 #include "MonitorLog/CMonitorUploadForm.h"
 
-#include "MonitorLog/CMonitorFormat.h"
 #include "common/CUrlInfo.h"
 #include "core/Constants.h"
+#include "core/PercentEncoding.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -64,7 +64,7 @@ FormContent contentOf(const CMonitorUploadBatch &batch)
 
 QString formPair(const QString &name, const QString &text)
 {
-    return name + QLatin1Char('=') + CMonitorFormat::encode(text);
+    return name + QLatin1Char('=') + PercentEncoding::encoded(text);
 }
 
 } // namespace

@@ -8,13 +8,13 @@
 //
 // Usage: bench_filetransfer [--pairs N] [--size-mib M]
 
+#include "common/CPassportLoginServer.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "common/UrlTable.h"
 #include "platform/PlatformSettings.h"
 #include "transfer/COfflineFileDownLoad.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
-#include "transfer/CPassportLoginServer.h"
 #include "transfer/DownLoadRequestData.h"
 
 #include <QCoreApplication>

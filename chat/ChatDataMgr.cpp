@@ -55,11 +55,6 @@ void ChatDataMgr::onReceivedServerMessage(bool bSucced, const QString &strSessio
                                       page ? *page : QList<ServerMessageData>());
 }
 
-void ChatDataMgr::onLatestContactReceived(const QList<MySessionData> &sessions)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onLatestContactReceived()" << ",size=" << sessions.size() << "\n";
-}
-
 void ChatDataMgr::notifyDingMsg(bool bSuccess, int kind, const void *data)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsg()" << ",bSuccess=" << bSuccess << ",kind=" << kind

@@ -211,6 +211,23 @@ public:
                                           const QList<ServerMessageData> *items);
     virtual void onLatestContactReceived(const QList<MySessionData> &sessions);
     virtual void onSessionInfoReceived(const MySessionData *session);
+
+    // --- Latest-contact synchronisation ---
+    // Reconciles the server's session list with the kept sessions: read,
+    // deleted and recalled state, receipts owed, the recent contacts and
+    // the unread sessions (see LatestContactSync).
+    // Deletes the stored rows of the regions of a session.
+    virtual void deleteLocalMessages(const QString &sessionId, const QList<SeqRange> &regions);
+    // The regions for which read receipts are sent: burn-after-reading rows
+    // left out, except in rooms and customer-service sessions.
+    virtual QList<SeqRange> getReceiptRegions(const QString &sessionId, const QList<SeqRange> &regions);
+    // Turns the stored rows of the regions into recall notices.
+    virtual void recallLocalMessages(const QString &sessionId, const QList<SeqRange> &regions);
+    // Rewrites a recent contact's last content and time from the stored messages.
+    virtual void updateLatestContactContent(const QString &peerJid);
+    // Runs the region operations on fixed samples and logs what they give.
+    void testSeqRegions();
+
     virtual void onUnreadSessionsReceived(const QList<SessionNoticeData> &sessions);
     // Posts the notice on to the conversation window under the server side's id.
     virtual void forwardSessionNotice(const QString &text, qint64 number, int value);

@@ -8,11 +8,11 @@
 #include "core/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "core/ClientTexts.h"
 #include "core/MessageData.h"
 #include "core/MucNoticeData.h"
 
 #include <QMap>
-#include <QObject>
 
 namespace {
 
@@ -36,17 +36,10 @@ const QString kCodeBarCodeSetting = QStringLiteral("107");
 const QString kCodeJoinValidateSetting = QStringLiteral("108");
 const QString kCodeWaterMarkSetting = QStringLiteral("109");
 
-// Translated texts are looked up in the "QObject" context, as the client's
-// catalogue keeps them.
-QString trKey(const char *key)
-{
-    return QObject::tr(key);
-}
-
 // The acting user of a notice: "you" for the user, else the administrator.
 QString settingOperator(const MessageData &message)
 {
-    return message.getFromJid() == CommonFun::getMyJid() ? trKey("you") : trKey("administrator");
+    return message.getFromJid() == CommonFun::getMyJid() ? ClientTexts::tr("you") : ClientTexts::tr("administrator");
 }
 
 // The failure names of an invitation (status neither added nor refused),
@@ -82,10 +75,10 @@ QString invitationSentence(const QString &who, const QStringList &names, const Q
                            bool inner)
 {
     if (!names.isEmpty())
-        return who + names.join(kNameSeparator) + trKey("intomuc") + (inner ? QString() : trKey("joinOutsideMuc"));
+        return who + names.join(kNameSeparator) + ClientTexts::tr("intomuc") + (inner ? QString() : ClientTexts::tr("joinOutsideMuc"));
     const QString failures = failureText(invitees);
     if (!failures.isEmpty())
-        return who + failures + trKey("intomuc") + trKey("fail");
+        return who + failures + ClientTexts::tr("intomuc") + ClientTexts::tr("fail");
     return QString();
 }
 
@@ -112,22 +105,22 @@ QString ChatDataMgr::inviteNoticeText(const MessageData &message)
     const QList<MucInviteItem> invitees = notice.getInvitees();
     const bool inner = notice.getIsInnerMuc();
     if (message.getFromJid() == CommonFun::getMyJid())
-        return invitationSentence(trKey("youinvite"), addedNames(invitees), invitees, inner);
+        return invitationSentence(ClientTexts::tr("youinvite"), addedNames(invitees), invitees, inner);
     const QString nick = message.getSenderNickName();
     if (invitees.size() == 1 && invitees.first().getId() == myUserId)
-        return nick + trKey("inviteyouinmuc") + (inner ? QString() : trKey("joinOutsideMuc"));
+        return nick + ClientTexts::tr("inviteyouinmuc") + (inner ? QString() : ClientTexts::tr("joinOutsideMuc"));
 
     QList<MucInviteItem> others = invitees;
     QStringList names;
     for (int i = 0; i < others.size(); ++i) {
         if (others.at(i).getId() == myUserId) {
             others.removeAt(i);
-            names << trKey("you");
+            names << ClientTexts::tr("you");
             break;
         }
     }
     names << addedNames(others);
-    return invitationSentence(nick + trKey("invite"), names, others, inner);
+    return invitationSentence(nick + ClientTexts::tr("invite"), names, others, inner);
 }
 
 QString ChatDataMgr::quitNoticeText(const MessageData &message)
@@ -138,33 +131,33 @@ QString ChatDataMgr::quitNoticeText(const MessageData &message)
     const QString myJid = CommonFun::getMyJid();
     if (notice.getQuitId() == CommonFun::getMyUserId()) {
         if (from == myJid || nick.isEmpty())
-            return trKey("youhadexitmuc");
-        return trKey("youhas") + nick + trKey("moveoutmuc");
+            return ClientTexts::tr("youhadexitmuc");
+        return ClientTexts::tr("youhas") + nick + ClientTexts::tr("moveoutmuc");
     }
     if (CommonFun::getUserIdFromJid(from) == notice.getQuitId())
-        return nick + trKey("exitmuc");
+        return nick + ClientTexts::tr("exitmuc");
     if (nick.isEmpty())
-        return notice.getQuitNick() + trKey("exitmuc");
+        return notice.getQuitNick() + ClientTexts::tr("exitmuc");
     if (from == myJid)
-        return trKey("youwill") + notice.getQuitNick() + trKey("moveoutmuc");
-    return nick + trKey("operate") + notice.getQuitNick() + trKey("moveoutmuc");
+        return ClientTexts::tr("youwill") + notice.getQuitNick() + ClientTexts::tr("moveoutmuc");
+    return nick + ClientTexts::tr("operate") + notice.getQuitNick() + ClientTexts::tr("moveoutmuc");
 }
 
 QString ChatDataMgr::dismissNoticeText(const MessageData &message)
 {
     if (message.getFromJid() == CommonFun::getMyJid())
-        return trKey("youdismissmuc");
-    return message.getSenderNickName() + trKey("hasDismissedMuc");
+        return ClientTexts::tr("youdismissmuc");
+    return message.getSenderNickName() + ClientTexts::tr("hasDismissedMuc");
 }
 
 QString ChatDataMgr::subjectNoticeText(const MessageData &message)
 {
     const QString subject = message.getMucNotice().getSubject();
     if (message.getFromJid() == CommonFun::getMyJid())
-        return trKey("youchangmuctopic") + subject;
+        return ClientTexts::tr("youchangmuctopic") + subject;
     if (!message.getSenderNickName().isEmpty())
-        return message.getSenderNickName() + trKey("changmuctopic") + subject;
-    return trKey("muctopicchanged") + subject;
+        return message.getSenderNickName() + ClientTexts::tr("changmuctopic") + subject;
+    return ClientTexts::tr("muctopicchanged") + subject;
 }
 
 QString ChatDataMgr::managerNoticeText(const MessageData &message)
@@ -172,37 +165,37 @@ QString ChatDataMgr::managerNoticeText(const MessageData &message)
     const MucNoticeData notice = message.getMucNotice();
     const QString myJid = CommonFun::getMyJid();
     if (message.getFromJid() == myJid)
-        return trKey("youmoveadminto") + notice.getTrNick();
+        return ClientTexts::tr("youmoveadminto") + notice.getTrNick();
     if (CommonFun::toFullJid(notice.getTrId()) == myJid)
-        return message.getSenderNickName() + trKey("moveadmintoyou");
-    return message.getSenderNickName() + trKey("moveadminto") + notice.getTrNick();
+        return message.getSenderNickName() + ClientTexts::tr("moveadmintoyou");
+    return message.getSenderNickName() + ClientTexts::tr("moveadminto") + notice.getTrNick();
 }
 
 QString ChatDataMgr::barCodeJoinNoticeText(const MessageData &message)
 {
     const MucNoticeData notice = message.getMucNotice();
-    const QString joiner = message.getFromJid() == CommonFun::getMyJid() ? trKey("you") : message.getSenderNickName();
-    const QString sharer = notice.getShareId() == CommonFun::getMyUserId() ? trKey("you") : notice.getShareNick();
-    return joiner + trKey("scanMucBarCodeJoin").arg(sharer);
+    const QString joiner = message.getFromJid() == CommonFun::getMyJid() ? ClientTexts::tr("you") : message.getSenderNickName();
+    const QString sharer = notice.getShareId() == CommonFun::getMyUserId() ? ClientTexts::tr("you") : notice.getShareNick();
+    return joiner + ClientTexts::tr("scanMucBarCodeJoin").arg(sharer);
 }
 
 QString ChatDataMgr::barCodeSettingNoticeText(const MessageData &message)
 {
     return settingOperator(message)
-           + (message.getMucNotice().getIsOpenBarCode() ? trKey("openMucBarCodeJoinType") : trKey("closeMucBarCodeJoinType"));
+           + (message.getMucNotice().getIsOpenBarCode() ? ClientTexts::tr("openMucBarCodeJoinType") : ClientTexts::tr("closeMucBarCodeJoinType"));
 }
 
 QString ChatDataMgr::joinValidateSettingNoticeText(const MessageData &message)
 {
     return settingOperator(message)
-           + (message.getMucNotice().getIsOpenJoinValidate() ? trKey("openMucJoinValidateType")
-                                                              : trKey("closeMucJoinValidateType"));
+           + (message.getMucNotice().getIsOpenJoinValidate() ? ClientTexts::tr("openMucJoinValidateType")
+                                                              : ClientTexts::tr("closeMucJoinValidateType"));
 }
 
 QString ChatDataMgr::waterMarkSettingNoticeText(const MessageData &message)
 {
     return settingOperator(message)
-           + (message.getMucNotice().getIsOpenWaterMark() ? trKey("openWaterMark") : trKey("closeWaterMark"));
+           + (message.getMucNotice().getIsOpenWaterMark() ? ClientTexts::tr("openWaterMark") : ClientTexts::tr("closeWaterMark"));
 }
 
 QString ChatDataMgr::mucNoticeText(const MessageData &message)
@@ -292,7 +285,7 @@ void ChatDataMgr::MucExtensionMsgHandle(MessageData &message)
                 rooms->notifyInviteMembersResultReceived(room, notice.getSubject(), mapSuccessFrd,
                                                          notice.getIsInnerMuc());
             } else {
-                sendInviteToGroupFailedEvent(room, trKey("inviteFriendToGroupFail"));
+                sendInviteToGroupFailedEvent(room, ClientTexts::tr("inviteFriendToGroupFail"));
                 LOG_DEBUG << "enter ChatDataMgr::MucExtensionMsgHandle-------mapSuccessFrd.size()=0" << "\n";
             }
         } else if (!rooms->isExistedRoom(room) && meInvited) {

@@ -12,6 +12,7 @@
 #include "content/VirtualTeamNotice.h"
 #include "core/CLogManger.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "transfer/CMediaMsgMgr.h"
 
 #include <QDomElement>
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int kChatRoom = 3;
-constexpr int kTypeServiceCard = 40;
 // Notices whose content is their summary as it stands.
 constexpr int kLastContentSummaryNotice = 28;
 
@@ -77,7 +76,7 @@ void ChatDataMgr::handleServiceMessage(MessageData &message)
         message.localFilePath = voiceFilePath(service.fileName);
         message.summary = bracketed(QObject::tr("voiceAudio"));
         if (!message.localFilePath.isEmpty())
-            CMediaMsgMgr::instance()->downloadMessageMedia(message);
+            CMediaMsgMgr::instance()->requestMediaFile(message);
     } else if (isContentSummaryNotice(service.type)) {
         message.summary = service.content;
     } else {
@@ -105,7 +104,7 @@ void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
         text = queryText4257Event(service.content);
     text = withLinkMark(service, text);
 
-    if (message.chatKind == kChatRoom) {
+    if (message.chatKind == ChatKind::kRoom) {
         // The mention text is the poster's: escaped before it becomes markup.
         QString mentions = PeerMarkup::escapeText(service.atText);
         if (ChatHtmlFragments::buildMentionHtml(mentions, message.peerJid))
@@ -125,7 +124,7 @@ void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
 void ChatDataMgr::handleServiceCardMessage(MessageData &message, const QDomElement &card)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceCardMessage()" << ",msgId=" << message.getMsgId() << "\n";
-    message.type = kTypeServiceCard;
+    message.type = DisplayType::kServiceCard;
     message.cardJid = card.firstChildElement(QStringLiteral("srvCode")).text();
     message.cardName = card.firstChildElement(QStringLiteral("title")).text();
     message.cardAvatar = card.firstChildElement(QStringLiteral("photo")).text();

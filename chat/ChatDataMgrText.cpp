@@ -5,10 +5,10 @@
 #include "bridge/ParlixEventSenders.h"
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
+#include "common/HtmlSanitizer.h"
 #include "common/ProductTeamAccount.h"
 #include "common/UserSettings.h"
 #include "content/ChatHtmlFragments.h"
-#include "content/ChatHtmlSanitizer.h"
 #include "content/MobileTextHtml.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
@@ -31,12 +31,13 @@ bool isOwn(const MessageData &message)
 // The own mobile client's text in the user's chat font.
 QString ownMobileHtml(const QString &body)
 {
-    return ChatHtmlFragments::buildStyledParagraphHtml(MobileTextHtml::escapeText(body));
+    return ChatHtmlFragments::buildStyledParagraphHtml(HtmlSanitizer::textWithPictures(body));
 }
 
 // The chat HTML of a text body: the mobile forms (own and peer's) built
-// from escaped text, any other body taken as HTML and sanitised; then links
-// and spacing.
+// from escaped text with their pictures kept; any other body is a peer's
+// HTML, which formatMessageHtml cuts to its paragraphs and sanitises before
+// it adds links and spacing.
 void formatBody(MessageData &message, bool own, bool convertPeerText)
 {
     bool converted = false;
@@ -45,8 +46,6 @@ void formatBody(MessageData &message, bool own, bool convertPeerText)
     } else if (message.mobile && convertPeerText) {
         message.body = MobileTextHtml::toParagraphHtml(message.body);
         converted = true;
-    } else {
-        message.body = ChatHtmlSanitizer::sanitize(message.body);
     }
     message.body = CommonFun::formatMessageHtml(message.body, converted);
 }

@@ -9,6 +9,7 @@
 #include "core/CLogManger.h"
 #include "common/MessageConversion.h"
 #include "core/MessageSessionData.h"
+#include "core/MessageVocabulary.h"
 
 #include <exception>
 
@@ -16,9 +17,6 @@ namespace {
 
 const QString kUnreadRequester = QStringLiteral("ChatDataMgr");
 
-constexpr int kChatRoomNotice = 1;
-constexpr int kTypeServiceMessage = 38;
-constexpr int kTypeRecallNotice = 41;
 // Room message setting under which a new message plays the sound.
 constexpr int kRoomSoundOn = 1;
 
@@ -110,7 +108,7 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
             message.noAutoReply = true;
             if (isSeqRecalled(strSessionId, message.sequenceId.toLongLong()))
                 makeRecallNotice(message);
-            if (message.chatKind != kChatRoomNotice)
+            if (message.chatKind != ChatKind::kRoomNotice)
                 ++count;
             page.append(message);
         } catch (const std::exception &error) {
@@ -132,11 +130,11 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
     MessageData last = page.last();
     LOG_INFO << "ChatDataMgr::slot_getServerMessageFinished(),lastMsgSeq=" << last.sequenceId << "\n";
     try {
-        if (last.type != kTypeRecallNotice)
+        if (last.type != DisplayType::kRecallNotice)
             renderFetchedMessage(last);
         if (last.isAgentSession)
             sendRoamingMessageEventTo8F0D(last.peerJid, last);
-        else if (!last.summary.isEmpty() || last.type == kTypeServiceMessage)
+        else if (!last.summary.isEmpty() || last.type == DisplayType::kServiceMessage)
             sendRoamingMessageEventToFE98(last.peerJid, last, count);
     } catch (...) {
         LOG_ERROR << "ChatDataMgr::slot_getServerMessageFinished(),ERROR,消息格式有误,msgid=" << last.msgId << "\n";

@@ -5,7 +5,7 @@
 
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
-#include "common/MapServiceAddress.h"
+#include "common/MapService.h"
 #include "common/MessageFileName.h"
 #include "common/UserSettings.h"
 #include "content/PeerMarkup.h"
@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDomElement>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -41,9 +40,6 @@ const QString kDefaultRotation = QStringLiteral("90");
 const QString kSystemAvatarFolder = QStringLiteral("/Resources/SystemAvatar/");
 const QString kAudioFolder = QStringLiteral("/AudioMsgRec/");
 const QString kVideoFolder = QStringLiteral("/VideoMsgRec/");
-const QString kMapMarkerPath =
-    QStringLiteral("/marker?location=@X@,@Y@&title=@TITLE@&content=@CONTENT@&output=html");
-const QString kLinkPrefix = QStringLiteral("web://urllink//");
 const QString kLocationTitleSuffix = QStringLiteral("的位置");
 
 QString child(const QDomElement &root, const char *name)
@@ -71,11 +67,6 @@ QString coordinateText(const QString &millionths)
 {
     const float degrees = millionths.toFloat() / kCoordinateScale;
     return QString::number(degrees, 'f', kCoordinateDecimals);
-}
-
-QString percentEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 // The member name of a room message.
@@ -126,10 +117,6 @@ void ChatDataMgr::handleLocationMessage(MessageData &message, const QDomElement 
     const QString longitude = coordinateText(child(root, "longitude"));
     const QString address = child(root, "address");
 
-    QString link = kLinkPrefix + MapServiceAddress::baseAddress() + kMapMarkerPath;
-    link.replace(QLatin1String("@X@"), latitude);
-    link.replace(QLatin1String("@Y@"), longitude);
-
     QString name;
     const SelfContactData me = queryMyInfo();
     if (message.fromJid == me.jid)
@@ -138,16 +125,11 @@ void ChatDataMgr::handleLocationMessage(MessageData &message, const QDomElement 
         name = memberName(message);
     else
         name = getSenderDisplayName(queryFriendData(message.fromJid));
-    // Both texts come from the sender; encoded they cannot leave their
-    // query values.
-    link.replace(QLatin1String("@TITLE@"), percentEncoded(name + kLocationTitleSuffix));
-    link.replace(QLatin1String("@CONTENT@"), percentEncoded(address));
-
     message.type = DisplayType::kLocation;
     message.latitude = latitude;
     message.longitude = longitude;
     message.address = address;
-    message.mapUrl = link;
+    message.mapUrl = MapService::markerLink(latitude, longitude, name + kLocationTitleSuffix, address);
     handleKindTipMessage(message, true);
     notifyMsgReceived(message);
 }

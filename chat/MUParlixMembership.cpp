@@ -9,11 +9,11 @@
 #include "core/MucMemberInfo.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "core/ClientTexts.h"
 #include "core/ContentJson.h"
 #include "core/FriendData.h"
 #include "store/DBMuc.h"
 
-#include <QObject>
 
 namespace {
 
@@ -22,13 +22,6 @@ const QString kMemberCodeInRoom = QStringLiteral("1");
 
 // The notice text of a room dissolved for lack of conversation.
 const QString kAutoReleaseText = QStringLiteral("群组超过1年无人会话，自动解散");
-
-// Translated texts are looked up in the "QObject" context, as the client's
-// catalogue keeps them.
-QString trKey(const char *key)
-{
-    return QObject::tr(key);
-}
 
 QString quotedRoomName(const QString &name)
 {
@@ -320,9 +313,9 @@ void MUParlix::notifyRoomMemberIsKicked(const QString &roomJid, const QString &f
                                       : m_departedRecords.value(roomJid).getRoomName();
         clearRoom(roomJid);
         const QString remover = getMemberDisplayName(operatorJid, operatorNick, roomJid);
-        postRoomNoticeEvent(trKey("removeFromMuc"),
-                            trKey("youhas") + remover + trKey("removeFromMuc") + quotedRoomName(roomName), trKey("sure"),
-                            trKey("showhistory"), roomJid);
+        postRoomNoticeEvent(ClientTexts::tr("removeFromMuc"),
+                            ClientTexts::tr("youhas") + remover + ClientTexts::tr("removeFromMuc") + quotedRoomName(roomName), ClientTexts::tr("sure"),
+                            ClientTexts::tr("showhistory"), roomJid);
     }
     LOG_DEBUG << "exit notifyRoomMemberIsKicked(),roomJid:" << roomJid << ",frdjid:" << frdJid << "-----" << "\n";
 }
@@ -335,8 +328,8 @@ void MUParlix::notifyRoomDestroy(const QString &roomJid)
         const MucRoomData room = held ? m_rooms.value(roomJid) : m_departedRecords.value(roomJid);
         const QString text = room.getIsAutoRelease()
                                  ? kAutoReleaseText
-                                 : trKey("muc") + quotedRoomName(room.getRoomName()) + trKey("hasdismiss");
-        postRoomNoticeEvent(trKey("dismissmuc"), text, trKey("sure"), trKey("showhistory"), roomJid);
+                                 : ClientTexts::tr("muc") + quotedRoomName(room.getRoomName()) + ClientTexts::tr("hasdismiss");
+        postRoomNoticeEvent(ClientTexts::tr("dismissmuc"), text, ClientTexts::tr("sure"), ClientTexts::tr("showhistory"), roomJid);
     }
     clearRoom(roomJid);
     LOG_DEBUG << "exit notifyRoomDestroy-------roomJid:" << roomJid << "-----" << "\n";

@@ -6,13 +6,13 @@
 #include "bridge/ParlixEventSenders.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "core/ClientTexts.h"
 #include "store/DBLatestFriend.h"
 #include "store/DBMuc.h"
 #include "store/DBSession.h"
 #include "store/DBUncloseSession.h"
 
 #include <QFileInfo>
-#include <QObject>
 
 #include <algorithm>
 
@@ -36,13 +36,6 @@ bool isAlive(const MucRoomData &room)
 bool isJoined(const MucRoomData &room)
 {
     return room.isExist;
-}
-
-// Translated texts are looked up in the "QObject" context, as the client's
-// catalogue keeps them.
-QString trKey(const char *key)
-{
-    return QObject::tr(key);
 }
 
 // One allowed change of classification: target, the classifications it may
@@ -188,12 +181,12 @@ void MUParlix::notifyRoomInfoReceived(const MucRoomData *received)
     if (!m_removedRooms.remove(roomJid))
         return;
     if (dissolved)
-        postRoomNoticeEvent(trKey("dismissmuc"),
-                            trKey("muc") + QStringLiteral("“") + room.getRoomName() + QStringLiteral("”")
-                                + trKey("hasdismiss"),
-                            trKey("sure"), trKey("showhistory"), roomJid);
+        postRoomNoticeEvent(ClientTexts::tr("dismissmuc"),
+                            ClientTexts::tr("muc") + QStringLiteral("“") + room.getRoomName() + QStringLiteral("”")
+                                + ClientTexts::tr("hasdismiss"),
+                            ClientTexts::tr("sure"), ClientTexts::tr("showhistory"), roomJid);
     else
-        postRoomNoticeEvent(trKey("quitmuc"), trKey("leaveMuc") + room.getRoomName(), QString(), QString(), QString());
+        postRoomNoticeEvent(ClientTexts::tr("quitmuc"), ClientTexts::tr("leaveMuc") + room.getRoomName(), QString(), QString(), QString());
 }
 
 // --- Single changes of a held room ---

@@ -1,5 +1,5 @@
-# Fails when a folder includes a header of a folder above it. Names the
-# sources and headers that a folder's CMakeLists.txt does not list.
+# Fails when a folder includes a header of a folder above it, or when a
+# folder's CMakeLists.txt does not list one of its sources and headers.
 #   cmake -DROOT=<source dir> -DFOLDERS=platform,core,... -DLISTED=platform,... -P CheckLayers.cmake
 # FOLDERS gives every folder lowest first; LISTED the folders whose
 # CMakeLists.txt lists each file of theirs.
@@ -25,6 +25,7 @@ function(folder_of path out)
 endfunction()
 
 set(failures 0)
+set(unlisted 0)
 foreach(folder IN LISTS folders)
   list(FIND folders "${folder}" rank)
   file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
@@ -41,6 +42,7 @@ foreach(folder IN LISTS folders)
       string(REGEX REPLACE "([][+.*?^$()|\\\\])" "\\\\\\1" pattern "${listed_name}")
       if(NOT list_text MATCHES "(^|[ \t\n])${pattern}([ \t\n)]|$)")
         message("${file}: not listed in ${folder}/CMakeLists.txt")
+        math(EXPR unlisted "${unlisted} + 1")
       endif()
     endif()
     file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
@@ -60,7 +62,7 @@ foreach(folder IN LISTS folders)
   endforeach()
 endforeach()
 
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} include(s) of a higher layer")
+if(failures GREATER 0 OR unlisted GREATER 0)
+  message(FATAL_ERROR "${failures} include(s) of a higher layer, ${unlisted} file(s) not listed")
 endif()
-message(STATUS "layers: every include points down")
+message(STATUS "layers: every file listed, every include points down")

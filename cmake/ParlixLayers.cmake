@@ -7,9 +7,8 @@
 #
 # ELSEWHERE names files of the folder that other targets build.
 #
-# A file of the folder that the list leaves out is still built, with a
-# configure warning, so that a branch adding a file before it knew the lists
-# stays buildable; the layers test names such files.
+# A source or header of the folder that neither list names stops the
+# configuration: every file of the library is listed where it is built.
 function(parlix_layer name)
   cmake_parse_arguments(LAYER "" "" "BELOW;SOURCES;ELSEWHERE" ${ARGN})
   file(GLOB present CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -21,9 +20,9 @@ function(parlix_layer name)
     endif()
   endforeach()
   if(unlisted)
-    message(WARNING "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt does not list: ${unlisted}")
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt does not list: ${unlisted}")
   endif()
-  add_library(${name} OBJECT ${LAYER_SOURCES} ${unlisted})
+  add_library(${name} OBJECT ${LAYER_SOURCES})
   target_link_libraries(${name} PUBLIC parlix_base ${LAYER_BELOW})
   set_property(GLOBAL APPEND PROPERTY PARLIX_LAYER_TARGETS ${name})
 endfunction()

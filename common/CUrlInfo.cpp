@@ -2,6 +2,7 @@
 
 #include "common/UrlTable.h"
 #include "core/HttpRequestData.h"
+#include "core/PercentEncoding.h"
 #include "platform/PlatformSettings.h"
 
 #include <QHash>
@@ -63,11 +64,6 @@ const ServerBase kServerBases[CUrlInfo::ServerCount] = {
     {"Servers/objectStorage", "https://oss.tavrin.invalid:9443"},
 };
 
-QString percentEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 // Passport login whose service is the enterprise administration's auth
 // page, which in turn carries the page to land on: the inner address is
 // encoded twice in the whole.
@@ -75,9 +71,9 @@ QString enterpriseSingleLoginUrl(const QString &loginPath)
 {
     const QString admin = CUrlInfo::serverBaseUrl(CUrlInfo::EnterpriseAdmin);
     const QString target = admin + QStringLiteral("/eadmin-web/login/login.do");
-    const QString service = admin + QStringLiteral("/eadmin-web/auth?targetUrl=") + percentEncoded(target);
+    const QString service = admin + QStringLiteral("/eadmin-web/auth?targetUrl=") + PercentEncoding::encoded(target);
     return CUrlInfo::serverBaseUrl(CUrlInfo::Passport) + loginPath
-           + QStringLiteral("?service=") + percentEncoded(service)
+           + QStringLiteral("?service=") + PercentEncoding::encoded(service)
            + QStringLiteral("&loginTheme=eadmin-web");
 }
 

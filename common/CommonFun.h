@@ -89,6 +89,9 @@ public:
     static bool isCustomerServiceId(const QString &text);
     static bool isCustomerServiceSession(const QString &sessionId);
     static bool isAgentSession(const QString &sessionId);
+    // One side of the two-party session id is the own user id, compared
+    // whole (not as a part of a longer id).
+    static bool isOwnSession(const QString &sessionId);
     // The process-wide sequence counter, starting at 0; each call takes one.
     static QString nextSequenceNumber();
     static QString nextImpcId();

@@ -1,10 +1,10 @@
 // Client files, folders and ini helpers of CommonFun.
 #include "common/CommonFun.h"
+#include "core/ClientTexts.h"
 
 #include "platform/PlatformPaths.h"
 #include "platform/PlatformSettings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -116,7 +116,7 @@ QString CommonFun::getProductTitle()
     const QString title = readIniValue(getVersionIniPath(), QStringLiteral("/ThisVersion/title")).toString();
     if (!title.isEmpty())
         return title;
-    return QCoreApplication::translate("QObject", "pelmoShowName");
+    return ClientTexts::tr("pelmoShowName");
 }
 
 void CommonFun::setThisVersion(const QString &version)

@@ -220,6 +220,16 @@ bool CommonFun::isAgentSession(const QString &sessionId)
     return startsWithCustomerService(second) && first != own;
 }
 
+bool CommonFun::isOwnSession(const QString &sessionId)
+{
+    QString first;
+    QString second;
+    const QString own = getMyUserId();
+    if (own.isEmpty() || !splitSessionId(sessionId, first, second))
+        return false;
+    return first == own || second == own;
+}
+
 QString CommonFun::nextSequenceNumber()
 {
     return QString::number(g_sequenceCounter.fetch_add(1));

@@ -1,6 +1,6 @@
 #include "common/CommonFun.h"
+#include "core/ClientTexts.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -45,12 +45,12 @@ constexpr qint64 kDaysOfYear = 365;
 
 QString yesterdayText()
 {
-    return QCoreApplication::translate("QObject", "yesterday");
+    return ClientTexts::tr("yesterday");
 }
 
 QString dayBeforeYesterdayText()
 {
-    return QCoreApplication::translate("QObject", "thedaybeforeyesterday");
+    return ClientTexts::tr("thedaybeforeyesterday");
 }
 
 QString threeDigits(double value)

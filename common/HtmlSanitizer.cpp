@@ -1,5 +1,7 @@
 #include "common/HtmlSanitizer.h"
 
+#include "common/CommonFun.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QStringList>
@@ -90,13 +92,31 @@ QString piece(const GumboStringPiece &text)
     return QString::fromUtf8(text.data, int(text.length));
 }
 
+// True when source holds a "<" that a browser reads as the start of markup.
+bool holdsMarkup(const QString &source)
+{
+    for (int i = source.indexOf(QLatin1Char('<')); i >= 0 && i + 1 < source.size();
+         i = source.indexOf(QLatin1Char('<'), i + 1)) {
+        const QChar next = source.at(i + 1);
+        if ((next.unicode() < 0x80 && next.isLetter()) || next == QLatin1Char('/') || next == QLatin1Char('!')
+            || next == QLatin1Char('?'))
+            return true;
+    }
+    return false;
+}
+
 // The text as its source spelled it (entities stay), with no raw angle
-// bracket left that a browser could take for markup.
+// bracket left that a browser could take for markup. The parser's source
+// of a text also spans the tags it ignored inside it (a stray end tag, a
+// second <body>); such a text is written from what it reads as instead.
 QString sourceText(const GumboNode *node)
 {
     QString text = piece(node->v.text.original_text);
-    if (text.isEmpty() && node->v.text.text)
+    if ((text.isEmpty() || holdsMarkup(text)) && node->v.text.text) {
         text = QString::fromUtf8(node->v.text.text).toHtmlEscaped();
+        text.replace(QChar(0x00A0), QLatin1String("&nbsp;"));
+        return text;
+    }
     text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
     return text;
@@ -110,6 +130,13 @@ bool isScriptAddress(const QString &value)
             compact += ch.toLower();
     }
     return compact.startsWith(QLatin1String("javascript:")) || compact.startsWith(QLatin1String("vbscript:"));
+}
+
+// Text shown as it is: every character that could start markup, an entity
+// or leave an attribute value as an entity.
+QString escapeText(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
 class Writer
@@ -150,7 +177,6 @@ public:
             this->node(static_cast<const GumboNode *>(list.data[i]));
     }
 
-private:
     void element(const GumboNode *node)
     {
         const GumboElement &element = node->v.element;
@@ -181,6 +207,7 @@ private:
         out += QStringLiteral("</") + name + QLatin1Char('>');
     }
 
+private:
     QString attributes(const GumboElement &element, const QString &name)
     {
         QString written;
@@ -207,6 +234,70 @@ private:
         return written;
     }
 };
+
+// The parse of a fragment as a browser reads it inside a page's body.
+class Fragment
+{
+public:
+    explicit Fragment(const QString &html) : m_bytes(html.toUtf8())
+    {
+        m_options.fragment_context = GUMBO_TAG_BODY;
+        m_options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+        m_output = gumbo_parse_with_options(&m_options, m_bytes.constData(), size_t(m_bytes.size()));
+    }
+    ~Fragment()
+    {
+        if (m_output)
+            gumbo_destroy_output(&m_options, m_output);
+    }
+    Fragment(const Fragment &) = delete;
+    Fragment &operator=(const Fragment &) = delete;
+
+    void write(Writer &writer) const
+    {
+        if (m_output && m_output->root)
+            writer.children(m_output->root);
+    }
+    // The one element the fragment is, read without a single parse error;
+    // null for anything else.
+    const GumboNode *soleElement() const
+    {
+        if (!m_output || !m_output->root || m_output->errors.length != 0)
+            return nullptr;
+        const GumboVector &list = m_output->root->v.element.children;
+        if (list.length != 1)
+            return nullptr;
+        const auto *node = static_cast<const GumboNode *>(list.data[0]);
+        return node->type == GUMBO_NODE_ELEMENT ? node : nullptr;
+    }
+
+private:
+    QByteArray m_bytes; // the parse points into it
+    GumboOptions m_options = kGumboDefaultOptions;
+    GumboOutput *m_output = nullptr;
+};
+
+// A picture tag of a plain text written with the allow-list; empty unless
+// the tag is one well-formed, self-closed img whose values are all quoted.
+QString pictureTag(const QString &tag)
+{
+    if (!tag.endsWith(QLatin1String("/>")))
+        return QString();
+    const Fragment fragment(tag);
+    const GumboNode *node = fragment.soleElement();
+    if (!node || node->v.element.tag != GUMBO_TAG_IMG
+        || int(node->v.element.original_tag.length) != tag.toUtf8().size())
+        return QString();
+    const GumboVector &attributes = node->v.element.attributes;
+    for (unsigned i = 0; i < attributes.length; ++i) {
+        const GumboStringPiece value = static_cast<const GumboAttribute *>(attributes.data[i])->original_value;
+        if (value.length < 2 || (value.data[0] != '"' && value.data[0] != '\''))
+            return QString();
+    }
+    Writer writer;
+    writer.element(node);
+    return writer.out;
+}
 
 } // namespace
 
@@ -252,17 +343,27 @@ QString HtmlSanitizer::sanitizeStyle(const QString &style)
 
 QString HtmlSanitizer::sanitize(const QString &html, QString *firstSpanStyle)
 {
-    const QByteArray bytes = html.toUtf8();
-    GumboOptions options = kGumboDefaultOptions;
-    options.fragment_context = GUMBO_TAG_BODY;
-    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    GumboOutput *output = gumbo_parse_with_options(&options, bytes.constData(), size_t(bytes.size()));
     Writer writer;
-    if (output && output->root)
-        writer.children(output->root);
-    if (output)
-        gumbo_destroy_output(&options, output);
+    Fragment(html).write(writer);
     if (firstSpanStyle)
         *firstSpanStyle = writer.firstSpanStyle;
     return writer.out;
+}
+
+QString HtmlSanitizer::textWithPictures(const QString &text)
+{
+    static const QLatin1String pictureStart("<img");
+    QString html;
+    int done = 0;
+    for (int at = text.indexOf(pictureStart); at >= 0; at = text.indexOf(pictureStart, at + 1)) {
+        if (at < done)
+            continue;
+        const int end = CommonFun::htmlTagEnd(text, at);
+        const QString picture = pictureTag(text.mid(at, end - at));
+        if (picture.isEmpty())
+            continue;
+        html += escapeText(text.mid(done, at - done)) + picture;
+        done = end;
+    }
+    return html + escapeText(text.mid(done));
 }

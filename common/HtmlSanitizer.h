@@ -18,6 +18,9 @@
 // keeps its entities (&nbsp; stays &nbsp;); Qt's own rich-text forms
 // ("<br />", "<!--StartFragment-->", -qt-* properties) pass as they are, so
 // ordinary rich text comes out byte for byte as it went in.
+//
+// Plain texts shown as HTML (a mobile client's text) go through
+// textWithPictures(): nothing of them is markup but their picture tags.
 class HtmlSanitizer
 {
 public:
@@ -29,6 +32,11 @@ public:
     // A style attribute's declarations with the disallowed ones left out,
     // in their own spelling.
     static QString sanitizeStyle(const QString &style);
+    // A plain text as HTML: all of it escaped (&, <, >, " and '), but for its
+    // well-formed, self-closed "<img .../>" tags with quoted values, which are
+    // read by the parser and written with the allow-list above like any
+    // picture of a peer's HTML.
+    static QString textWithPictures(const QString &text);
 };
 
 #endif

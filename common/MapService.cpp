@@ -1,6 +1,7 @@
 #include "common/MapService.h"
 
 #include "core/CLogManger.h"
+#include "core/PercentEncoding.h"
 #include "platform/PlatformSettings.h"
 
 #include <QUrl>
@@ -43,6 +44,6 @@ QString MapService::markerLink(const QString &latitude, const QString &longitude
     // One pass over the template: a value cannot bring in a placeholder.
     return kLinkPrefix
            + kMarkerTemplate.arg(baseAddress(), latitude, longitude,
-                                 QString::fromLatin1(QUrl::toPercentEncoding(title)),
-                                 QString::fromLatin1(QUrl::toPercentEncoding(content)));
+                                 PercentEncoding::encoded(title),
+                                 PercentEncoding::encoded(content));
 }

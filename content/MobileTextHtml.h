@@ -5,16 +5,14 @@
 
 // Mobile clients send their text plain, with pictures as "<img .../>" tags in
 // it. The chat shows it as HTML, so everything in it is escaped except the
-// well-formed picture tags, which are written again with their picture
-// attributes alone.
+// well-formed picture tags, which HtmlSanitizer::textWithPictures() writes
+// again with the allow-list.
 class MobileTextHtml
 {
 public:
     MobileTextHtml() = delete;
 
-    // The text escaped for HTML, picture tags kept.
-    static QString escapeText(const QString &text);
-    // escapeText() with every line feed as "<br/>", in "<p><span>...</span></p>".
+    // The escaped text with every line feed as "<br/>", in "<p><span>...</span></p>".
     static QString toParagraphHtml(const QString &text);
 };
 

@@ -1,9 +1,8 @@
 #include "content/NoticeTexts.h"
 
 #include "content/PeerMarkup.h"
+#include "core/ClientTexts.h"
 #include "core/CustomerServiceNotice.h"
-
-#include <QObject>
 
 #include <functional>
 
@@ -27,38 +26,33 @@ NoticeTexts::Text bothForms(const std::function<QString(const Fill &)> &build)
     return {build(&PeerMarkup::escapeText), build([](const QString &value) { return value; })};
 }
 
-QString translated(const char *key)
-{
-    return QObject::tr(key);
-}
-
 QString customerServiceText(const CustomerServiceNotice &notice, bool agent, bool own, const QString &senderNickName,
                             const Fill &fill)
 {
     switch (notice.noticeType) {
     case CustomerServiceNotice::kJoined:
-        return agent ? translated("joinSession").arg(fill(notice.userName))
-                     : translated("serviceForYou").arg(fill(notice.agentName));
+        return agent ? ClientTexts::tr("joinSession").arg(fill(notice.userName))
+                     : ClientTexts::tr("serviceForYou").arg(fill(notice.agentName));
     case CustomerServiceNotice::kTransferred:
         if (agent) {
             if (!own)
-                return translated("fromAgentTransferSession").arg(fill(senderNickName));
-            return notice.wgN.isEmpty() ? translated("sessionTransferTo").arg(fill(notice.agentName))
-                                        : translated("sessionTransferToGroup").arg(fill(notice.wgN));
+                return ClientTexts::tr("fromAgentTransferSession").arg(fill(senderNickName));
+            return notice.wgN.isEmpty() ? ClientTexts::tr("sessionTransferTo").arg(fill(notice.agentName))
+                                        : ClientTexts::tr("sessionTransferToGroup").arg(fill(notice.wgN));
         }
         return notice.wgN.isEmpty()
-                   ? translated("helloSessionTransferTo").arg(fill(notice.agentName))
-                   : translated("helloSessionTransferToGroup").arg(fill(notice.wgN), fill(notice.agentName));
+                   ? ClientTexts::tr("helloSessionTransferTo").arg(fill(notice.agentName))
+                   : ClientTexts::tr("helloSessionTransferToGroup").arg(fill(notice.wgN), fill(notice.agentName));
     case CustomerServiceNotice::kClosed:
         if (agent)
-            return translated("thisSessionClosed");
+            return ClientTexts::tr("thisSessionClosed");
         if (notice.clt < 0 || notice.clt >= int(sizeof kClosedByType / sizeof *kClosedByType))
             return QString();
-        return translated(kClosedByType[notice.clt]);
+        return ClientTexts::tr(kClosedByType[notice.clt]);
     case CustomerServiceNotice::kSessionTimeout:
         if (own)
             return QString();
-        return translated("systemSessionTimeoutNotice")
+        return ClientTexts::tr("systemSessionTimeoutNotice")
             .arg(QString::number(notice.idle / kSecondsPerMinute), QString::number(notice.cdown));
     default:
         return QString();
@@ -75,9 +69,9 @@ NoticeTexts::Text NoticeTexts::customerServiceNotice(const CustomerServiceNotice
 
 NoticeTexts::Text NoticeTexts::recallNotice(bool own, const QString &senderNickName)
 {
-    const QString recalled = translated("recallOneMsg");
+    const QString recalled = ClientTexts::tr("recallOneMsg");
     if (own) {
-        const QString text = translated("youNormal") + recalled;
+        const QString text = ClientTexts::tr("youNormal") + recalled;
         return {text, text};
     }
     return bothForms([&](const Fill &fill) {
@@ -87,9 +81,9 @@ NoticeTexts::Text NoticeTexts::recallNotice(bool own, const QString &senderNickN
 
 NoticeTexts::Text NoticeTexts::redPacket(bool own, const QString &senderNickName)
 {
-    const QString taken = translated("receiveRedPacket");
+    const QString taken = ClientTexts::tr("receiveRedPacket");
     if (own) {
-        const QString text = translated("youNormal") + taken;
+        const QString text = ClientTexts::tr("youNormal") + taken;
         return {text, text};
     }
     return bothForms([&](const Fill &fill) { return fill(senderNickName) + taken; });
@@ -98,11 +92,11 @@ NoticeTexts::Text NoticeTexts::redPacket(bool own, const QString &senderNickName
 NoticeTexts::Text NoticeTexts::offlineFileReceived(bool own, const QString &fileName, const QString &sizeText)
 {
     if (own) {
-        const QString text = translated("succRecvOfflineFile");
+        const QString text = ClientTexts::tr("succRecvOfflineFile");
         return {text, text};
     }
     return bothForms([&](const Fill &fill) {
-        return translated("otherGetYourFileSuccess") + QStringLiteral(":\"") + fill(fileName)
+        return ClientTexts::tr("otherGetYourFileSuccess") + QStringLiteral(":\"") + fill(fileName)
                + QStringLiteral("\"(") + sizeText + QLatin1Char(')');
     });
 }

@@ -5,6 +5,7 @@
 #include "content/VirtualTeamNotice.h"
 #include "core/ContentJson.h"
 #include "core/MessageBodyParsers.h"
+#include "core/MessageVocabulary.h"
 #include "core/ServiceBusinessData.h"
 
 #include <QDomDocument>
@@ -215,9 +216,9 @@ ContentReadStatus ServiceBodyReader::parseServiceBody(ServiceBusinessData &servi
 
 ContentReadStatus ServiceBodyReader::parseRoamedBody(ServiceBusinessData &service, const QString &body, int bodyKind)
 {
-    if (bodyKind == kBodyKindJson)
+    if (bodyKind == BodyKind::kServiceJson)
         return parseServiceJson(service, body);
-    if (bodyKind == kBodyKindXml)
+    if (bodyKind == BodyKind::kXml)
         return parseServiceXml(service, body);
     return ContentReadStatus::Parsed;
 }

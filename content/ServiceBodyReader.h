@@ -21,10 +21,6 @@ class ServiceBusinessData;
 class ServiceBodyReader
 {
 public:
-    // Body kinds of roamed service bodies.
-    static constexpr int kBodyKindXml = 0;
-    static constexpr int kBodyKindJson = 5;
-
     ServiceBodyReader() = delete;
 
     static ContentReadStatus parseServiceJson(ServiceBusinessData &service, const QString &body);

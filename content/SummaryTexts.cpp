@@ -3,6 +3,7 @@
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
 #include "content/RoomMemberNames.h"
+#include "core/ClientTexts.h"
 #include "core/ContactBaseData.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
@@ -10,8 +11,6 @@
 #include "core/SelfContactData.h"
 #include "store/MessageDAO.h"
 #include "store/MessageRows.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <iterator>
@@ -24,7 +23,7 @@ const QString SummaryTexts::kNameSeparator = QStringLiteral("：");
 namespace {
 
 // Stored types whose summary never gets the sender's name in front.
-constexpr int kUnnamedRowTypes[] = {DisplayType::kRedPacket, 41};
+constexpr int kUnnamedRowTypes[] = {DisplayType::kRedPacket, DisplayType::kRecallNotice};
 
 template <size_t N>
 bool contains(const int (&list)[N], int value)
@@ -61,18 +60,15 @@ const KindEntry *findKind(int type)
     return it == std::end(kKinds) ? nullptr : it;
 }
 
-QString translated(const char *key)
-{
-    return QCoreApplication::translate("QObject", key);
-}
-
 QString bracketed(const QString &text)
 {
     return QLatin1Char('[') + text + QLatin1Char(']');
 }
 
-// What the summary of a stored row is made of, by message type.
-enum class RowSummary { BodySummary, TrueContentOrKind, Kind, TrueContent, Content };
+// What the summary of a stored row is made of, by message type. The notice
+// kinds keep their HTML body in content (20, 41) or true_content (21): their
+// summary is its plain text, so an escaped name reads as it was written.
+enum class RowSummary { BodySummary, TrueContentOrKind, Kind, TrueContent, ContentText, TrueContentText };
 
 struct RowSummaryEntry
 {
@@ -90,10 +86,10 @@ const RowSummaryEntry kRowSummaries[] = {
     {13, RowSummary::TrueContent},
     {DisplayType::kCloudFile, RowSummary::TrueContentOrKind},
     {DisplayType::kShareFile, RowSummary::Kind},
-    {DisplayType::kRedPacket, RowSummary::Content},
-    {DisplayType::kOfflineFileReceived, RowSummary::TrueContent},
+    {DisplayType::kRedPacket, RowSummary::ContentText},
+    {DisplayType::kOfflineFileReceived, RowSummary::TrueContentText},
     {DisplayType::kServiceCard, RowSummary::Kind},
-    {DisplayType::kRecallNotice, RowSummary::Content},
+    {DisplayType::kRecallNotice, RowSummary::ContentText},
     {DisplayType::kVote, RowSummary::Kind},
     {DisplayType::kUnsupported, RowSummary::Kind},
 };
@@ -103,6 +99,12 @@ RowSummary rowSummaryRule(int type)
     const auto it = std::find_if(std::begin(kRowSummaries), std::end(kRowSummaries),
                                  [type](const RowSummaryEntry &entry) { return entry.type == type; });
     return it == std::end(kRowSummaries) ? RowSummary::TrueContent : it->rule;
+}
+
+QString plainText(QString html)
+{
+    CommonFun::htmlToPlainText(html);
+    return html;
 }
 
 QString rowSummary(const DBMessageSave &row)
@@ -117,8 +119,10 @@ QString rowSummary(const DBMessageSave &row)
         return bracketed(SummaryTexts::kindName(type));
     case RowSummary::Kind:
         return bracketed(SummaryTexts::kindName(type));
-    case RowSummary::Content:
-        return row.content;
+    case RowSummary::ContentText:
+        return plainText(row.content);
+    case RowSummary::TrueContentText:
+        return plainText(row.true_content);
     case RowSummary::TrueContent:
         break;
     }
@@ -143,7 +147,7 @@ bool isOwn(const MessageData &message)
 QString SummaryTexts::kindName(int type)
 {
     const KindEntry *kind = findKind(type);
-    return kind ? translated(kind->key) : QString();
+    return kind ? ClientTexts::tr(kind->key) : QString();
 }
 
 QString SummaryTexts::getSenderDisplayName(const ContactBaseData &contact)
@@ -156,7 +160,7 @@ bool SummaryTexts::handleKindTipMessage(MessageData &message)
     const KindEntry *kind = findKind(message.type);
     if (!kind || !kind->tip)
         return false;
-    const QString name = translated(kind->key);
+    const QString name = ClientTexts::tr(kind->key);
     const bool own = isOwn(message);
     const bool group = message.chatKind == ChatKind::kRoom;
 
@@ -216,7 +220,7 @@ QString SummaryTexts::buildJsonSummaryText(const MessageData &message, const QSt
     if (contains(kBracketedBodyKinds, message.bodyKind))
         line = bracketed(summary);
     else if (contains(kTopicBodyKinds, message.bodyKind))
-        line = bracketed(translated("topic")) + summary;
+        line = bracketed(ClientTexts::tr("topic")) + summary;
 
     if (message.type == DisplayType::kRedPacket)
         return line;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -225,6 +226,19 @@ bool isSeqInRegions(qint64 seq, const QList<SeqRange> &regions)
 bool seqRegionListsDiffer(const QList<SeqRange> &a, const QList<SeqRange> &b)
 {
     return !(a == b);
+}
+
+QList<SeqRange> normalizeSeqRegions(const QList<SeqRange> &regions)
+{
+    QList<SeqRange> ranges;
+    ranges.reserve(regions.size());
+    for (const SeqRange &range : regions) {
+        if (!range.isInvalid())
+            ranges.append(range);
+    }
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const SeqRange &a, const SeqRange &b) { return a.start() < b.start(); });
+    return mergeSeqRegions(ranges, {});
 }
 
 bool isSeqRegionsNormal(const QList<SeqRange> &regions)

@@ -63,6 +63,9 @@ QList<SeqRange> seqListToRegions(const QList<qint64> &seqs);
 SeqRange unreadRange(qint64 lastRead, qint64 maximum, qint64 floor);
 bool isSeqInRegions(qint64 seq, const QList<SeqRange> &regions);
 bool seqRegionListsDiffer(const QList<SeqRange> &a, const QList<SeqRange> &b);
+// The list in normal form: invalid ranges left out, the others ordered by
+// start, overlapping and touching ranges joined.
+QList<SeqRange> normalizeSeqRegions(const QList<SeqRange> &regions);
 // True when the list is in normal form.
 bool isSeqRegionsNormal(const QList<SeqRange> &regions);
 

@@ -1,10 +1,10 @@
 #include "core/ServiceBusinessData.h"
 
+#include "core/ClientTexts.h"
 #include "core/ContentJson.h"
 
 #include <json/json.h>
 
-#include <QCoreApplication>
 
 #include <string>
 
@@ -104,5 +104,5 @@ QString ServiceBusinessData::approvalText(const QString &code)
     const int count = int(sizeof(kApprovalKeys) / sizeof(kApprovalKeys[0]));
     if (!isNumber || value < 1 || value > count)
         return QString();
-    return QCoreApplication::translate("QObject", kApprovalKeys[value - 1]);
+    return ClientTexts::tr(kApprovalKeys[value - 1]);
 }

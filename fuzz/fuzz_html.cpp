@@ -7,6 +7,7 @@
 // bytes.
 #include "chat/ChatDataMgr.h"
 #include "common/CommonFun.h"
+#include "common/HtmlSanitizer.h"
 #include "content/ChatHtmlFragments.h"
 #include "content/PeerMarkup.h"
 #include "content/PictureContent.h"
@@ -133,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 7:
         check(QStringLiteral("peerHtml"), first, PeerMarkup::peerHtml(first));
+        // A mobile client's text: nothing of it is markup but its pictures.
+        check(QStringLiteral("textWithPictures"), first, HtmlSanitizer::textWithPictures(first));
         break;
     default: {
         // 5: a text message's pictures rebuilt, and the CSS of a rich-text style.

@@ -80,6 +80,10 @@ public:
     {
         return table().getMessageBurnFlag(key, seq);
     }
+    static QList<qint64> getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq)
+    {
+        return table().getBurnedSequencesInRange(key, firstSeq, lastSeq);
+    }
     static QStringList getMessageSenderJidAndAtList(const QString &key, const QString &seq)
     {
         return table().getMessageSenderJidAndAtList(key, seq);

@@ -116,6 +116,9 @@ public:
     QStringList getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
     // Ascending by sequence number, delete marks included.
     QVector<DBMessageSave> getMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    // The numbers within the range, ascending, whose stored row is
+    // burn-after-reading (the first row of a number decides).
+    QList<qint64> getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
     QVector<DBMessageSave> getContactsMessages(const QString &myjid, const QStringList &contacts) const;
     QMap<QString, DBMessageSave> getSessionMessagesByZtime(const QString &myjid, const QString &frdjid,
                                                           bool onlyRead) const;

@@ -109,6 +109,30 @@ QVector<DBMessageSave> MessageTable::getMessagesBySequenceRange(const QString &k
                      {key, QString::number(firstSeq), QString::number(lastSeq)});
 }
 
+QList<qint64> MessageTable::getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const
+{
+    QList<qint64> burned;
+    DBAccess db(m_database);
+    // Rows of one number in the order a lookup by number meets them.
+    if (!db.exec(sql("SELECT sequenceId, burnFlag FROM %1 WHERE unique_jid = ? AND sequenceId >= ? AND sequenceId <= ? "
+                     "ORDER BY sequenceId ASC, rowid ASC"),
+                 {key, QString::number(firstSeq), QString::number(lastSeq)}))
+        return burned;
+    bool haveLast = false;
+    qint64 last = 0;
+    while (db.next()) {
+        bool ok = false;
+        const qint64 seq = db.text(QStringLiteral("sequenceId")).toLongLong(&ok);
+        if (!ok || (haveLast && seq == last))
+            continue;
+        haveLast = true;
+        last = seq;
+        if (db.text(QStringLiteral("burnFlag")) == RowFlag::kBurn)
+            burned.append(seq);
+    }
+    return burned;
+}
+
 QVector<DBMessageSave> MessageTable::getContactsMessages(const QString &myjid, const QStringList &contacts) const
 {
     QVector<DBMessageSave> rows;

@@ -4,10 +4,11 @@
 #include "transfer/CHttpFunNew.h"
 
 #include "MonitorLog/CMonitorLogHelper.h"
+#include "common/CPassportLoginServer.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
-#include "transfer/CPassportLoginServer.h"
+#include "core/PercentEncoding.h"
 #include "transfer/CTransferUrlPolicy.h"
 
 #include <QDateTime>
@@ -110,11 +111,6 @@ QNetworkAccessManager *CHttpFunNew::accessManager()
 
 // --- Parameters of the first request ---
 
-QString CHttpFunNew::percentEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 QString CHttpFunNew::storageName(const HttpRequestData &data, bool dotWithoutSuffix)
 {
     const QString hash = CommonFun::getSha1Hex(data.strFileName);
@@ -169,7 +165,7 @@ QString CHttpFunNew::buildRequestParams(const HttpRequestData &data)
 
     QStringList pairs;
     for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
-        const QString value = it.key() == QLatin1String("fileName") ? percentEncoded(it.value()) : it.value();
+        const QString value = it.key() == QLatin1String("fileName") ? PercentEncoding::encoded(it.value()) : it.value();
         pairs << it.key() + QLatin1Char('=') + value;
     }
     return pairs.join(QLatin1Char('&'));

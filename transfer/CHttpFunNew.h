@@ -147,7 +147,6 @@ private:
     void releaseReply(QNetworkReply *&reply);
     void beginCustomRecord(const char *subKind);
     void endCustomRecord(int status, const QString &errorInfo);
-    static QString percentEncoded(const QString &text);
     static QString storageName(const HttpRequestData &data, bool dotWithoutSuffix);
     QNetworkAccessManager *accessManager();
 

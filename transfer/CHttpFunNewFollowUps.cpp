@@ -4,12 +4,13 @@
 #include "transfer/CHttpFunNew.h"
 
 #include "MonitorLog/CMonitorLogHelper.h"
+#include "common/CPassportLoginServer.h"
 #include "common/CUrlInfo.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
-#include "transfer/CPassportLoginServer.h"
+#include "core/PercentEncoding.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -171,7 +172,7 @@ void CHttpFunNew::vexorCallback(const QString &requestId, const QString &fileTyp
     connect(m_pCallbackSession, &CHttpSession::loginExpired, this, &CHttpFunNew::slot_sessionLoginExpired);
     postFollowUp(*m_pCallbackSession, CUrlInfo::getVexorCallbackUrl(),
                  QStringLiteral("requestId=") + requestId + QStringLiteral("&fileType=") + fileType
-                     + QStringLiteral("&objectId=") + percentEncoded(objectId) + QStringLiteral("&fileSize=")
+                     + QStringLiteral("&objectId=") + PercentEncoding::encoded(objectId) + QStringLiteral("&fileSize=")
                      + QString::number(fileSize));
 }
 
@@ -218,7 +219,7 @@ void CHttpFunNew::ShareMucFile(const QString &requestId)
     };
     QStringList pairs;
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        pairs << it.key() + QLatin1Char('=') + percentEncoded(it.value());
+        pairs << it.key() + QLatin1Char('=') + PercentEncoding::encoded(it.value());
     // The share address comes from the service-address settings like every
     // other, never from a file in the working folder.
     postFollowUp(m_shareMucFileSession, CUrlInfo::getSharefileupTheurl(),
@@ -270,7 +271,7 @@ void CHttpFunNew::SaveToCloud(const QString &requestId)
     const QString body = QStringLiteral("folderId=") + m_requestData.strFolderId + QStringLiteral("&userId=")
                          + m_requestData.strCloudUserId + QStringLiteral("&requestId=") + requestId
                          + QStringLiteral("&fileName=")
-                         + percentEncoded(QFileInfo(m_requestData.strFilePath).fileName());
+                         + PercentEncoding::encoded(QFileInfo(m_requestData.strFilePath).fileName());
     postFollowUp(m_saveToCloudSession, CUrlInfo::getCloudSaveofflinefiletopan(),
                  QString::fromLatin1(body.toLatin1()));
 }

@@ -9,6 +9,7 @@
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
 #include "common/CPassportLoginServer.h"
+#include "core/PercentEncoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -350,7 +351,7 @@ void CHttpVexorUploadFileBase::vexorCallback(QString strRequestId, QString strFi
 {
     const QNetworkRequest request = formRequest(serviceAddress(Callback));
     const QString body = QStringLiteral("requestId=") + strRequestId + QStringLiteral("&fileType=") + strFileType
-                         + QStringLiteral("&objectId=") + QString::fromLatin1(QUrl::toPercentEncoding(strObjectId))
+                         + QStringLiteral("&objectId=") + PercentEncoding::encoded(strObjectId)
                          + QStringLiteral("&fileSize=") + QString::number(iFileSize);
     beginHttpRecord(request.url().toString(), body);
 

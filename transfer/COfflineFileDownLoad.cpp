@@ -3,12 +3,12 @@
 #include "common/CUrlInfo.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "core/PercentEncoding.h"
 #include "transfer/CTransferUrlPolicy.h"
 #include "transfer/TransferLogText.h"
 
 #include <QFileInfo>
 #include <QNetworkReply>
-#include <QUrl>
 
 const char *const COfflineFileDownLoad::kFileType = "temporary";
 
@@ -43,7 +43,7 @@ QString COfflineFileDownLoad::requestedFileName(const QString &fileName)
 
 QString COfflineFileDownLoad::addressRequestBody(const DownLoadRequestData &data)
 {
-    const QString encodedName = QString::fromLatin1(QUrl::toPercentEncoding(requestedFileName(data.strFileName)));
+    const QString encodedName = PercentEncoding::encoded(requestedFileName(data.strFileName));
     return QStringLiteral("requestId=") + data.strRequestId + QStringLiteral("&fileName=") + encodedName
            + QStringLiteral("&fileType=") + QLatin1String(kFileType) + QStringLiteral("&sessionId=")
            + data.strSessionId + QStringLiteral("&sequence=") + data.strSequenceId;

@@ -7,6 +7,7 @@
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
 #include "core/ContentJsonReader.h"
+#include "core/PercentEncoding.h"
 #include "transfer/CDownloadTransfer.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
 #include "common/CPassportLoginServer.h"
@@ -129,7 +130,7 @@ void CShareFileUpLoad::ShareMucFile(QString strRequestId)
         return;
     }
     const QString body = QStringLiteral("requestId=") + strRequestId + QStringLiteral("&fileName=")
-                         + CUploadTransfer::formEncoded(m_requestData.strFileName) + QStringLiteral("&fileSize=")
+                         + PercentEncoding::encoded(m_requestData.strFileName) + QStringLiteral("&fileSize=")
                          + QString::number(m_requestData.iFileSize) + QStringLiteral("&groupId=")
                          + m_requestData.strReceiver;
 

@@ -2,23 +2,18 @@
 
 #include "common/CUrlInfo.h"
 #include "core/CLogManger.h"
+#include "core/PercentEncoding.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
 #include "transfer/COfflineFileDownLoad.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 const char *const CUploadTransfer::kFileType = "temporary";
 
 QString CUploadTransfer::storedFileName(const QString &localPath)
 {
     // The download point asks for a file by the same hashed name.
-    return formEncoded(COfflineFileDownLoad::requestedFileName(QFileInfo(localPath).fileName()));
-}
-
-QString CUploadTransfer::formEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return PercentEncoding::encoded(COfflineFileDownLoad::requestedFileName(QFileInfo(localPath).fileName()));
 }
 
 QString CUploadTransfer::ticketUrl(qint64 fileSize)

@@ -28,9 +28,6 @@ public:
     // element of the local path, with "." and the element's suffix when it
     // has one.
     static QString storedFileName(const QString &localPath);
-    // A name as it goes into a form body: every byte percent-encoded except
-    // letters, digits, "-", ".", "_" and "~".
-    static QString formEncoded(const QString &text);
     // The ticket address for a file of this size.
     static QString ticketUrl(qint64 fileSize);
     // "fileName=...&fileSize=...&fileType=temporary&receiver=...&sender=...".

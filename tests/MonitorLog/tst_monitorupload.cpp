@@ -1,9 +1,9 @@
 #include "MonitorLog/CMonitorDeviceInfo.h"
 #include "MonitorLog/CMonitorFailedFile.h"
-#include "MonitorLog/CMonitorFormat.h"
 #include "MonitorLog/CMonitorLogger.h"
 #include "MonitorLog/CMonitorUploadForm.h"
 #include "MonitorLog/HttpMonitorLog.h"
+#include "core/PercentEncoding.h"
 #include "platform/PlatformSettings.h"
 #include "tests/support/PostedEvents.h"
 #include "tests/support/TestContext.h"
@@ -256,7 +256,7 @@ void TestMonitorUpload::bodies()
     const QByteArray body = upload.strBody.toLatin1();
     QCOMPARE(fieldNames(body), names);
     QVERIFY2(upload.strBody.contains(bodyPart), qPrintable(upload.strBody));
-    QVERIFY(upload.strBody.startsWith(QStringLiteral("sys_data=") + CMonitorFormat::encode(sys) + QLatin1Char('&')));
+    QVERIFY(upload.strBody.startsWith(QStringLiteral("sys_data=") + PercentEncoding::encoded(sys) + QLatin1Char('&')));
     QVERIFY(upload.strBody.endsWith(QStringLiteral("&sign=") + upload.strSign));
     QCOMPARE(formFields(body).value(QStringLiteral("sys_data")), sys);
 }
@@ -637,10 +637,14 @@ void TestMonitorUpload::sharedSignsStayAsSent()
     QVERIFY(entries.at(0).strBody != entries.at(1).strBody);
 
     // Read again after a restart, both are kept apart, sent again and
-    // removed one by one.
-    m_logger = newLogger();
-    m_server->setReply(kDataPath, TestHttpReply::ok());
+    // removed one by one. Another upload of the old logger that succeeded
+    // may have started a re-send: it ends with the logger, and whatever of
+    // it reached the server is read before the requests are cleared.
+    m_logger.reset();
+    QVERIFY(m_server->roundTrip(kWaitMs));
     m_server->clearRequests();
+    m_server->setReply(kDataPath, TestHttpReply::ok());
+    m_logger = newLogger();
     m_logger->uploadSampling();
     QTRY_COMPARE_WITH_TIMEOUT(entryCount(failedFilePath()), 0, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);

@@ -14,7 +14,7 @@
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
 #include "store/DBUnreadSession.h"
-#include "tests/support/EndpointDelivery.h"
+#include "tests/support/EndpointEvents.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
@@ -220,7 +220,7 @@ void TestReceipts::receipt()
     receipt.fromResource = resource;
     receipt.seqRegion = region;
     receipt.receiptType = kind;
-    EndpointDelivery::send(4596, [&](QDataStream &out, BaseEvent &e) { out << e.ownCopy(receipt); });
+    EndpointEvents::deliver(4596, [&](BaseEvent &e, QDataStream &out) { out << e.ownCopy(receipt); });
 
     m_store->close();
     QVERIFY(m_store->open());
@@ -261,7 +261,7 @@ void TestReceipts::agentBurnChangesNothing()
     receipt.msgId = QStringLiteral("KFCNL77");
     receipt.seqRegion = QStringLiteral("1-4");
     receipt.receiptType = QStringLiteral("burn");
-    EndpointDelivery::send(4596, [&](QDataStream &out, BaseEvent &e) { out << e.ownCopy(receipt); });
+    EndpointEvents::deliver(4596, [&](BaseEvent &e, QDataStream &out) { out << e.ownCopy(receipt); });
     QVERIFY(eventsOf(4597).isEmpty());
     QVERIFY(eventsOf(4596).isEmpty());
     const MessageSessionData session = storedSession(agentSession);
@@ -270,7 +270,7 @@ void TestReceipts::agentBurnChangesNothing()
     QVERIFY(session.localReadStatus.isEmpty());
 
     receipt.receiptType = QStringLiteral("read");
-    EndpointDelivery::send(4596, [&](QDataStream &out, BaseEvent &e) { out << e.ownCopy(receipt); });
+    EndpointEvents::deliver(4596, [&](BaseEvent &e, QDataStream &out) { out << e.ownCopy(receipt); });
     QCOMPARE(eventsOf(4597).size(), 1);
     QCOMPARE(eventsOf(4597).first().receiverId, k8F0D);
     QCOMPARE(m_receipts.last().seqRegion, QStringLiteral("1-4"));
@@ -279,19 +279,19 @@ void TestReceipts::agentBurnChangesNothing()
 void TestReceipts::statusRegion()
 {
     // A session seen for the first time only takes the region.
-    EndpointDelivery::send(4609, [](QDataStream &out, BaseEvent &) { out << kSession << QString() << QString("1-4"); });
+    EndpointEvents::deliver(4609, [](BaseEvent &, QDataStream &out) { out << kSession << QString() << QString("1-4"); });
     QVERIFY(eventsOf(4596).isEmpty());
     QCOMPARE(seqRegionsToString(storedSession(kSession).localReadStatus), QStringLiteral("1-4"));
 
     storeRows(kKey, 1, 10);
-    EndpointDelivery::send(4609, [](QDataStream &out, BaseEvent &) { out << kSession << QString() << QString("1-7"); });
+    EndpointEvents::deliver(4609, [](BaseEvent &, QDataStream &out) { out << kSession << QString() << QString("1-7"); });
     QCOMPARE(eventsOf(4596).size(), 1);
     QCOMPARE(m_receipts.last().seqRegion, QStringLiteral("5-7"));
     QCOMPARE(m_receipts.last().msgId, QStringLiteral("bob"));
     QCOMPARE(seqsWhere("msgStatus = 'read'"), QStringLiteral("5-7"));
 
     // An empty region changes nothing.
-    EndpointDelivery::send(4609, [](QDataStream &out, BaseEvent &) { out << kSession << QString() << QString(); });
+    EndpointEvents::deliver(4609, [](BaseEvent &, QDataStream &out) { out << kSession << QString() << QString(); });
     QCOMPARE(eventsOf(4596).size(), 1);
     QCOMPARE(seqRegionsToString(storedSession(kSession).localReadStatus), QStringLiteral("1-7"));
 }
@@ -307,7 +307,7 @@ void TestReceipts::acknowledgementKeepsLargerMaxSeq()
     QVERIFY(DBMessage::saveMessage(kMe, QList<DBMessageSave>{row}));
 
     auto ack = [](const QString &seq) {
-        EndpointDelivery::send(4595, [seq](QDataStream &out, BaseEvent &) {
+        EndpointEvents::deliver(4595, [seq](BaseEvent &, QDataStream &out) {
             out << kBob << QString("own-1") << seq << QString("2024-05-06 07:08:09.000");
         });
     };
@@ -354,7 +354,7 @@ void TestReceipts::extensionsAndServiceStatus()
     storeRows(kKey, 1, 3);
     const qint64 big = 3000000000LL;
     storeRows(kKey, big, big);
-    EndpointDelivery::send(4648, [](QDataStream &out, BaseEvent &) { out << kBob << QString("2") << 7; });
+    EndpointEvents::deliver(4648, [](BaseEvent &, QDataStream &out) { out << kBob << QString("2") << 7; });
     QCOMPARE(seqsWhere("extension2 = '7'"), QStringLiteral("2"));
 
     ChatDataMgr manager;
@@ -401,7 +401,7 @@ void TestReceipts::unreadSessions()
     item.readSeq = readSeq;
     item.maxSeq = maxSeq;
     const QList<SessionNoticeData> items{item};
-    EndpointDelivery::send(4773, [&](QDataStream &out, BaseEvent &e) { out << e.ownCopy(items); });
+    EndpointEvents::deliver(4773, [&](BaseEvent &e, QDataStream &out) { out << e.ownCopy(items); });
 
     m_store->close();
     QVERIFY(m_store->open());
@@ -435,7 +435,7 @@ void TestReceipts::sessionInfoReplacesDeleteList()
     info.maxSeq = 9;
     info.noticeId = QStringLiteral("n1");
     info.noticeStatus = true;
-    EndpointDelivery::send(4533, [&](QDataStream &out, BaseEvent &e) { out << e.ownCopy(info); });
+    EndpointEvents::deliver(4533, [&](BaseEvent &e, QDataStream &out) { out << e.ownCopy(info); });
 
     m_store->close();
     QVERIFY(m_store->open());
@@ -457,7 +457,7 @@ void TestReceipts::emptyRecordsAnswerEmptyList()
 {
     m_receiver->layouts.insert(4729, QStringLiteral("text text &MessageList"));
     const QList<ServerMessageData> none;
-    EndpointDelivery::send(4721, [&](QDataStream &out, BaseEvent &e) {
+    EndpointEvents::deliver(4721, [&](BaseEvent &e, QDataStream &out) {
         out << QString("a") << QString("b") << e.ownCopy(none);
     });
     QCOMPARE(eventsOf(4729).size(), 1);

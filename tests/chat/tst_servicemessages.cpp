@@ -35,7 +35,8 @@ class MediaProbe : public CMediaMsgMgr
 {
 public:
     QStringList paths;
-    void downloadMessageMedia(const MessageData &message) override { paths << message.localFilePath; }
+    void downloadMessageMedia(const MessageData &) override { paths << QStringLiteral("chat media"); }
+    void requestMediaFile(const MessageData &message) override { paths << message.localFilePath; }
 };
 
 MessageData serviceMessage(int type, const QString &serviceType)

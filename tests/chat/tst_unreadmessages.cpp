@@ -9,7 +9,7 @@
 #include "core/SessionNoticeData.h"
 #include "store/DBManager.h"
 #include "store/DBSession.h"
-#include "tests/support/EndpointDelivery.h"
+#include "tests/support/EndpointEvents.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
@@ -77,7 +77,7 @@ ServerMessageData item(const QString &sessionId, qint64 seq)
 
 void deliverPage(const QString &sessionId, bool ok, const QList<ServerMessageData> &page)
 {
-    EndpointDelivery::send(4530, [&](QDataStream &out, BaseEvent &e) {
+    EndpointEvents::deliver(4530, [&](BaseEvent &e, QDataStream &out) {
         out << ok << sessionId << kRequester << e.ownCopy(page);
     });
 }
@@ -92,7 +92,7 @@ void announceUnread(const QList<int> &sessions)
         notice.maxSeq = 5;
         items << notice;
     }
-    EndpointDelivery::send(4773, [&](QDataStream &out, BaseEvent &e) { out << e.ownCopy(items); });
+    EndpointEvents::deliver(4773, [&](BaseEvent &e, QDataStream &out) { out << e.ownCopy(items); });
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "chat/SessionManager.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
-#include "common/MapServiceAddress.h"
+#include "common/MapService.h"
 #include "common/ProductTeamAccount.h"
 #include "common/UserSettings.h"
 #include "content/RoomMemberNames.h"
@@ -16,6 +16,7 @@
 #include "core/MessageData.h"
 #include "core/PresenceData.h"
 #include "core/SelfContactData.h"
+#include "platform/PlatformSettings.h"
 #include "store/DBManager.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/RecordingReceiver.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -186,6 +188,8 @@ private slots:
     void oneToOneSenderName();
     void groupText_data();
     void groupText();
+    void desktopRichTextAsSent_data();
+    void desktopRichTextAsSent();
     void alertOnly_data();
     void alertOnly();
     void messageDataProcess();
@@ -208,6 +212,7 @@ private:
     QList<MessageData> handedOn() const { return m_handedOn + m_rooms.delivered; }
     ChatDataMgr *chat() const { return ChatDataMgr::instance(); }
 
+    QTemporaryDir m_settingsDir;
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<SessionManager> m_sessions;
     std::unique_ptr<RecordingReceiver> m_receiver;
@@ -220,6 +225,8 @@ private:
 
 void XmlMessagesTest::initTestCase()
 {
+    // The installation settings of the test's own (map service not set).
+    PlatformSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("IM.ini")));
     RoomMemberNames::setLookup([](const QString &memberJid, const QString &name, const QString &roomJid) {
         if (roomJid != kRoom)
             return QString();
@@ -231,6 +238,7 @@ void XmlMessagesTest::initTestCase()
 
 void XmlMessagesTest::cleanupTestCase()
 {
+    PlatformSettings::setFilePath(QString());
     RoomMemberNames::setLookup({});
 }
 
@@ -256,7 +264,6 @@ void XmlMessagesTest::init()
     away.showType = PresenceData::ePcAway;
     CommonFun::updatePresenceMap({{kMe, away}});
     ProductTeamAccount::setAccount(QString(), QString());
-    MapServiceAddress::setBaseAddress(QString());
 
     ChatDataMgr::setInstance(nullptr);
     chat()->reset();
@@ -466,7 +473,7 @@ void XmlMessagesTest::renderedFields_data()
     const QString audio = QStringLiteral("@AUDIO@");
     const QString video = QStringLiteral("@VIDEO@");
     const QString systemAvatars = QCoreApplication::applicationDirPath() + "/Resources/SystemAvatar/";
-    const QString map = QStringLiteral("web://urllink//http://api.map.baidu.com/marker?location=");
+    const QString map = MapService::kLinkPrefix + MapService::kDefaultBaseAddress + QStringLiteral("/marker?location=");
 
     QTest::newRow("card with a user id")
         << pushed("c1", xml("VCardfile", {{"photoUrl", "p.png"}, {"isSystemPhoto", "0"}, {"jid", "dave"},
@@ -794,6 +801,42 @@ void XmlMessagesTest::groupText()
     for (const QString &part : bodyHas)
         QVERIFY2(handed.body.contains(part), qPrintable(handed.body));
     QCOMPARE(localRows(message.msgId), 1);
+}
+
+void XmlMessagesTest::desktopRichTextAsSent_data()
+{
+    QTest::addColumn<int>("chatKind");
+    QTest::newRow("one-to-one") << 2;
+    QTest::newRow("group") << 3;
+}
+
+void XmlMessagesTest::desktopRichTextAsSent()
+{
+    // A desktop client's Qt rich text keeps its paragraphs as Qt wrote them:
+    // only double spaces and links are added.
+    const QString paragraphs = QStringLiteral(
+        "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; "
+        "text-indent:0px;\"><!--StartFragment--><span style=\" font-family:'Microsoft YaHei'; font-size:9pt; "
+        "color:#000000;\">hello  world</span><span style=\" font-weight:600;\"> &amp; you</span><!--EndFragment--></p>\n"
+        "<p style=\"-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
+        "-qt-block-indent:0; text-indent:0px;\"><br /></p>");
+    const QString document = QStringLiteral(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+        "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\np, li { white-space: "
+        "pre-wrap; }\n</style></head><body style=\" font-family:'SimSun'; font-size:9pt; font-weight:400; "
+        "font-style:normal;\">\n") + paragraphs + QStringLiteral("</body></html>");
+    QString shown = paragraphs;
+    shown.replace(QStringLiteral("hello  world"), QStringLiteral("hello&nbsp;&nbsp;world"));
+
+    QFETCH(int, chatKind);
+    push(pushed("qt", document, chatKind));
+    QCOMPARE(handedOn().size(), 1);
+    QCOMPARE(handedOn().first().body, shown);
+    m_store->close();
+    QVERIFY(m_store->open());
+    QVariant stored;
+    QCOMPARE(localRows("qt", QStringLiteral("content"), &stored), 1);
+    QCOMPARE(stored.toString(), shown);
 }
 
 void XmlMessagesTest::alertOnly_data()

@@ -36,6 +36,8 @@ void MapServiceTest::baseAddress_data()
 
     const QString fallback = MapService::kDefaultBaseAddress;
     QTest::newRow("https") << "https://maps.example.invalid" << "https://maps.example.invalid";
+    QTest::newRow("http with a port") << "http://maps.example.invalid:8080" << "http://maps.example.invalid:8080";
+    QTest::newRow("with a path") << "https://maps.example.invalid/x" << "https://maps.example.invalid/x";
     QTest::newRow("http with a port, a path and a final slash")
         << "http://maps.example.invalid:8080/api/" << "http://maps.example.invalid:8080/api";
     QTest::newRow("not set: the default") << "" << fallback;
@@ -44,6 +46,8 @@ void MapServiceTest::baseAddress_data()
     QTest::newRow("no host") << "https://" << fallback;
     QTest::newRow("no scheme") << "maps.example.invalid" << fallback;
     QTest::newRow("with a query") << "https://maps.example.invalid/?a=1" << fallback;
+    QTest::newRow("with a query and no path") << "https://maps.example.invalid?x=1" << fallback;
+    QTest::newRow("with a fragment") << "https://maps.example.invalid#top" << fallback;
     QTest::newRow("with user info") << "https://u:p@maps.example.invalid" << fallback;
 }
 

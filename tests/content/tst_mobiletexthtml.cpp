@@ -19,12 +19,6 @@ void MobileTextHtmlTest::toParagraphHtml_data()
     QTest::newRow("markup") << "<b onclick=\"x\">b</b>" << "<p><span>&lt;b onclick=&quot;x&quot;&gt;b&lt;/b&gt;</span></p>";
     QTest::newRow("picture kept") << "see <img src=\"a.png\" id=\"a.png\" onerror=\"x()\"/>!"
                                   << "<p><span>see <img src=\"a.png\" id=\"a.png\"/>!</span></p>";
-    QTest::newRow("picture not closed") << "<img src=\"a.png\">" << "<p><span>&lt;img src=&quot;a.png&quot;&gt;</span></p>";
-    QTest::newRow("picture with content")
-        << "<img src=\"a\"/><img src=\"b\"><b>x</b></img>"
-        << "<p><span><img src=\"a\"/>&lt;img src=&quot;b&quot;&gt;&lt;b&gt;x&lt;/b&gt;&lt;/img&gt;</span></p>";
-    QTest::newRow("repeated attribute") << "<img src=\"a\" src=\"b\"/>" << "<p><span><img src=\"b\"/></span></p>";
-    QTest::newRow("quote in a picture value") << "<img src='a\"b'/>" << "<p><span><img src=\"a&quot;b\"/></span></p>";
 }
 
 void MobileTextHtmlTest::toParagraphHtml()

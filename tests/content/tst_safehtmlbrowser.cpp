@@ -27,10 +27,13 @@ private slots:
     void initTestCase();
     void hostileCorpusRunsNoScript();
     void rawPayloadIsCaught();
+    void xmlRoadShowsText();
 
 private:
     // The HTML each kind makes of body.
     QStringList renderings(const QString &body);
+    // The HTML of the kinds of XML-bodied messages.
+    QStringList xmlRoadRenderings(const QString &body);
     // The DOM after loading the page; empty when the browser did not start.
     QString loadInBrowser(const QString &fragments);
 
@@ -74,6 +77,13 @@ const QStringList &hostileCorpus()
         QStringLiteral("<template><img src=x onerror=sentinel()></template><div is=x onclick=sentinel()>"),
         QStringLiteral("www.x.cn\"onmouseover=\"sentinel()"),
         QStringLiteral("<b>unclosed <i>nested <u>tags <img src=x onerror=sentinel() "),
+        // Picture tags as mobile clients write them, which their texts keep.
+        QStringLiteral("<img src=\"x\" onerror=\"sentinel()\"/>"),
+        QStringLiteral("<img src=\"javascript:sentinel()\" name=\"n\"/>"),
+        QStringLiteral("<img src=\"x\" name=\"&quot; onerror=&quot;sentinel()\"/>"),
+        QStringLiteral("<img src='x\" onerror=\"sentinel()' id=\"i\"/>"),
+        QStringLiteral("<img src=\"x\"onerror=\"sentinel()\"/>"),
+        QStringLiteral("<img src=\"x\" fileid=\"f\"\nonerror=\"sentinel()\" />"),
     };
     return corpus;
 }
@@ -85,6 +95,14 @@ QString jsonOf(const std::initializer_list<std::pair<const char *, QString>> &me
         root[member.first] = member.second.toStdString();
     Json::FastWriter writer;
     return QString::fromStdString(writer.write(root)).trimmed();
+}
+
+// A desktop client's text: the body inside a Qt rich-text document.
+QString desktopDocument(const QString &body)
+{
+    return QStringLiteral("<html><head><meta name=\"qrichtext\" content=\"1\" /></head><body>\n<p style=\" "
+                          "margin-top:0px;\"><!--StartFragment--><span style=\" font-size:9pt;\">")
+           + body + QStringLiteral("</span><!--EndFragment--></p></body></html>");
 }
 
 // The page that stands in for the chat view.
@@ -138,6 +156,41 @@ QStringList TestSafeHtmlBrowser::renderings(const QString &body)
     render(4, jsonOf({{"t", body}}), false);
     render(0, body, true);
     render(0, jsonOf({{"t", body}, {"ff", body}}), true);
+    return html + xmlRoadRenderings(body);
+}
+
+QStringList TestSafeHtmlBrowser::xmlRoadRenderings(const QString &body)
+{
+    QStringList html;
+    ChatDataMgr chat;
+    // The XML road: texts of desktop clients (HTML) and of mobile clients
+    // (plain text with pictures), one-to-one and in groups, the peer's and
+    // the user's own; the file-received notice, whose body names the file.
+    const auto deliver = [&](const QString &xmlBody, int chatKind, bool mobile, bool own, int type) {
+        MessageData message;
+        message.msgId = QStringLiteral("x");
+        message.bodyKind = 0;
+        message.chatKind = chatKind;
+        message.body = xmlBody;
+        message.mobile = mobile;
+        message.type = type;
+        message.fromJid = own ? CommonFun::getMyJid() : QStringLiteral("bob@im.example.invalid");
+        message.peerJid = chatKind == 3 ? QStringLiteral("room@c.im.example.invalid") : message.fromJid;
+        message.roomJid = chatKind == 3 ? message.peerJid : QString();
+        chat.handleMessage(message);
+        html << message.body;
+    };
+    for (const int chatKind : {2, 3}) {
+        deliver(body, chatKind, false, false, 0);
+        deliver(desktopDocument(body), chatKind, false, false, 0);
+        deliver(desktopDocument(body), chatKind, false, true, 0);
+        deliver(body, chatKind, true, false, 0);
+        deliver(body + QStringLiteral("\n") + body, chatKind, true, true, 0);
+        deliver(body, chatKind, true, false, 7); // not wrapped in a group: read as HTML
+    }
+    deliver(QStringLiteral("<fileReceive><filename>%1</filename><flag>0</flag><fileid>f</fileid></fileReceive>")
+                .arg(body.toHtmlEscaped()),
+            2, false, false, 0);
     return html;
 }
 
@@ -203,7 +256,7 @@ void TestSafeHtmlBrowser::hostileCorpusRunsNoScript()
         }
         QFAIL("a peer's script ran");
     }
-    QVERIFY(count > 300);
+    QVERIFY(count > 900);
 }
 
 void TestSafeHtmlBrowser::rawPayloadIsCaught()
@@ -217,6 +270,17 @@ void TestSafeHtmlBrowser::rawPayloadIsCaught()
     if (dom.isEmpty())
         QSKIP("chromium did not start");
     QVERIFY2(dom.contains(QLatin1String("data-pwned=\"1\"")), qPrintable(dom.left(400)));
+}
+
+void TestSafeHtmlBrowser::xmlRoadShowsText()
+{
+    // What the corpus runs through is the real thing: each XML kind shows
+    // an ordinary text, and a mobile client's picture.
+    const QString text = QStringLiteral("plain words");
+    for (const QString &html : xmlRoadRenderings(text))
+        QVERIFY2(html.contains(text), qPrintable(html));
+    const QStringList pictures = xmlRoadRenderings(QStringLiteral("<img src=\"a.png\" name=\"a.png\"/>"));
+    QCOMPARE(pictures.filter(QStringLiteral("name=\"a.png\"")).size(), pictures.size() - 1);
 }
 
 QTEST_MAIN(TestSafeHtmlBrowser)

@@ -1,12 +1,16 @@
 #include "bridge/BaseEvent.h"
 #include "chat/ChatDataMgr.h"
 #include "common/CommonFun.h"
+#include "common/MessageConversion.h"
 #include "content/RoomMemberNames.h"
+#include "content/NoticeTexts.h"
 #include "content/SummaryTexts.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
+#include "core/MessageVocabulary.h"
 #include "core/SelfContactData.h"
 #include "store/MessageDAO.h"
+#include "store/MessageRows.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 
@@ -62,6 +66,8 @@ private slots:
     void kindTipText();
     void storedRowSummary_data();
     void storedRowSummary();
+    void storedNoticeSummary_data();
+    void storedNoticeSummary();
     void jsonSummary_data();
     void jsonSummary();
 
@@ -243,10 +249,10 @@ void SummaryTextsTest::storedRowSummary_data()
     QTest::newRow("cloud file without name") << 14 << f << "F" << kBob << "" << "[cloudFile]" << 2;
     QTest::newRow("cloud file with name") << 14 << f << "F" << kBob << "c.pdf" << "c.pdf" << 2;
     QTest::newRow("share file") << 17 << f << "F" << kBob << "tc" << "[shareFile]" << 2;
-    QTest::newRow("type 20 in a group: content, no name") << 20 << g << "F" << kBob << "tc" << "<p>c</p>" << 3;
-    QTest::newRow("type 21") << 21 << f << "F" << kBob << "tc" << "tc" << 2;
+    QTest::newRow("type 20 in a group: content as text, no name") << 20 << g << "F" << kBob << "tc" << "c" << 3;
+    QTest::newRow("type 21: true content as text") << 21 << f << "F" << kBob << "<p>tc</p>" << "tc" << 2;
     QTest::newRow("service card") << 40 << f << "F" << kBob << "tc" << "[serviceVcard]" << 2;
-    QTest::newRow("type 41 in a group: content, no name") << 41 << g << "F" << kBob << "tc" << "<p>c</p>" << 3;
+    QTest::newRow("type 41 in a group: content as text, no name") << 41 << g << "F" << kBob << "tc" << "c" << 3;
     QTest::newRow("vote") << 42 << f << "F" << kBob << "tc" << "[vote]" << 2;
     QTest::newRow("unsupported") << 43 << f << "F" << kBob << "tc" << "[unsupportedMessage]" << 2;
     QTest::newRow("other type: true content") << 50 << f << "F" << kBob << "tc" << "tc" << 2;
@@ -278,6 +284,65 @@ void SummaryTextsTest::storedRowSummary()
     QTEST(message.chatKind, "chatKind");
     QCOMPARE(message.time, QStringLiteral("2026-12-26 08:30:00"));
     QVERIFY(message.body.isEmpty());
+}
+
+void SummaryTextsTest::storedNoticeSummary_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("chatKind");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("summary");
+
+    // Names as peers write them; the bodies are the renderers' own.
+    const QString tom = QStringLiteral("Tom & \"Jerry\"");
+    const QString tags = QStringLiteral("<b>x</b> 'y' a&amp;b");
+    const QString file = QStringLiteral("a&b \"c\".doc");
+    const int single = ChatKind::kSingle;
+    const int room = ChatKind::kRoom;
+
+    QTest::newRow("red packet") << int(DisplayType::kRedPacket) << single
+                                << NoticeTexts::redPacket(false, tom).html << tom + "receiveRedPacket";
+    QTest::newRow("red packet in a room, no name in front")
+        << int(DisplayType::kRedPacket) << room << NoticeTexts::redPacket(false, tags).html
+        << tags + "receiveRedPacket";
+    QTest::newRow("recall") << int(DisplayType::kRecallNotice) << single
+                            << NoticeTexts::recallNotice(false, tom).html << "\"" + tom + "\"recallOneMsg";
+    QTest::newRow("recall in a room") << int(DisplayType::kRecallNotice) << room
+                                      << NoticeTexts::recallNotice(false, tags).html
+                                      << "\"" + tags + "\"recallOneMsg";
+    QTest::newRow("offline file received")
+        << int(DisplayType::kOfflineFileReceived) << single
+        << NoticeTexts::offlineFileReceived(false, file, QStringLiteral("2KB")).html
+        << "otherGetYourFileSuccess:\"" + file + "\"(2KB)";
+    QTest::newRow("own offline file received")
+        << int(DisplayType::kOfflineFileReceived) << single
+        << NoticeTexts::offlineFileReceived(true, file, QStringLiteral("2KB")).html << "succRecvOfflineFile";
+    QTest::newRow("room notice, stored as a red packet")
+        << int(DisplayType::kRoomNotice) << room << QStringLiteral("::10:00 %1 joined::").arg(tom).toHtmlEscaped()
+        << QStringLiteral("::10:00 %1 joined::").arg(tom);
+}
+
+// The stored row of a notice keeps the escaped HTML body; its summary is the
+// plain text the user reads.
+void SummaryTextsTest::storedNoticeSummary()
+{
+    QFETCH(int, type);
+    QFETCH(int, chatKind);
+    QFETCH(QString, body);
+    MessageData message;
+    message.msgId = QStringLiteral("n1");
+    message.type = type;
+    message.chatKind = chatKind;
+    message.fromJid = kBob;
+    message.sender = QStringLiteral("Bob");
+    message.peerJid = chatKind == ChatKind::kRoom ? kRoom : kBob;
+    message.body = body;
+    message.time = QStringLiteral("2026-12-26 08:30:00");
+
+    const MessageDAO row = messageDaoFromMessage(messageDataToMessageSave(message));
+    const QString stored = type == DisplayType::kOfflineFileReceived ? row.true_content : row.content;
+    QCOMPARE(stored, body);
+    QTEST(SummaryTexts::getMessageSummary(row).summary, "summary");
 }
 
 void SummaryTextsTest::jsonSummary_data()

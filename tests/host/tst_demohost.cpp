@@ -20,6 +20,7 @@ private slots:
     void pushedMessageStoredOnce();
     void unsafeAccountFails();
     void conversationShown();
+    void conversationSynchronises();
     void testBedAbilities();
     void missingUrlsFileFails();
 };
@@ -29,6 +30,22 @@ namespace {
 QStringList sample()
 {
     return {QStringLiteral("--scenario"), QStringLiteral(PARLIX_SOURCE_DIR "/host/scenarios/sample.json")};
+}
+} // namespace
+
+namespace {
+// Plays the default conversation into the data folder; false (with the
+// host's errors shown) when the host fails.
+bool playConversation(const QString &data, QString *out)
+{
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    if (!host.waitForFinished(60000) || host.exitCode() != 0) {
+        qWarning("%s", host.readAllStandardError().constData());
+        return false;
+    }
+    *out = QString::fromUtf8(host.readAllStandardOutput());
+    return true;
 }
 } // namespace
 
@@ -85,11 +102,8 @@ void TestDemoHost::conversationTransfersFiles()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    QVERIFY(host.waitForFinished(60000));
-    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QString out;
+    QVERIFY(playConversation(data, &out));
     const QString fe98 = QStringLiteral("out  msgId=%1 to={FE9829B7-5267-D9AA-3917-514F39C709F0} ");
     QVERIFY2(out.contains(QStringLiteral("fileserver url=http://127.0.0.1:")), qPrintable(out));
     // Each step after the one before it; the two transfers run side by side.
@@ -222,11 +236,8 @@ void TestDemoHost::conversationShown()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    QVERIFY(host.waitForFinished(60000));
-    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QString out;
+    QVERIFY(playConversation(data, &out));
 
     const QStringList shown = {
         "shown msgId=c-text summary=\"Hello Demo! The plan is at https://www.example.invalid/plan <b>typed tags</b> stay text\"",
@@ -237,6 +248,7 @@ void TestDemoHost::conversationShown()
         "shown msgId=c-team summary=\"Carol：Stand-up in five minutes.\"",
         "shown msgId=c-project-1 summary=\"Carol：First message of a room not known yet.\"",
         "shown msgId=c-project-2 summary=\"Dave：Second one: shown after the first.\"",
+        "shown msgId=c-sync-26 summary=\"Are you still there?\"",
     };
     int at = 0;
     for (const QString &line : shown) {
@@ -257,7 +269,7 @@ void TestDemoHost::conversationShown()
     QVERIFY(out.contains(QStringLiteral("pictures=\"wide.png,tall.png\"")));
 
     const QString pagePath = QDir(data).absoluteFilePath(QStringLiteral("conversation.html"));
-    QVERIFY(out.contains(QStringLiteral("page file=") + pagePath + QStringLiteral(" messages=8")));
+    QVERIFY(out.contains(QStringLiteral("page file=") + pagePath + QStringLiteral(" messages=9")));
     QFile page(pagePath);
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
@@ -269,6 +281,47 @@ void TestDemoHost::conversationShown()
     QVERIFY(html.contains(QStringLiteral("name=\"sunset.jpg\"")));
     QVERIFY(html.indexOf(QStringLiteral("First message of a room")) < html.indexOf(QStringLiteral("Second one")));
     QVERIFY(!html.contains(QStringLiteral("<b>typed")));
+}
+
+// The session list after the connection comes up: the recent contacts,
+// the room asked for, the unread message fetched and the store reconciled.
+void TestDemoHost::conversationSynchronises()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QString out;
+    QVERIFY(playConversation(data, &out));
+    const QStringList lines = {
+        R"(out  msgId=4599 to={FE9829B7-5267-D9AA-3917-514F39C709F0} posted payload=[LatestList[3]["bob@im.example.invalid","carol@im.example.invalid","roomops@c.im.example.invalid"]])",
+        R"(out  msgId=4611 to={5EE3221F-AC38-4b54-9DDF-83773A91981B} sent payload=[["roomops"]])",
+        R"(out  msgId=4529 to={5EE3221F-AC38-4b54-9DDF-83773A91981B} posted payload=["bob_demo", RangeList[1]["26"], "ChatDataMgr"])",
+        R"(out  msgId=4248 to={FE9829B7-5267-D9AA-3917-514F39C709F0} sent payload=[MessageData{msgId="c-sync-26"}])",
+    };
+    for (const QString &line : lines)
+        QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral("\n---\n") + out));
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("synced"));
+        file.setDatabaseName(QDir(data).absoluteFilePath(QStringLiteral("demo/localData.db")));
+        QVERIFY(file.open());
+        // Recalled on the server: the stored rich text became its notice.
+        QCOMPARE(TestStore::scalar(file, QStringLiteral("SELECT message_type || ' ' || content FROM msgrecord "
+                                                        "WHERE messageid = 'c-rich'"))
+                     .toString(),
+                 QStringLiteral("41 \"Bob\"recallOneMsg"));
+        QCOMPARE(TestStore::scalar(file, QStringLiteral("SELECT group_concat(sessionId) FROM (SELECT sessionId FROM "
+                                                        "message_session ORDER BY sessionId)"))
+                     .toString(),
+                 QStringLiteral("bob_demo,carol_demo,roomops"));
+        QCOMPARE(TestStore::scalar(file, QStringLiteral("SELECT group_concat(sessionId) FROM message_unread_session"))
+                     .toString(),
+                 QStringLiteral("bob_demo"));
+        QCOMPARE(TestStore::scalar(file, QStringLiteral("SELECT lastcontent FROM latestfriendnew WHERE jid = ?"),
+                                   {QStringLiteral("roomops@c.im.example.invalid")})
+                     .toString(),
+                 QStringLiteral("Erin：Release at noon."));
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("synced"));
 }
 
 namespace {

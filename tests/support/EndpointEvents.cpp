@@ -2,18 +2,20 @@
 
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
+#include "tests/support/PeerIds.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
 
+#include <memory>
+
 void EndpointEvents::deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write)
 {
-    auto *event = new BaseEvent(msgId, QByteArray(), QString(), QStringLiteral("{00000000-0000-0000-0000-000000000009}"),
-                                QList<qint64>(), true, false);
+    auto event = std::make_unique<BaseEvent>(msgId, QByteArray(), QString(), PeerIds::k5EE3, QList<qint64>(), true,
+                                             false);
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
     write(*event, out);
     event->setPayload(payload);
-    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event);
-    delete event;
+    QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event.get());
 }

@@ -8,8 +8,9 @@ class QDataStream;
 
 // Events handed to the plug-in's endpoint as the host hands them.
 namespace EndpointEvents {
-// Sends one event of msgId from another plug-in; write fills the payload
-// and may hand records to the event. The event is deleted afterwards.
+// Sends one event of msgId from another plug-in, as the server-side plug-in
+// sends it: write fills the payload and may hand records to the event
+// (event.ownCopy). The event is deleted afterwards.
 void deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write);
 } // namespace EndpointEvents
 
