@@ -21,6 +21,7 @@ private slots:
     void unsafeAccountFails();
     void conversationShown();
     void conversationSynchronises();
+    void historyPageShown();
     void testBedAbilities();
     void missingUrlsFileFails();
 };
@@ -384,6 +385,38 @@ void TestDemoHost::missingUrlsFileFails()
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 1);
     QVERIFY(QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("urls: no file")));
+}
+
+// The main command also plays a roamed history page: the rows handed back
+// to the view, each stored once, the screen notice only noted as deleted.
+void TestDemoHost::historyPageShown()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QString out;
+    QVERIFY(playConversation(data, &out));
+
+    const QStringList lines = {
+        "in   msgId=4530 posted",
+        "out  msgId=4531 to={FE9829B7-5267-D9AA-3917-514F39C709F0} sent payload=[true, \"bob_demo\", \"HistoryView\", RowList[4]",
+        "history msgId=h-11 sequenceId=11 type=0 sender=\"Bob\" readed=0 content=\"<p><span>Did you see the roadmap?</span></p>\\n\"",
+        "history msgId=h-12 sequenceId=12 type=0",
+        "history msgId=h-13 sequenceId=13 type=2",
+        "history msgId=c-text sequenceId=21 type=0",
+        "row  msgId=h-11 flag=F type=0 senderJid=bob@im.example.invalid sequenceId=11",
+        "row  msgId=h-13 flag=F type=2",
+        "row  msgId=h-14 not stored",
+        "row  msgId=c-text flag=F type=0",
+    };
+    int at = 0;
+    for (const QString &line : lines) {
+        const int next = out.indexOf(line, at);
+        QVERIFY2(next >= at, qPrintable(line + QStringLiteral("\n---\n") + out));
+        at = next;
+    }
+    // The own mobile text is escaped; the pushed message roamed again stays one row.
+    QVERIFY(out.contains(QStringLiteral("Yes: &lt;looks&gt; good &amp; ready")));
+    QVERIFY(!out.contains(QStringLiteral("copies=")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoHost)
