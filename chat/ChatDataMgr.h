@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "chat/AutoReplyThrottle.h"
+#include "chat/IntakeHandOvers.h"
 #include "chat/ServerMessageRequest.h"
 #include "core/ContentReadStatus.h"
 #include "core/DBMessageSave.h"
@@ -69,7 +70,9 @@ public:
     // message id (agent sessions in the agent store).
     virtual void saveReceivedMessage(const MessageData &message);
     virtual void saveReceivedAgentMessage(const MessageData &message);
-    // Hands a copy of the finished message to its receiver by chat kind.
+    // Hands a copy of the finished message to its receiver by chat kind,
+    // once its row is committed and after the earlier hand-overs of its
+    // conversation.
     virtual void notifyMsgReceived(const MessageData &message);
     // Merge regions into a session's local read / local delete list and
     // store the session.
@@ -346,6 +349,14 @@ private:
     // Handles the queued batches in order unless a drain is running already.
     void drainIntake();
     bool m_intakeDraining = false;
+    // Sends the hand-over of notifyMsgReceived.
+    void handOverMessage(const MessageData &message);
+    // Runs action once the hand-overs of the message's conversation that
+    // wait now have gone out (at once when none waits).
+    void afterHandOvers(const MessageData &message, std::function<void()> action);
+    // Pushed rows stored by the message-save worker; hand-overs held back
+    // until their rows are committed.
+    IntakeHandOvers m_handOvers {[this](const MessageData &message) { handOverMessage(message); }};
 
     // The readable ranges of a region text; unreadable ranges are left out.
     static QList<SeqRange> readRegions(const QString &text);
