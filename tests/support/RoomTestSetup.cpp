@@ -1,6 +1,7 @@
 #include "tests/support/RoomTestSetup.h"
 
 #include "tests/support/EndpointEvents.h"
+#include "tests/support/SaveWorker.h"
 #include "common/CommonFun.h"
 #include "core/FriendData.h"
 
@@ -49,6 +50,9 @@ QString RoomTestSetup::ownJid() const
 
 void RoomTestSetup::settle()
 {
+    QCoreApplication::sendPostedEvents();
+    // Then the hand-overs held back for the rows stored meanwhile, and what they posted.
+    SaveWorker::settle();
     QCoreApplication::sendPostedEvents();
 }
 
