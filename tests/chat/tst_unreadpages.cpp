@@ -151,6 +151,8 @@ private slots:
     void sound();
     void unreadableItemLeavesTheRest();
     void pageStoredInOneTransaction();
+    void slotFreedOnlyAfterQueuedPageHandled();
+    void droppedPageFreesItsSlot();
 
 private:
     QStringList storedIds(const QString &condition = QStringLiteral("1")) const;
@@ -417,6 +419,62 @@ void TestUnreadPages::pageStoredInOneTransaction()
     m_store->close();
     QVERIFY(m_store->open());
     QCOMPARE(storedIds().size(), 20);
+}
+
+// A page that arrives while the intake is handling another batch waits
+// behind it; its slot comes back only once the page itself was handled.
+void TestUnreadPages::slotFreedOnlyAfterQueuedPageHandled()
+{
+    for (int n = 1; n <= 4; ++n)
+        storeSession(QStringLiteral("alice_peer%1").arg(n), 1);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(m_chat->getUnreadMessage(QStringLiteral("alice_peer%1").arg(n)));
+    const QString session = QStringLiteral("alice_peer1");
+    int requestsWhileQueued = -1;
+    bool pageDelivered = false;
+    m_receiver->answers.insert(4161, [&](BaseEvent &event) {
+        PushedMessages::answerFlag(event, true);
+        if (pageDelivered)
+            return;
+        pageDelivered = true;
+        deliverPage(session, {serverItem(session, text(1, QStringLiteral("from the page")))});
+        requestsWhileQueued = m_receiver->eventsOf(4529).size();
+    });
+    MessageData pushed;
+    pushed.msgId = QStringLiteral("pushed-1");
+    pushed.chatKind = 2;
+    pushed.bodyKind = 1;
+    pushed.body = QStringLiteral("pushed first");
+    pushed.fromJid = QStringLiteral("carol@im.example.invalid");
+    pushed.peerJid = pushed.fromJid;
+    pushed.sequenceId = QStringLiteral("9");
+    PushedMessages::send(pushed);
+
+    QVERIFY(pageDelivered);
+    QCOMPARE(requestsWhileQueued, 3);
+    QCOMPARE(m_receiver->eventsOf(4529).size(), 4);
+    QCOMPARE(m_chat->pendingCount(), 3);
+    m_store->close();
+    QVERIFY(m_store->open());
+    QCOMPARE(storedIds(), (QStringList{"alice_peer1-1", "pushed-1"}));
+}
+
+// A page the state query turns away is not stored, and still gives its
+// slot back.
+void TestUnreadPages::droppedPageFreesItsSlot()
+{
+    for (int n = 1; n <= 4; ++n)
+        storeSession(QStringLiteral("alice_peer%1").arg(n), 1);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(m_chat->getUnreadMessage(QStringLiteral("alice_peer%1").arg(n)));
+    m_receiver->answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, false); });
+    const QString session = QStringLiteral("alice_peer2");
+    deliverPage(session, {serverItem(session, text(1)), serverItem(session, text(2))});
+    QCOMPARE(m_receiver->eventsOf(4529).size(), 4);
+    QCOMPARE(m_chat->pendingCount(), 3);
+    m_store->close();
+    QVERIFY(m_store->open());
+    QVERIFY(storedIds().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUnreadPages)
