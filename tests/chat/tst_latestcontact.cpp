@@ -236,6 +236,9 @@ private slots:
     void roomsNotKnownAreAsked();
     void agentSessions_data();
     void agentSessions();
+    void agentNotices_data();
+    void agentNotices();
+    void serviceAccountContact();
     void secondSyncChangesNothing();
     void badItemLeavesOthers();
     void unreadableRegionsReportNothing();
@@ -657,6 +660,69 @@ void TestLatestContact::agentSessions()
              QStringLiteral("Bob：last words 5"));
     QCOMPARE(TestStore::scalar(DBManager::agentDatabase(), QStringLiteral("SELECT COUNT(*) FROM uncloseSession")).toInt(),
              1);
+}
+
+void TestLatestContact::agentNotices_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("noticeType");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("joined") << "201" << 0 << false << true << false;
+    QTest::newRow("transferred by the user") << "202" << 1 << true << false << true;
+    QTest::newRow("transferred to the user") << "202" << 1 << false << true << false;
+    QTest::newRow("closed") << "203" << 2 << false << false << true;
+    QTest::newRow("timeout tip") << "204" << 3 << false << false << false;
+}
+
+void TestLatestContact::agentNotices()
+{
+    QFETCH(QString, type);
+    QFETCH(int, noticeType);
+    QFETCH(bool, own);
+    QFETCH(bool, starts);
+    QFETCH(bool, ends);
+    markLoaded();
+    m_store->context().loginUser()->setLoginFlagA(true);
+    MySessionData item = sessionItem(QStringLiteral("KFCNL01_cust1"), 5, QStringLiteral("1-5"));
+    item.lastMessage.tp = type;
+    item.lastMessage.ctr = own ? QStringLiteral("alice") : QStringLiteral("cust1");
+    item.lastMessage.csNotice.noticeType = noticeType;
+    sync({item});
+
+    QCOMPARE(m_agentContacts.size(), 1);
+    QCOMPARE(m_agentContacts.first().size(), 1);
+    const AgentLatestFriendData row = m_agentContacts.first().first();
+    QVERIFY(!row.msgTime.isEmpty());
+    QCOMPARE(row.startTime, starts ? row.msgTime : QString());
+    QCOMPARE(row.endTime, ends ? row.msgTime : QString());
+    QCOMPARE(TestStore::scalar(DBManager::agentDatabase(), QStringLiteral("SELECT COUNT(*) FROM uncloseSession "
+                                                                          "WHERE sessionId = 'KFCNL01_cust1'"))
+                 .toInt(),
+             ends ? 0 : 1);
+}
+
+void TestLatestContact::serviceAccountContact()
+{
+    markLoaded();
+    MySessionData item = sessionItem(QStringLiteral("alice_svc1"), 3, QStringLiteral("1-3"));
+    item.lastMessage.tp = QStringLiteral("3");
+    item.lastMessage.ctrNn = QStringLiteral("News");
+    item.lastMessage.serviceBusiness.srvCode = QStringLiteral("sc-news");
+    sync({item});
+    QCOMPARE(m_contacts.size(), 1);
+    QCOMPARE(m_contacts.first().size(), 1);
+    const LatestFriendData row = m_contacts.first().first();
+    QCOMPARE(row.jid, QStringLiteral("svc1@im.example.invalid"));
+    QCOMPARE(row.displayname, QStringLiteral("News"));
+    QVERIFY(row.issystemnotice);
+    QCOMPARE(row.appkey, QStringLiteral("sc-news"));
+    QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("SELECT displayname || '|' || issystemnotice "
+                                                                          "|| '|' || appkey FROM latestfriendnew"))
+                 .toString(),
+             QStringLiteral("News|1|sc-news"));
 }
 
 void TestLatestContact::secondSyncChangesNothing()
