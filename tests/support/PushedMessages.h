@@ -23,6 +23,10 @@ public:
     static void post(const MessageData &message);
     // Answers a query with one bool.
     static void answerFlag(BaseEvent &event, bool value);
+    // A one-to-one text message (body kind 1) that peer pushed to ownJid in
+    // the session sessionId, numbered sequence.
+    static MessageData text(const QString &id, const QString &peer, const QString &sessionId, int sequence,
+                            const QString &ownJid = QStringLiteral("alice@im.example.invalid"));
     // An answer writer for 4248 that keeps a copy of every message handed on.
     static std::function<void(BaseEvent &)> collectInto(QList<MessageData> &handedOn);
 };
