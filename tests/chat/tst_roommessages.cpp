@@ -32,6 +32,7 @@ private slots:
     void unknownRoomHeldInArrivalOrder();
     void offlineMessageAsksNothing();
     void arrivalsDuringReleaseKeepOrder();
+    void departedRoomAsksNothing();
 
 private:
     QStringList handedOn() const;
@@ -182,6 +183,29 @@ void TestRoomMessages::arrivalsDuringReleaseKeepOrder()
     // Nothing waits any more: the next one goes straight on.
     rooms.deliverRoomMessage(roomMessage("next", kRoomB));
     QCOMPARE(handedOn().last(), shown("next"));
+}
+
+// A room the user has left is not asked for again: its messages wait, and
+// come out in their order should the user join it once more.
+void TestRoomMessages::departedRoomAsksNothing()
+{
+    MucRoomData left = RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Left"));
+    left.isExist = false;
+    RoomTestSetup::deliver(4415, [&](BaseEvent &event, QDataStream &out) { out << event.ownCopy(left); });
+    QVERIFY(!m_setup->manager().isExistedRoom(kRoomB));
+
+    for (const char *id : {"d1", "d2"})
+        PushedMessages::send(roomMessage(id, kRoomB));
+    RoomTestSetup::settle();
+    QVERIFY(handedOn().isEmpty());
+    QVERIFY(m_setup->payloads(4438).isEmpty());
+    QVERIFY(m_setup->payloads(4614).isEmpty());
+    QVERIFY(!m_setup->manager().isExistedRoom(kRoomB));
+    QCOMPARE(storedRows(kRoomB), 2);
+
+    const MucRoomData joined = RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Back"));
+    RoomTestSetup::deliver(4415, [&](BaseEvent &event, QDataStream &out) { out << event.ownCopy(joined); });
+    QCOMPARE(handedOn(), (QStringList{shown("d1"), shown("d2")}));
 }
 
 QTEST_MAIN(TestRoomMessages)
