@@ -172,84 +172,86 @@ void TestJsonTextKinds::kinds_data()
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("picFileList");
     QTest::addColumn<ImageMap>("imageMap");
+    QTest::addColumn<QString>("trueContent"); // stored plain text; @OBJ@ stands for a picture
 
     const ImageMap none;
     QTest::newRow("text")
         << 1 << kBob << false << false << QStringLiteral("  hello  world\n\nbye ") << 0
         << paragraph("hello&nbsp;&nbsp;world") + "<p><br/></p>\n" + paragraph("bye")
         << paragraph("hello&nbsp;&nbsp;world") + "<p><br/></p>\n" + paragraph("bye")
-        << QStringLiteral("hello world bye") << QString() << none;
+        << QStringLiteral("hello world bye") << QString() << none << QStringLiteral("hello  world\n\nbye ");
     QTest::newRow("text, markup and quotes shown as text")
         << 1 << kBob << false << false << QStringLiteral("<img src=x onerror=alert(1)> it's \"q\" & co") << 0
         << paragraph("&lt;img src=x onerror=alert(1)&gt; it&#39;s &quot;q&quot; &amp; co")
         << paragraph("&lt;img src=x onerror=alert(1)&gt; it&#39;s &quot;q&quot; &amp; co")
-        << QStringLiteral("<img src=x onerror=alert(1)> it's \"q\" & co") << QString() << none;
+        << QStringLiteral("<img src=x onerror=alert(1)> it's \"q\" & co") << QString() << none
+        << QStringLiteral("<img src=x onerror=alert(1)> it's \"q\" & co ");
     QTest::newRow("own text in the own chat font")
         << 1 << kMe << false << false << QStringLiteral("hi") << 0
         << paragraph("hi", "font-family:'Arial'; font-size:16px;") << paragraph("hi", "font-family:'Arial'; font-size:16px;")
-        << QStringLiteral("hi") << QString() << none;
+        << QStringLiteral("hi") << QString() << none << QStringLiteral("hi ");
     QTest::newRow("topic text")
         << 1001 << kBob << false << false << QStringLiteral("agenda") << 45 << paragraph("agenda") << paragraph("agenda")
-        << QStringLiteral("[topic]agenda") << QString() << none;
+        << QStringLiteral("[topic]agenda") << QString() << none << QStringLiteral("agenda ");
     const QString richCss = QStringLiteral(" font-family:'Arial'; font-size:14px; color:#ff0000; font-weight:600; "
                                            "font-style:italic; text-decoration: underline;");
     QTest::newRow("rich text")
         << 2 << kBob << false << false
         << QStringLiteral("{\"t\":\"Hi <b>\",\"ff\":\"Arial\",\"fs\":\"14\",\"cl\":\"#ff0000\",\"fw\":\"1\",\"st\":\"1\",\"td\":\"1\"}")
         << 0 << paragraph("Hi &lt;b&gt;", richCss) << paragraph("Hi &lt;b&gt;", richCss) << QStringLiteral("Hi <b>")
-        << QString() << none;
+        << QString() << none << QStringLiteral("Hi <b> ");
     QTest::newRow("rich text, style values in other forms left out")
         << 2 << kBob << false << false
         << QStringLiteral("{\"t\":\"x\",\"ff\":\"a';background:url(http://e.invalid/)\",\"fs\":\"12px;x\","
                           "\"cl\":\"red;background:url(x)\"}")
-        << 0 << paragraph("x") << paragraph("x") << QStringLiteral("x") << QString() << none;
+        << 0 << paragraph("x") << paragraph("x") << QStringLiteral("x") << QString() << none << QStringLiteral("x ");
     QTest::newRow("rich text, colour word and short colour")
         << 2 << kBob << false << false << QStringLiteral("{\"t\":\"x\",\"cl\":\"teal\",\"fs\":\"9\"}") << 0
         << paragraph("x", " font-size:9px; color:teal;") << paragraph("x", " font-size:9px; color:teal;")
-        << QStringLiteral("x") << QString() << none;
+        << QStringLiteral("x") << QString() << none << QStringLiteral("x ");
     QTest::newRow("rich text that is no JSON")
         << 2 << kBob << false << false << QStringLiteral("not json") << 0 << QStringLiteral("<p><br/></p>\n")
-        << QStringLiteral("<p><br/></p>\n") << QString() << QString() << none;
+        << QStringLiteral("<p><br/></p>\n") << QString() << QString() << none << QStringLiteral("\n");
     QTest::newRow("styled auto reply")
         << 0 << kBob << true << false << QStringLiteral("{\"t\":\"away\",\"fw\":\"1\"}") << 0
         << paragraph("away", " font-weight:600;") << paragraph("away", " font-weight:600;") << QStringLiteral("away")
-        << QString() << none;
+        << QString() << none << QStringLiteral("away ");
     QTest::newRow("styled auto reply that is no JSON")
         << 0 << kBob << true << false << QStringLiteral("<b onclick='x'>away</b>") << 0
         << QStringLiteral("<b>away</b>")
         << QStringLiteral("<b>away</b>") << QStringLiteral("away")
-        << QString() << none;
+        << QString() << none << QStringLiteral("away");
 
     const QString picture = QStringLiteral("{\"id\":\"%1\",\"fid\":\"F1\",\"sz\":10,\"w\":1000,\"h\":500}");
     QTest::newRow("picture")
         << 3 << kBob << false << false << picture.arg("abc") << 0 << missingTag("abc", "F1", kWide, 1000, 500, 10)
         << storedTag("abc.jpg.256x256_100.jpg", "abc", "F1", kWide, 1000, 500, 10) << QStringLiteral("[pic]")
-        << QStringLiteral("abc.jpg.256x256_100.jpg") << ImageMap{{"F1", "abc"}};
+        << QStringLiteral("abc.jpg.256x256_100.jpg") << ImageMap{{"F1", "abc"}} << QStringLiteral("@OBJ@");
     QTest::newRow("picture already here")
         << 3 << kBob << false << false << picture.arg("have.png") << 0
         << presentTag("have.png.256x256_100.png", "have.png", "F1", kWide, 1000, 500, 10)
         << storedTag("have.png.256x256_100.png", "have.png", "F1", kWide, 1000, 500, 10) << QStringLiteral("[pic]")
-        << QStringLiteral("have.png.256x256_100.png") << none;
+        << QStringLiteral("have.png.256x256_100.png") << none << QStringLiteral("@OBJ@");
     QTest::newRow("GIF keeps its name and size")
         << 3 << kBob << false << false << picture.arg("x.GIF") << 0
         << missingTag("x.GIF", "F1", "width:1000px;height:500px;", 1000, 500, 10)
         << storedTag("x.GIF", "x.GIF", "F1", "width:1000px;height:500px;", 1000, 500, 10) << QStringLiteral("[pic]")
-        << QStringLiteral("x.GIF") << ImageMap{{"F1", "x.GIF"}};
+        << QStringLiteral("x.GIF") << ImageMap{{"F1", "x.GIF"}} << QStringLiteral("@OBJ@");
     QTest::newRow("burn after reading")
         << 3 << kBob << false << true << picture.arg("p.jpg") << 0 << missingTag("burn_p.jpg", "F1", kWide, 1000, 500, 10)
         << storedTag("burn_p.jpg.256x256_100.jpg", "burn_p.jpg", "F1", kWide, 1000, 500, 10)
         << QStringLiteral("[阅后即焚消息]") << QStringLiteral("burn_p.jpg.256x256_100.jpg")
-        << ImageMap{{"F1", "burn_p.jpg"}};
+        << ImageMap{{"F1", "burn_p.jpg"}} << QStringLiteral("@OBJ@");
     QTest::newRow("picture named with a path and a quote")
         << 3 << kBob << false << false << picture.arg("../../e\\\"v'il") << 0
         << missingTag("../../e&quot;v&#39;il", "F1", kWide, 1000, 500, 10)
         << storedTag("e&quot;v&#39;il.jpg.256x256_100.jpg", "../../e&quot;v&#39;il", "F1", kWide, 1000, 500, 10)
         << QStringLiteral("[pic]") << QStringLiteral("../../e\"v'il.256x256_100./e\"v'il")
-        << ImageMap{{"F1", "../../e\"v'il"}};
+        << ImageMap{{"F1", "../../e\"v'il"}} << QStringLiteral("@OBJ@");
     QTest::newRow("picture that is no JSON")
         << 3 << kBob << false << false << QStringLiteral("oops") << 0 << QString()
         << storedTag(".jpg.256x256_100.jpg", "", "", "width:30px;height:30px;", 0, 0, 0) << QStringLiteral("[pic]")
-        << QStringLiteral(".jpg.256x256_100.jpg") << none;
+        << QStringLiteral(".jpg.256x256_100.jpg") << none << QStringLiteral("@OBJ@");
 
     const QString two = QStringLiteral("{\"t\":\"%1\",\"fs\":\"13\",\"img\":[{\"id\":\"p1\",\"fid\":\"G1\",\"sz\":1,\"w\":20,"
                                        "\"h\":20},{\"id\":\"have.png\",\"fid\":\"G2\",\"sz\":2,\"w\":20,\"h\":20}]}");
@@ -264,18 +266,18 @@ void TestJsonTextKinds::kinds_data()
         << 4 << kBob << false << false << two.arg("a{@img}b\\nc{@img}<d>") << 0
         << span("a") + shown1 + span("b<br/>c") + shown2 + span("&lt;d&gt;")
         << span("a") + stored1 + span("b<br/>c") + stored2 + span("&lt;d&gt;") << QStringLiteral("a b c <d>")
-        << QStringLiteral("p1,have.png") << ImageMap{{"G1", "p1"}};
+        << QStringLiteral("p1,have.png") << ImageMap{{"G1", "p1"}} << QStringLiteral("a@OBJ@b\nc@OBJ@<d>");
     QTest::newRow("text with pictures, marker first: no empty span")
         << 4 << kBob << false << false << two.arg("{@img}tail") << 0 << shown1 + span("tail") + shown2
         << stored1 + span("tail") + stored2 << QStringLiteral("tail") << QStringLiteral("p1,have.png")
-        << ImageMap{{"G1", "p1"}};
+        << ImageMap{{"G1", "p1"}} << QStringLiteral("@OBJ@tail@OBJ@");
     QTest::newRow("text with pictures, no marker: one picture")
         << 4 << kBob << false << false << two.arg("only") << 0 << span("only") + shown1 << span("only") + stored1
-        << QStringLiteral("only") << QStringLiteral("p1") << ImageMap{{"G1", "p1"}};
+        << QStringLiteral("only") << QStringLiteral("p1") << ImageMap{{"G1", "p1"}} << QStringLiteral("only@OBJ@");
     QTest::newRow("text with pictures, more markers than pictures")
         << 4 << kBob << false << false << two.arg("a{@img}b{@img}c{@img}d") << 0
         << span("a") + shown1 + span("b") + shown2 + span("d") << span("a") + stored1 + span("b") + stored2 + span("d")
-        << QStringLiteral("a b d") << QStringLiteral("p1,have.png") << ImageMap{{"G1", "p1"}};
+        << QStringLiteral("a b d") << QStringLiteral("p1,have.png") << ImageMap{{"G1", "p1"}} << QStringLiteral("a@OBJ@b@OBJ@d");
 }
 
 void TestJsonTextKinds::kinds()
@@ -291,6 +293,7 @@ void TestJsonTextKinds::kinds()
     QFETCH(QString, summary);
     QFETCH(QString, picFileList);
     QFETCH(ImageMap, imageMap);
+    QFETCH(QString, trueContent);
 
     MessageData message;
     message.msgId = QStringLiteral("m-kind");
@@ -327,7 +330,8 @@ void TestJsonTextKinds::kinds()
     QCOMPARE(row.message_type, type);
     QCOMPARE(row.content, type == 0 ? content : shown);
     QCOMPARE(row.textExtension1, type == 0 ? picFileList : QString());
-    QVERIFY(!row.true_content.contains(QLatin1Char('<')) || summary.contains(QLatin1Char('<')));
+    QCOMPARE(row.true_content,
+             trueContent.replace(QLatin1String("@OBJ@"), QChar(QChar::ObjectReplacementCharacter)));
 }
 
 // Names a peer gives its pictures: the local files the renderer points at
