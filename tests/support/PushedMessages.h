@@ -4,6 +4,8 @@
 #include "core/MessageData.h"
 
 #include <QList>
+#include <QPair>
+#include <QString>
 
 #include <functional>
 
@@ -22,6 +24,9 @@ public:
     static void post(const MessageData &message);
     // Answers a query with one bool.
     static void answerFlag(BaseEvent &event, bool value);
+    // An XML body: the root tag with one child element per pair, texts
+    // escaped.
+    static QString xmlBody(const QString &tag, const QList<QPair<QString, QString>> &children);
     // An answer writer for 4248 that keeps a copy of every message handed on.
     static std::function<void(BaseEvent &)> collectInto(QList<MessageData> &handedOn);
 };
