@@ -3,6 +3,7 @@
 // taking the handed-on message) into a message store that already holds
 // 100,000 rows, beside a plain sqlite3 loop that inserts the same rows into
 // a copy of the same file with one commit per row.
+#include "bench/BenchStore.h"
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
 #include "common/CommonData.h"
@@ -32,44 +33,23 @@
 
 namespace {
 
-constexpr int kStoredRows = 100000;
-constexpr int kFillPage = 10000;
-constexpr int kConversations = 100;
+constexpr int kStoredRows = BenchStore::kStoredRows;
+constexpr int kConversations = BenchStore::kConversations;
 constexpr int kPushed = 5000;
 constexpr int kStateQuery = 4161;
 constexpr int kPushedMessage = 4248;
-const char kUser[] = "alice";
-const char kDomain[] = "im.example.invalid";
 const char kBaseAccount[] = "base";
 const char kPlainAccount[] = "plain";
 const QString kSender = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
 
 QString ownJid()
 {
-    return QLatin1String(kUser) + QLatin1Char('@') + QLatin1String(kDomain);
+    return BenchStore::ownJid();
 }
 
 QString peerOf(int number)
 {
-    return QStringLiteral("peer%1@%2").arg(number % kConversations).arg(QLatin1String(kDomain));
-}
-
-DBMessageSave storedRecord(int number)
-{
-    const QDateTime at = QDateTime(QDate(2020, 1, 1), QTime(8, 0)).addMSecs(qint64(number) * 1500);
-    DBMessageSave record;
-    record.id = QStringLiteral("s%1").arg(number);
-    record.jid = ownJid();
-    record.unique_jid = ownJid() + peerOf(number);
-    record.message_flag = QStringLiteral("F");
-    record.content = QStringLiteral("<p><span>message %1 of the conversation</span></p>\n").arg(number);
-    record.true_content = QStringLiteral("message %1 of the conversation").arg(number);
-    record.senderJid = peerOf(number);
-    record.time = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    record.ztime = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    record.messageid = QStringLiteral("s-msg-%1").arg(number);
-    record.sequenceId = QString::number(number / kConversations + 1);
-    return record;
+    return BenchStore::peerOf(number);
 }
 
 // A pushed text message (body kind 1) as the delivering plug-in builds it.
@@ -116,11 +96,6 @@ protected:
     }
 };
 
-QString accountFile(const QString &dataFolder, const QString &account)
-{
-    return dataFolder + QLatin1Char('/') + account + QStringLiteral("/localData.db");
-}
-
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -138,27 +113,13 @@ double plainLoopMs(const QString &path, const std::vector<QVariantList> &rows, s
     const QByteArray sql = messageInsertSql(QStringLiteral("msgrecord")).toUtf8();
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr);
-    std::vector<std::vector<std::string>> texts;
-    texts.reserve(rows.size());
-    for (const QVariantList &row : rows) {
-        std::vector<std::string> values;
-        for (const QVariant &value : row)
-            values.push_back(value.toString().toStdString());
-        texts.push_back(std::move(values));
-    }
+    const std::vector<std::vector<std::string>> texts = BenchStore::rowTexts(rows);
     QElapsedTimer clock;
     clock.start();
     for (size_t r = 0; r < rows.size(); ++r) {
         QElapsedTimer one;
         one.start();
-        const QVariantList &row = rows[r];
-        for (int i = 0; i < row.size(); ++i) {
-            if (row.at(i).userType() == QMetaType::Int)
-                sqlite3_bind_int(insert, i + 1, row.at(i).toInt());
-            else
-                sqlite3_bind_text(insert, i + 1, texts[r][size_t(i)].data(), int(texts[r][size_t(i)].size()),
-                                  SQLITE_STATIC);
-        }
+        BenchStore::bindRow(insert, rows[r], texts[r]);
         if (sqlite3_step(insert) != SQLITE_DONE)
             std::fprintf(stderr, "plain insert failed: %s\n", sqlite3_errmsg(db));
         sqlite3_reset(insert);
@@ -176,8 +137,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     LoginUserInfo login;
-    login.setUserId(QLatin1String(kUser));
-    login.setDomain(QLatin1String(kDomain));
+    login.setUserId(QLatin1String(BenchStore::kUser));
+    login.setDomain(QLatin1String(BenchStore::kDomain));
     CommonData context;
     context.setLoginUserInfo(&login);
     CommonFun::setCommonData(&context);
@@ -185,23 +146,8 @@ int main(int argc, char **argv)
     const QString dataFolder = dir.path();
 
     // The base file with its 100,000 rows, copied for the plain loop.
-    QElapsedTimer clock;
-    clock.start();
-    if (!DBManager::openLocalDatabase(QLatin1String(kBaseAccount), dataFolder, true))
+    if (!BenchStore::fill(dataFolder, QLatin1String(kBaseAccount), QLatin1String(kPlainAccount)))
         return 1;
-    for (int first = 0; first < kStoredRows; first += kFillPage) {
-        QList<DBMessageSave> page;
-        for (int i = first; i < first + kFillPage; ++i)
-            page.append(storedRecord(i));
-        DBMessage::saveMessage(ownJid(), page);
-    }
-    DBManager::closeLocalDatabase();
-    QDir(dataFolder).mkpath(QLatin1String(kPlainAccount));
-    if (!QFile::copy(accountFile(dataFolder, QLatin1String(kBaseAccount)),
-                     accountFile(dataFolder, QLatin1String(kPlainAccount))))
-        return 1;
-    std::printf("filled %d rows in %d conversations in %.0f ms\n", kStoredRows, kConversations,
-                double(clock.elapsed()));
 
     // The plug-in's run: every message posted at once, then the event loop
     // until the last one has been handed on.
@@ -256,7 +202,7 @@ int main(int argc, char **argv)
     }
     std::vector<double> plainMicros;
     plainMicros.reserve(kPushed);
-    const double plainMs = plainLoopMs(accountFile(dataFolder, QLatin1String(kPlainAccount)), plainRows, plainMicros);
+    const double plainMs = plainLoopMs(BenchStore::accountFile(dataFolder, QLatin1String(kPlainAccount)), plainRows, plainMicros);
     if (plainMs < 0)
         return 1;
 

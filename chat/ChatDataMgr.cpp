@@ -44,17 +44,6 @@ QString ChatDataMgr::getSenderDisplayName(const ContactBaseData &contact)
     return SummaryTexts::getSenderDisplayName(contact);
 }
 
-void ChatDataMgr::onReceivedServerMessage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
-                                          const QList<ServerMessageData> *page)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::onReceivedServerMessage()" << ",bSucced=" << bSucced
-              << ",strSessionId=" << strSessionId << ",strFromClass=" << strFromClass
-              << ",size=" << (page ? page->size() : 0) << "\n";
-    if (strFromClass == QLatin1String("ChatDataMgr"))
-        slot_getServerMessageFinished(bSucced, strSessionId, strFromClass,
-                                      page ? *page : QList<ServerMessageData>());
-}
-
 void ChatDataMgr::notifyDingMsg(bool bSuccess, int kind, const void *data)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::notifyDingMsg()" << ",bSuccess=" << bSuccess << ",kind=" << kind

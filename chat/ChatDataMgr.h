@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "chat/AutoReplyThrottle.h"
+#include "chat/IntakeHandOvers.h"
 #include "chat/ServerMessageRequest.h"
 #include "core/ContentReadStatus.h"
 #include "core/DBMessageSave.h"
@@ -69,7 +70,9 @@ public:
     // message id (agent sessions in the agent store).
     virtual void saveReceivedMessage(const MessageData &message);
     virtual void saveReceivedAgentMessage(const MessageData &message);
-    // Hands a copy of the finished message to its receiver by chat kind.
+    // Hands a copy of the finished message to its receiver by chat kind,
+    // once its row is committed and after the earlier hand-overs of its
+    // conversation.
     virtual void notifyMsgReceived(const MessageData &message);
     // Merge regions into a session's local read / local delete list and
     // store the session.
@@ -135,11 +138,28 @@ public:
     virtual void handleTextMessage(MessageData &message);
     virtual void SingleNormalMsgHandle(MessageData &message);
     virtual void handleSingleTextMessage(MessageData &message);
-    // Display forms of history messages.
+    // Display forms of history messages (roamed pages and stored records),
+    // rendered in place; nothing is handed on. The dispatcher of XML bodies
+    // routes by the body's tag to the renderers below; voice, video and
+    // service cards are stored through their kind tip, except while a
+    // roamed page is rendered (the page stores its rows in one batch).
+    virtual void notifyReceivedHistoryMsg(MessageData &message);
+    // Sender name and colour of a history message.
+    virtual void setHistorySender(MessageData &message);
+    // The automatic reply's markers cut out of the body.
+    virtual void convertHistoryAutoReply(MessageData &message);
+    virtual void convertHistoryFile(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryLabel(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryLocation(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryPersonCard(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryVideo(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryVoice(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryFileReceive(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryServiceCard(MessageData &message, const QDomElement &root);
+    virtual void convertHistoryText(MessageData &message);
     virtual void convertHistoryRoomNotice(MessageData &message);
     virtual void convertHistoryService(MessageData &message);
     virtual void convertHistoryServiceLink(MessageData &message);
-    virtual void notifyReceivedHistoryMsg(MessageData &message);
 
     // --- Automatic replies ---
     // Answers a one-to-one message with the user's automatic reply when the
@@ -202,6 +222,10 @@ public:
     static QString waterMarkSettingNoticeText(const MessageData &message);
 
     // --- Roaming history, sessions and unread messages ---
+    // A server-message page by its requester: service-message states
+    // ("ServiceMsgStatus"), an unread page of this manager ("ChatDataMgr"),
+    // else a roaming-history page: rendered, the rows not stored yet written
+    // in one transaction, the row list sent back to the view.
     virtual void onReceivedServerMessage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
                                          const QList<ServerMessageData> *page);
     virtual void onMessageRecordsReceived(const QString &first, const QString &second,
@@ -324,6 +348,14 @@ private:
     // Handles the queued batches in order unless a drain is running already.
     void drainIntake();
     bool m_intakeDraining = false;
+    // Sends the hand-over of notifyMsgReceived.
+    void handOverMessage(const MessageData &message);
+    // Runs action once the hand-overs of the message's conversation that
+    // wait now have gone out (at once when none waits).
+    void afterHandOvers(const MessageData &message, std::function<void()> action);
+    // Pushed rows stored by the message-save worker; hand-overs held back
+    // until their rows are committed.
+    IntakeHandOvers m_handOvers {[this](const MessageData &message) { handOverMessage(message); }};
 
     // The readable ranges of a region text; unreadable ranges are left out.
     static QList<SeqRange> readRegions(const QString &text);
@@ -343,6 +375,25 @@ private:
     void renderFetchedMessage(MessageData &message);
     // Turns a recalled message into its recall notice.
     void makeRecallNotice(MessageData &message);
+
+    // The roaming-history page of onReceivedServerMessage.
+    void storeHistoryPage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
+                          const QList<ServerMessageData> &page);
+    // What a rendered history item's display type asks for (pictures,
+    // media downloads, file-receive states); false when the item is not
+    // stored and only noted as deleted locally. stored: the conversation
+    // holds a row under the item's number already.
+    bool handleHistoryType(MessageData &message, const QString &strSessionId, bool stored);
+    // What the chat window gets for a roamed item that did not convert: its
+    // place in the conversation and the format-error summary.
+    static MessageData malformedServerMessage(const ServerMessageData &item);
+    // The service-message states of a status reply.
+    void updateServiceStatuses(const QString &strSessionId, const QList<ServerMessageData> &page);
+    // While a roamed page is rendered its renderers store nothing themselves.
+    bool m_renderingHistoryPage = false;
+    // The chat HTML of a text body (mobile texts escaped, other HTML
+    // sanitised); convertPeerText wraps a peer's mobile text into a paragraph.
+    static void formatTextBody(MessageData &message, bool own, bool convertPeerText);
 
     void addLocalRegions(const QString &sessionKey, const QList<SeqRange> &regions,
                          QList<SeqRange> MessageSessionData::*list);

@@ -53,11 +53,14 @@ bool isOwn(const MessageData &message)
 }
 
 // The conversation's store key and the stored row of a message, shared by
-// both stores: nothing is written when the conversation holds the message id.
+// both stores: nothing is written when the conversation holds the message id
+// (stored, or with the message-save worker and not yet committed).
 // pageRows: the rows of the page being handled, written together at its end;
-// nullptr writes the row at once.
+// otherwise the row goes to the worker (when one is given and can take it)
+// or is written at once.
 template <typename Store>
-bool storeOnce(const MessageData &message, const QString &flag, bool markRecall, QList<DBMessageSave> *pageRows)
+bool storeOnce(const MessageData &message, const QString &flag, bool markRecall, QList<DBMessageSave> *pageRows,
+               IntakeHandOvers *worker)
 {
     const QString myJid = CommonFun::getMyJid();
     const QString key = myJid + message.peerJid;
@@ -76,7 +79,7 @@ bool storeOnce(const MessageData &message, const QString &flag, bool markRecall,
         row.msgStatus = kStatusRecall;
     if (pageRows)
         pageRows->append(row);
-    else
+    else if (!worker || !worker->storeLater(myJid, row))
         Store::saveMessage(myJid, row);
     return true;
 }
@@ -280,7 +283,8 @@ void ChatDataMgr::saveReceivedMessage(const MessageData &message)
         saveReceivedAgentMessage(message);
         return;
     }
-    if (!storeOnce<DBMessage>(message, rowFlagOf(message), true, m_collectingPage ? &m_pageRows : nullptr))
+    if (!storeOnce<DBMessage>(message, rowFlagOf(message), true, m_collectingPage ? &m_pageRows : nullptr,
+                             &m_handOvers))
         return;
     if (message.type == DisplayType::kServiceMessage && message.serviceAlertFolded) {
         UserSettings *settings = CommonFun::getUserSettings();
@@ -296,12 +300,25 @@ void ChatDataMgr::saveReceivedMessage(const MessageData &message)
 
 void ChatDataMgr::saveReceivedAgentMessage(const MessageData &message)
 {
-    storeOnce<DBAgentMessage>(message, RowFlag::kPeer, false, nullptr);
+    storeOnce<DBAgentMessage>(message, RowFlag::kPeer, false, nullptr, nullptr);
 }
 
 void ChatDataMgr::notifyMsgReceived(const MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::notifyMsgReceived()" << ",msgId=" << message.getMsgId() << "\n";
+    // Agent rows are never with the worker: theirs wait only for the
+    // conversation's earlier hand-overs.
+    m_handOvers.handOver(CommonFun::getMyJid() + message.peerJid, message.msgId,
+                         message.isAgentSession ? RowFlag::kPeer : rowFlagOf(message), message);
+}
+
+void ChatDataMgr::afterHandOvers(const MessageData &message, std::function<void()> action)
+{
+    m_handOvers.after(CommonFun::getMyJid() + message.peerJid, std::move(action));
+}
+
+void ChatDataMgr::handOverMessage(const MessageData &message)
+{
     switch (message.chatKind) {
     case ChatKind::kSingle:
         if (message.isAgentSession)

@@ -339,11 +339,14 @@ void ChatDataMgr::MucExtensionMsgHandle(MessageData &message)
 
     if (handOn)
         notifyMsgReceived(message);
-    if (code == kCodeInvite && from == myJid) {
-        if (!notAdded.isEmpty())
-            postMucExtensionEvent(room, notAdded, false);
-        if (!refused.isEmpty())
-            postMucExtensionEvent(room, refused, true);
+    // The lists follow the hand-over.
+    if (code == kCodeInvite && from == myJid && (!notAdded.isEmpty() || !refused.isEmpty())) {
+        afterHandOvers(message, [room, notAdded, refused] {
+            if (!notAdded.isEmpty())
+                postMucExtensionEvent(room, notAdded, false);
+            if (!refused.isEmpty())
+                postMucExtensionEvent(room, refused, true);
+        });
     }
     LOG_DEBUG << "exit fun ChatDataMgr::MucExtensionMsgHandle(),在线时消息处理. roomJid=" << message.getRoomJid()
               << "\n";

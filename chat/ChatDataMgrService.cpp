@@ -63,11 +63,11 @@ QString voiceFilePath(const QString &fileName)
     return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
 }
 
-} // namespace
-
-void ChatDataMgr::handleServiceMessage(MessageData &message)
+// The sender line and summary of a service message (display type 38); a
+// voice message also gets the local path of its file, and its download
+// starts.
+void renderServiceMessage(MessageData &message)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
     message.sender = message.senderNickName;
     message.titleColor = kServiceNameColor;
     const ServiceBusinessData &service = message.serviceBusiness;
@@ -87,7 +87,36 @@ void ChatDataMgr::handleServiceMessage(MessageData &message)
             text = bracketed(QObject::tr("pic"));
         message.summary = withLinkMark(service, text);
     }
+}
 
+// The sender line of a service card posted into a chat (display type 39)
+// and its text: the title, else the content's short text, marked as a link.
+QString renderServiceLink(MessageData &message)
+{
+    message.sender = message.senderNickName;
+    message.titleColor = message.fromJid == CommonFun::getMyJid() ? kOwnNameColor : kServiceNameColor;
+    const ServiceBusinessData &service = message.serviceBusiness;
+    QString text = service.title;
+    if (text.isEmpty())
+        text = queryText4257Event(service.content);
+    return withLinkMark(service, text);
+}
+
+// The card fields of a service account's business card (display type 40).
+void readServiceCard(MessageData &message, const QDomElement &card)
+{
+    message.type = DisplayType::kServiceCard;
+    message.cardJid = card.firstChildElement(QStringLiteral("srvCode")).text();
+    message.cardName = card.firstChildElement(QStringLiteral("title")).text();
+    message.cardAvatar = card.firstChildElement(QStringLiteral("photo")).text();
+}
+
+} // namespace
+
+void ChatDataMgr::handleServiceMessage(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    renderServiceMessage(message);
     saveReceivedMessage(message);
     notifyMsgReceived(message);
 }
@@ -95,15 +124,8 @@ void ChatDataMgr::handleServiceMessage(MessageData &message)
 void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
-    message.sender = message.senderNickName;
-    message.titleColor = message.fromJid == CommonFun::getMyJid() ? kOwnNameColor : kServiceNameColor;
+    QString text = renderServiceLink(message);
     ServiceBusinessData &service = message.serviceBusiness;
-
-    QString text = service.title;
-    if (text.isEmpty())
-        text = queryText4257Event(service.content);
-    text = withLinkMark(service, text);
-
     if (message.chatKind == ChatKind::kRoom) {
         // The mention text is the poster's: escaped before it becomes markup.
         QString mentions = PeerMarkup::escapeText(service.atText);
@@ -124,11 +146,26 @@ void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
 void ChatDataMgr::handleServiceCardMessage(MessageData &message, const QDomElement &card)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceCardMessage()" << ",msgId=" << message.getMsgId() << "\n";
-    message.type = DisplayType::kServiceCard;
-    message.cardJid = card.firstChildElement(QStringLiteral("srvCode")).text();
-    message.cardName = card.firstChildElement(QStringLiteral("title")).text();
-    message.cardAvatar = card.firstChildElement(QStringLiteral("photo")).text();
+    readServiceCard(message, card);
     if (SummaryTexts::handleKindTipMessage(message))
         saveReceivedMessage(message);
     notifyMsgReceived(message);
+}
+
+void ChatDataMgr::convertHistoryService(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryService()" << ",msgId=" << message.getMsgId() << "\n";
+    renderServiceMessage(message);
+}
+
+void ChatDataMgr::convertHistoryServiceLink(MessageData &message)
+{
+    LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryServiceLink()" << ",msgId=" << message.getMsgId() << "\n";
+    message.summary = renderServiceLink(message);
+}
+
+void ChatDataMgr::convertHistoryServiceCard(MessageData &message, const QDomElement &card)
+{
+    readServiceCard(message, card);
+    handleKindTipMessage(message, !m_renderingHistoryPage);
 }

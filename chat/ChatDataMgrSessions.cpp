@@ -17,24 +17,6 @@
 
 #include <exception>
 
-namespace {
-
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
-
-// What the chat window gets for a record that did not convert: its place in
-// the conversation and the format-error summary.
-MessageData malformedRecord(const ServerMessageData &item)
-{
-    MessageData message;
-    message.msgId = item.mid;
-    message.sessionId = item.sid;
-    message.sequenceId = QString::number(item.seq);
-    message.summary = kMalformedSummary;
-    return message;
-}
-
-} // namespace
-
 void ChatDataMgr::onUnreadSessionsReceived(const QList<SessionNoticeData> &sessions)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::onUnreadSessionsReceived()" << ",size=" << sessions.size() << "\n";
@@ -107,11 +89,11 @@ void ChatDataMgr::onMessageRecordsReceived(const QString &first, const QString &
                 message = serverMessageToMessageData(item);
                 renderFetchedMessage(message);
             } catch (const std::exception &error) {
-                message = malformedRecord(item);
+                message = malformedServerMessage(item);
                 LOG_ERROR << "ChatDataMgr::onMessageRecordsReceived(),ERROR,消息格式有误,seq=" << item.seq
                           << ",error=" << error.what() << "\n";
             } catch (...) {
-                message = malformedRecord(item);
+                message = malformedServerMessage(item);
                 LOG_ERROR << "ChatDataMgr::onMessageRecordsReceived(),ERROR,消息格式有误,seq=" << item.seq << "\n";
             }
             messages.append(message);

@@ -34,11 +34,13 @@ QString ownMobileHtml(const QString &body)
     return ChatHtmlFragments::buildStyledParagraphHtml(HtmlSanitizer::textWithPictures(body));
 }
 
+} // namespace
+
 // The chat HTML of a text body: the mobile forms (own and peer's) built
 // from escaped text with their pictures kept; any other body is a peer's
 // HTML, which formatMessageHtml cuts to its paragraphs and sanitises before
 // it adds links and spacing.
-void formatBody(MessageData &message, bool own, bool convertPeerText)
+void ChatDataMgr::formatTextBody(MessageData &message, bool own, bool convertPeerText)
 {
     bool converted = false;
     if (message.mobile && own) {
@@ -49,8 +51,6 @@ void formatBody(MessageData &message, bool own, bool convertPeerText)
     }
     message.body = CommonFun::formatMessageHtml(message.body, converted);
 }
-
-} // namespace
 
 void ChatDataMgr::handleTextMessage(MessageData &message)
 {
@@ -71,7 +71,7 @@ void ChatDataMgr::handleTextMessage(MessageData &message)
     message.titleColor = color;
 
     // Only plain group texts of mobile clients are wrapped into paragraphs.
-    formatBody(message, own, message.type == DisplayType::kText);
+    formatTextBody(message, own, message.type == DisplayType::kText);
     if (ChatHtmlFragments::buildMentionHtml(message.body, message.peerJid))
         message.mentionsMe = true;
     if (!own)
@@ -125,7 +125,7 @@ void ChatDataMgr::handleSingleTextMessage(MessageData &message)
     message.sender = name;
     autoReplyMessage(message);
 
-    formatBody(message, own, true);
+    formatTextBody(message, own, true);
     message.summary = message.burnAfterRead ? SummaryTexts::kBurnSummary : queryText4257Event(message.body);
 
     ChatHtmlFragments::buildImageHtml(message);

@@ -11,6 +11,8 @@
 #include "core/MessageSessionData.h"
 #include "core/MessageVocabulary.h"
 
+#include <QScopedValueRollback>
+
 #include <exception>
 
 namespace {
@@ -169,6 +171,8 @@ void ChatDataMgr::playSoundOnceAfterSync(const QString &peerJid)
 
 void ChatDataMgr::renderFetchedMessage(MessageData &message)
 {
+    // Rendered for display: the kind renderers store nothing meanwhile.
+    QScopedValueRollback<bool> renderOnly(m_renderingHistoryPage, true);
     MessageDataProcess(message);
 }
 

@@ -156,23 +156,3 @@ void ChatDataMgr::MessageDataProcess(MessageData &message)
     LOG_ERROR << "ChatDataMgr::MessageDataProcess(),ERROR,消息格式有误,msgid=" << message.msgId
               << ",bodyKind=" << message.bodyKind << ",length=" << message.body.size() << ",error=" << error << "\n";
 }
-
-void ChatDataMgr::convertHistoryRoomNotice(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryRoomNotice()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::convertHistoryService(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryService()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::convertHistoryServiceLink(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryServiceLink()" << ",msgId=" << message.getMsgId() << "\n";
-}
-
-void ChatDataMgr::notifyReceivedHistoryMsg(MessageData &message)
-{
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyReceivedHistoryMsg()" << ",msgId=" << message.getMsgId() << "\n";
-}

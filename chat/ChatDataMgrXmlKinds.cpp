@@ -6,11 +6,10 @@
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
 #include "common/MapService.h"
-#include "common/MessageFileName.h"
-#include "common/UserSettings.h"
 #include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
+#include "content/XmlKindFields.h"
 #include "content/XmlMessageBody.h"
 #include "core/CLogManger.h"
 #include "core/FriendData.h"
@@ -21,58 +20,18 @@
 #include "store/DBMessage.h"
 #include "transfer/CMediaMsgMgr.h"
 
-#include <QCoreApplication>
 #include <QDomElement>
-#include <QFileInfo>
 
 namespace {
 
-// Millionths of a degree in the coordinates of a location body.
-constexpr float kCoordinateScale = 1000000.0f;
-constexpr int kCoordinateDecimals = 6;
 // The picture of a card is one of the client's system avatars.
 constexpr int kSystemPhoto = 1;
 // The peer has received the file the own user offered.
 const QString kFileReceivedFlag = QStringLiteral("0");
-// The video's rotation when the body gives none.
-const QString kDefaultRotation = QStringLiteral("90");
-
-const QString kSystemAvatarFolder = QStringLiteral("/Resources/SystemAvatar/");
-const QString kAudioFolder = QStringLiteral("/AudioMsgRec/");
-const QString kVideoFolder = QStringLiteral("/VideoMsgRec/");
-const QString kLocationTitleSuffix = QStringLiteral("的位置");
-
-QString child(const QDomElement &root, const char *name)
-{
-    return XmlMessageBody::childText(root, QLatin1String(name));
-}
 
 bool isOwn(const MessageData &message)
 {
     return message.fromJid == CommonFun::getMyJid();
-}
-
-// The absolute path of the message file called name in the user's message
-// folder below subfolder; "" when there is no local file for it.
-QString messageFilePath(const QString &subfolder, const QString &name)
-{
-    const UserSettings *settings = CommonFun::getUserSettings();
-    if (!settings || settings->getMsgFileFolder().isEmpty())
-        return QString();
-    const QString path = MessageFileName::localPath(settings->getMsgFileFolder() + subfolder, name);
-    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-}
-
-QString coordinateText(const QString &millionths)
-{
-    const float degrees = millionths.toFloat() / kCoordinateScale;
-    return QString::number(degrees, 'f', kCoordinateDecimals);
-}
-
-// The member name of a room message.
-QString memberName(const MessageData &message)
-{
-    return RoomMemberNames::getMemberDisplayName(message.fromJid, message.senderNickName, message.peerJid);
 }
 
 } // namespace
@@ -85,24 +44,16 @@ void ChatDataMgr::handleKindTipMessage(MessageData &message, bool save)
 
 void ChatDataMgr::handlePersonCardMessage(MessageData &message, const QDomElement &root)
 {
-    const QString photo = child(root, "photoUrl");
-    const int systemPhoto = child(root, "isSystemPhoto").toInt();
-    QString jid = child(root, "jid");
-    const QString name = child(root, "personName");
-    const QString personId = child(root, "personId");
+    const QString photo = XmlKindFields::child(root, "photoUrl");
+    const int systemPhoto = XmlKindFields::child(root, "isSystemPhoto").toInt();
+    QString jid = XmlKindFields::child(root, "jid");
+    const QString name = XmlKindFields::child(root, "personName");
+    const QString personId = XmlKindFields::child(root, "personId");
     if (!jid.contains(QLatin1Char('@')))
         jid = CommonFun::toFullJid(jid);
 
-    if (systemPhoto == kSystemPhoto) {
-        message.cardAvatar =
-            MessageFileName::localPath(QCoreApplication::applicationDirPath() + kSystemAvatarFolder, photo);
-        message.cardSystemAvatar = true;
-    } else {
-        const UserSettings *settings = CommonFun::getUserSettings();
-        message.cardAvatar =
-            settings ? MessageFileName::localPath(settings->getHeadImageFolder(), photo) : QString();
-        message.cardSystemAvatar = false;
-    }
+    message.cardSystemAvatar = systemPhoto == kSystemPhoto;
+    message.cardAvatar = XmlKindFields::cardAvatarPath(photo, message.cardSystemAvatar);
     message.type = DisplayType::kPersonCard;
     message.cardName = name;
     message.cardEc = personId;
@@ -113,43 +64,32 @@ void ChatDataMgr::handlePersonCardMessage(MessageData &message, const QDomElemen
 
 void ChatDataMgr::handleLocationMessage(MessageData &message, const QDomElement &root)
 {
-    const QString latitude = coordinateText(child(root, "latitude"));
-    const QString longitude = coordinateText(child(root, "longitude"));
-    const QString address = child(root, "address");
+    const QString latitude = XmlKindFields::coordinateText(XmlKindFields::child(root, "latitude"));
+    const QString longitude = XmlKindFields::coordinateText(XmlKindFields::child(root, "longitude"));
+    const QString address = XmlKindFields::child(root, "address");
 
     QString name;
     const SelfContactData me = queryMyInfo();
     if (message.fromJid == me.jid)
         name = getSenderDisplayName(me);
     else if (message.chatKind == ChatKind::kRoom)
-        name = memberName(message);
+        name = RoomMemberNames::senderOf(message);
     else
         name = getSenderDisplayName(queryFriendData(message.fromJid));
+    const QString link = MapService::markerLink(latitude, longitude, XmlKindFields::placeTitle(name), address);
+
     message.type = DisplayType::kLocation;
     message.latitude = latitude;
     message.longitude = longitude;
     message.address = address;
-    message.mapUrl = MapService::markerLink(latitude, longitude, name + kLocationTitleSuffix, address);
+    message.mapUrl = link;
     handleKindTipMessage(message, true);
     notifyMsgReceived(message);
 }
 
 void ChatDataMgr::handleShareFileMessage(MessageData &message, const QDomElement &root)
 {
-    message.fileName = child(root, "filename");
-    message.fileSize = child(root, "filesize");
-    message.fileTime = child(root, "timestamp");
-    message.fileId = child(root, "url");
-    const QString tag = root.tagName();
-    if (tag == QLatin1String("sharefile")) {
-        message.type = DisplayType::kShareFile;
-    } else if (tag == QLatin1String("cloudfile")) {
-        message.cloudFileId = child(root, "fileId");
-        message.fileId = message.cloudFileId;
-        message.type = DisplayType::kCloudFile;
-    } else {
-        message.type = DisplayType::kOfflineFile;
-    }
+    XmlKindFields::readFile(message, root);
     handleKindTipMessage(message, false);
     saveReceivedMessage(message);
     notifyMsgReceived(message);
@@ -157,13 +97,7 @@ void ChatDataMgr::handleShareFileMessage(MessageData &message, const QDomElement
 
 void ChatDataMgr::handleAudioFileMessage(MessageData &message, const QDomElement &root)
 {
-    const QString name = child(root, "filename");
-    message.type = DisplayType::kVoice;
-    message.mediaDuration = child(root, "duration");
-    message.mediaId = child(root, "url");
-    message.mediaName = name;
-    message.mediaSize = CommonFun::formatFileSize(child(root, "filesize").toInt());
-    message.localFilePath = messageFilePath(kAudioFolder, name);
+    XmlKindFields::readVoice(message, root);
     handleKindTipMessage(message, true);
     notifyMsgReceived(message);
     CMediaMsgMgr::instance()->downloadMessageMedia(message);
@@ -171,22 +105,9 @@ void ChatDataMgr::handleAudioFileMessage(MessageData &message, const QDomElement
 
 void ChatDataMgr::handleVideoFileMessage(MessageData &message, const QDomElement &root)
 {
-    const QString url = child(root, "url");
-    const QString name = child(root, "filename");
-    const QString pictureName = child(root, "picfilename");
-    const QString rotation = child(root, "rotate");
-    message.type = DisplayType::kVideo;
-    message.mediaDuration = child(root, "duration");
-    message.mediaName = name;
-    message.mediaId = url;
-    message.mediaSize = CommonFun::formatFileSize(child(root, "filesize").toInt());
-    message.mediaRotate = rotation.isEmpty() ? kDefaultRotation : rotation;
-    message.picName = pictureName;
-    message.picId = child(root, "picurl");
+    XmlKindFields::readVideo(message, root);
     if (message.msgId.isEmpty())
-        message.msgId = url;
-    message.localFilePath = messageFilePath(kVideoFolder, name);
-    message.localPicPath = messageFilePath(kVideoFolder, pictureName);
+        message.msgId = message.mediaId;
     handleKindTipMessage(message, true);
     notifyMsgReceived(message);
     CMediaMsgMgr::instance()->downloadMessageMedia(message);
@@ -196,11 +117,11 @@ void ChatDataMgr::handleFileReceiveMessage(MessageData &message, const QDomEleme
 {
     if (isOwn(message))
         return;
-    const QString name = child(root, "filename");
-    const QString time = child(root, "timestamp");
-    const qint64 size = child(root, "size").toLongLong();
-    const QString flag = child(root, "flag");
-    const QString fileId = child(root, "fileid");
+    const QString name = XmlKindFields::child(root, "filename");
+    const QString time = XmlKindFields::child(root, "timestamp");
+    const qint64 size = XmlKindFields::child(root, "size").toLongLong();
+    const QString flag = XmlKindFields::child(root, "flag");
+    const QString fileId = XmlKindFields::child(root, "fileid");
     if (DBMessage::isFileReceiveStatusExist(fileId, flag)
         || (message.isAgentSession && DBAgentMessage::isFileReceiveStatusExist(fileId, flag))) {
         discardMessage(message);
@@ -220,7 +141,7 @@ void ChatDataMgr::handleFileReceiveMessage(MessageData &message, const QDomEleme
         if (sender.isEmpty())
             sender = getSenderDisplayName(queryFriendData(message.fromJid));
     } else {
-        sender = memberName(message);
+        sender = RoomMemberNames::senderOf(message);
     }
     message.sender = sender;
     // The summary is plain text; the body is chat HTML, so the file name

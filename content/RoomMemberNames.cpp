@@ -1,5 +1,7 @@
 #include "content/RoomMemberNames.h"
 
+#include "core/MessageData.h"
+
 namespace {
 RoomMemberNames::Lookup &replacement()
 {
@@ -31,4 +33,9 @@ void RoomMemberNames::setLookup(Lookup lookup)
 void RoomMemberNames::setDefaultLookup(Lookup lookup)
 {
     defaultLookup() = std::move(lookup);
+}
+
+QString RoomMemberNames::senderOf(const MessageData &message)
+{
+    return getMemberDisplayName(message.fromJid, message.senderNickName, message.peerJid);
 }

@@ -11,21 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-// The valid ranges of a list ascending by start, joined.
-QList<SeqRange> normalized(const QList<SeqRange> &regions)
-{
-    QList<SeqRange> valid;
-    for (const SeqRange &range : regions) {
-        if (!range.isInvalid())
-            valid << range;
-    }
-    return mergeSeqRegions(valid, QList<SeqRange>());
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzApp::start(argc, argv);
@@ -57,10 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mergeSeqRegionsByStart(sortedA, sortedB);
 
     mergeSeqRegions(sortedA, sortedB);
-    const QList<SeqRange> normalA = normalized(sortedA);
-    const QList<SeqRange> normalB = normalized(sortedB);
+    // Normal form from any order; brought into it again, it stays as it is.
+    const QList<SeqRange> normalA = normalizeSeqRegions(a);
+    const QList<SeqRange> normalB = normalizeSeqRegions(b);
     const QList<SeqRange> merged = mergeSeqRegions(normalA, normalB);
     if (!isSeqRegionsNormal(normalA) || !isSeqRegionsNormal(normalB) || !isSeqRegionsNormal(merged))
+        abort();
+    if (normalizeSeqRegions(normalA) != normalA || normalizeSeqRegions(sortedB) != normalB)
         abort();
     const QList<SeqRange> rest = subtractSeqRegions(normalB, normalA);
     seqRegionListsDiffer(rest, merged);

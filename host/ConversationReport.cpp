@@ -1,18 +1,22 @@
 #include "host/ConversationReport.h"
 
 #include "bridge/BaseEvent.h"
+#include "common/CommonFun.h"
 #include "content/PeerMarkup.h"
 #include "host/Scenario.h"
 #include "store/DBMessage.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
 
 constexpr int kPushedMessage = 4248;
+constexpr int kHistoryPage = 4530;
+constexpr int kHistoryRows = 4531;
 const QString kConversationView = QStringLiteral("{FE9829B7-5267-D9AA-3917-514F39C709F0}");
 
 // A text on one line in double quotes.
@@ -65,6 +69,10 @@ ConversationReport::ConversationReport(QTextStream &out, const QString &ownJid)
 
 void ConversationReport::eventSent(const BaseEvent &event)
 {
+    if (event.getMsgId() == kHistoryRows) {
+        historyRowsSent(event);
+        return;
+    }
     if (event.getMsgId() != kPushedMessage || event.getReceiverId() != kConversationView)
         return;
     QByteArray payload = event.getPayload();
@@ -80,24 +88,65 @@ void ConversationReport::eventSent(const BaseEvent &event)
 
 void ConversationReport::eventDelivered(const ScenarioEvent &event)
 {
+    if (event.msgId == kHistoryPage) {
+        historyPageDelivered(event);
+        return;
+    }
     if (event.msgId != kPushedMessage || event.fields.isEmpty())
         return;
     const QJsonObject pushed = event.fields.first().toObject().value(QStringLiteral("MessageData")).toObject();
-    const QString msgId = pushed.value(QStringLiteral("msgId")).toString();
-    const QString peerJid = pushed.value(QStringLiteral("peerJid")).toString();
+    printStoredRow(pushed.value(QStringLiteral("msgId")).toString(), pushed.value(QStringLiteral("peerJid")).toString());
+}
+
+void ConversationReport::printStoredRow(const QString &msgId, const QString &peerJid)
+{
     if (msgId.isEmpty())
         return;
     const QVector<DBMessageSave> rows = DBMessage::getSessionMessages(m_ownJid, peerJid);
+    int stored = 0;
+    for (const DBMessageSave &row : rows)
+        stored += row.messageid == msgId ? 1 : 0;
     for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
         if (row->messageid != msgId)
             continue;
         m_out << "     row  msgId=" << msgId << " flag=" << row->message_flag << " type=" << row->message_type
               << " senderJid=" << row->senderJid << " sequenceId=" << row->sequenceId
               << " pictures=" << quoted(row->textExtension1) << " true_content=" << quoted(row->true_content)
-              << " content=" << quoted(row->content) << '\n';
+              << " content=" << quoted(row->content) << (stored > 1 ? QStringLiteral(" copies=%1").arg(stored) : QString())
+              << '\n';
         return;
     }
     m_out << "     row  msgId=" << msgId << " not stored\n";
+}
+
+void ConversationReport::historyRowsSent(const BaseEvent &event)
+{
+    QByteArray payload = event.getPayload();
+    QDataStream in(&payload, QIODevice::ReadOnly);
+    bool ok = false;
+    QString sessionId;
+    QString requester;
+    qint64 address = 0;
+    in >> ok >> sessionId >> requester >> address;
+    const auto *rows = BaseEvent::fromAddress<const QList<DBMessageSave>>(address);
+    if (!rows)
+        return;
+    for (const DBMessageSave &row : *rows)
+        m_out << "     history msgId=" << row.messageid << " sequenceId=" << row.sequenceId
+              << " type=" << row.message_type << " sender=" << quoted(row.sender) << " readed=" << row.readed
+              << " content=" << quoted(row.content) << '\n';
+}
+
+void ConversationReport::historyPageDelivered(const ScenarioEvent &event)
+{
+    // bool, session id, requester, the page.
+    if (event.fields.size() < 4)
+        return;
+    const QString sessionId = event.fields.at(1).toObject().value(QStringLiteral("QString")).toString();
+    const QString peerJid = CommonFun::getPeerJid(sessionId);
+    const QJsonArray page = event.fields.at(3).toObject().value(QStringLiteral("ServerMessageList")).toArray();
+    for (const QJsonValue &item : page)
+        printStoredRow(item.toObject().value(QStringLiteral("mid")).toString(), peerJid);
 }
 
 bool ConversationReport::writePage(const QString &path, const QString &account) const

@@ -12,8 +12,9 @@ struct ScenarioEvent;
 
 // What the demo host shows of a conversation: for every pushed message the
 // summary it was handed on with and its stored row read back through the
-// store, and at the end a page with the handed-on HTML of the conversation
-// that a browser opens.
+// store, for a roamed history page the rows handed back to the view and
+// those stored, and at the end a page with the handed-on HTML of the
+// conversation that a browser opens.
 class ConversationReport
 {
 public:
@@ -30,6 +31,12 @@ public:
     int shownCount() const { return m_shown.size(); }
 
 private:
+    // The stored row of a message id in the conversation with peerJid, or
+    // "not stored"; more than one copy is counted.
+    void printStoredRow(const QString &msgId, const QString &peerJid);
+    void historyRowsSent(const BaseEvent &event);
+    void historyPageDelivered(const ScenarioEvent &event);
+
     QTextStream &m_out;
     QString m_ownJid;
     QList<MessageData> m_shown;

@@ -4,10 +4,13 @@
 #include "store/DBManager.h"
 
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 namespace {
 
 constexpr int kLogLevelError = 5;
+
+const QString kBeginImmediate = QStringLiteral("BEGIN IMMEDIATE");
 
 // SQLite primary result codes (the low byte of an extended code).
 constexpr int kSqliteConstraint = 19;
@@ -171,8 +174,11 @@ bool DBAccess::beginBatch()
 {
     if (!m_database.isOpen())
         return false;
-    if (m_database.driver()->hasFeature(QSqlDriver::Transactions))
-        m_inTransaction = m_database.transaction();
+    if (m_database.driver()->hasFeature(QSqlDriver::Transactions)) {
+        // The driver's commit and rollback end it as any other transaction.
+        QSqlQuery begin(m_database);
+        m_inTransaction = begin.exec(kBeginImmediate);
+    }
     return true;
 }
 

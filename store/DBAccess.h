@@ -53,7 +53,10 @@
 //   A message without a key passes no key value.
 //
 // Batches
-//   beginBatch() opens a transaction when the driver supports them; run the
+//   beginBatch() opens a transaction when the driver supports them, taking
+//   the file's write lock at once (BEGIN IMMEDIATE: waiting for it is safe,
+//   whereas a transaction that read first and then finds another
+//   connection writing fails at once with "database is locked"); run the
 //   items with execItem(), which tells a refused item (constraint violation:
 //   the caller's rule for such an item applies, the batch goes on) from a failure that
 //   must stop the batch (disk full, I/O error, busy, ...: call abortBatch(),

@@ -14,7 +14,12 @@ class DBMessage : public MessageStoreOperations<DBMessage>
 {
 public:
     DBMessage() = default;
-    static MessageTable table() { return MessageTable::local(); }
+    // Waits first for the rows still with the message-save worker.
+    static MessageTable table()
+    {
+        ThreadManager::waitForHandedOver();
+        return MessageTable::local();
+    }
 
     using MessageStoreOperations<DBMessage>::saveMessage;
     // The intake's already-stored test: a copy in the table, or handed over
@@ -25,7 +30,7 @@ public:
         if (messageId.isEmpty())
             return false;
         return ThreadManager::isHandedOver(key, messageId, messageFlag, readOrDeletedOnly)
-            || table().getReadedMessageTime(key, messageId, messageFlag, readOrDeletedOnly);
+            || MessageTable::local().getReadedMessageTime(key, messageId, messageFlag, readOrDeletedOnly);
     }
     static bool saveMessage(const QString &/*strMyJid*/, const MessageDAO &messageData)
     {

@@ -71,16 +71,41 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
                                    sqlite3_column_bytes(statement, column)));
     default: {
+        const void *text = sqlite3_column_text16(statement, column);
+        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / 2));
+    }
+    }
+}
+
+// The column as the text that QtSql's value of it converts to (null for NULL).
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(statement, column));
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_TEXT: {
         // Most columns (ids, jids, times, flags) are ASCII: taken as they
         // are; any other text as the UTF-16 that SQLite converts it to.
         const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         const int bytes = sqlite3_column_bytes(statement, column);
         if (isAscii(utf8, bytes))
-            return QVariant(QString::fromLatin1(utf8, bytes));
+            return QString::fromLatin1(utf8, bytes);
         const void *text = sqlite3_column_text16(statement, column);
-        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / 2));
+        return QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / 2);
     }
+    default:
+        return columnValue(statement, column).toString();
     }
+}
+
+// The column as the number that QtSql's value of it converts to.
+int columnNumber(sqlite3_stmt *statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_INTEGER)
+        return int(sqlite3_column_int64(statement, column));
+    return columnValue(statement, column).toInt();
 }
 
 } // namespace
@@ -112,13 +137,20 @@ bool MessageRowReader::read(const QSqlDatabase &database, const QString &sql, co
             keyPosition = c;
     }
     const QVector<int> positions = messageColumnPositions(record);
-    QVector<QVariant> values(positions.size());
+    const QVector<bool> &isNumber = messageNumberColumns();
+    QVector<QString> texts(positions.size());
+    QVector<int> numbers(positions.size());
     QVector<DBMessageSave> read;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
-        for (int i = 0; i < positions.size(); ++i)
-            values[i] = positions.at(i) < 0 ? QVariant() : columnValue(prepared, positions.at(i));
-        read.append(messageSaveFromColumnValues(values));
+        for (int i = 0; i < positions.size(); ++i) {
+            const int position = positions.at(i);
+            if (isNumber.at(i))
+                numbers[i] = position < 0 ? 0 : columnNumber(prepared, position);
+            else
+                texts[i] = position < 0 ? QString() : columnText(prepared, position);
+        }
+        read.append(messageSaveFromColumnTexts(texts, numbers));
         if (keyPosition >= 0 && lastKey)
             *lastKey = sqlite3_column_int64(prepared, keyPosition);
     }

@@ -75,26 +75,38 @@ QString rowValueText(const MessageDAO &row, const Column &column)
 
 constexpr int kColumnCount = int(std::size(kColumns));
 
-// Reads a row through a getter of the value of kColumns[i].
-template <typename ValueAt>
-DBMessageSave messageSaveFromColumns(ValueAt valueAt)
+// Reads a row through getters of kColumns[i]: its text (null for NULL) and
+// its number.
+template <typename TextAt, typename NumberAt>
+DBMessageSave messageSaveFromColumns(TextAt textAt, NumberAt numberAt)
 {
     DBMessageSave record;
     StoredTypedColumns typed;
     for (int i = 0; i < kColumnCount; ++i) {
         const Column &column = kColumns[i];
-        const QVariant value = valueAt(i);
         if (column.recordText)
-            record.*column.recordText = value.isNull() ? QString() : value.toString();
+            record.*column.recordText = textAt(i);
         else if (column.recordNumber)
-            record.*column.recordNumber = value.toInt();
+            record.*column.recordNumber = numberAt(i);
         else
-            typed.*column.typedText = value.toString();
+            typed.*column.typedText = textAt(i);
     }
     StoredColumnMap::applyRead(record, typed);
     if (record.ztime.isEmpty())
         record.ztime = StoredColumnMap::ztimeFromTime(record.time);
     return record;
+}
+
+// The same through a getter of the value of kColumns[i].
+template <typename ValueAt>
+DBMessageSave messageSaveFromColumns(ValueAt valueAt)
+{
+    return messageSaveFromColumns(
+        [&](int i) {
+            const QVariant value = valueAt(i);
+            return value.isNull() ? QString() : value.toString();
+        },
+        [&](int i) { return valueAt(i).toInt(); });
 }
 
 } // namespace
@@ -160,9 +172,21 @@ DBMessageSave messageSaveFromPositions(const QVector<int> &positions, const std:
     });
 }
 
-DBMessageSave messageSaveFromColumnValues(const QVector<QVariant> &values)
+const QVector<bool> &messageNumberColumns()
 {
-    return messageSaveFromColumns([&values](int i) { return values.value(i); });
+    static const QVector<bool> numbers = [] {
+        QVector<bool> list;
+        for (const Column &column : kColumns)
+            list.append(column.recordNumber != nullptr);
+        return list;
+    }();
+    return numbers;
+}
+
+DBMessageSave messageSaveFromColumnTexts(const QVector<QString> &texts, const QVector<int> &numbers)
+{
+    return messageSaveFromColumns([&texts](int i) { return texts.value(i); },
+                                  [&numbers](int i) { return numbers.value(i); });
 }
 
 MessageDAO messageRowFromMessage(const DBMessageSave &record, ExtensionRule rule)

@@ -52,9 +52,12 @@ DBMessageSave messageSaveFromRecord(const QSqlRecord &record);
 // each row's values are then taken by those positions.
 QVector<int> messageColumnPositions(const QSqlRecord &record);
 DBMessageSave messageSaveFromPositions(const QVector<int> &positions, const std::function<QVariant(int)> &valueAt);
-// The same from the row's values already in the order of the 23 columns
-// (messageInsertColumns); a missing column is an invalid QVariant.
-DBMessageSave messageSaveFromColumnValues(const QVector<QVariant> &values);
+// The same from the row's texts (null for NULL) and numbers already in the
+// order of the 23 columns (messageInsertColumns); for the text columns only
+// texts counts, for message_type and readed only numbers.
+DBMessageSave messageSaveFromColumnTexts(const QVector<QString> &texts, const QVector<int> &numbers);
+// Which of the 23 columns, in that order, are read as numbers.
+const QVector<bool> &messageNumberColumns();
 
 // The record as one flat row by the given rule; videoRotate is the file id
 // for types 1, 14 and 17 and the video rotation for every other type.

@@ -118,6 +118,10 @@ public:
     {
         return Store::table().getSequenceIdsInRange(key, firstSeq, lastSeq);
     }
+    static QMap<qint64, int> getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq)
+    {
+        return Store::table().getReadStatesInRange(key, firstSeq, lastSeq);
+    }
     static void deleteMessageBySequence(const QString &key, const QString &seq)
     {
         Store::table().deleteMessageBySequence(key, seq);

@@ -114,6 +114,9 @@ public:
     QVector<DBMessageSave> getMessagesByJid(const QString &jid, int offset, bool all) const;
     qint64 getMessageCountByJid(const QString &jid) const;
     QStringList getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    // The read state (ReadState) of each stored sequence number within the
+    // range, in one query; numbers without a row are absent.
+    QMap<qint64, int> getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
     // Ascending by sequence number, delete marks included.
     QVector<DBMessageSave> getMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
     // The numbers within the range, ascending, whose stored row is

@@ -102,6 +102,22 @@ QStringList MessageTable::getSequenceIdsInRange(const QString &key, qint64 first
     return seqs;
 }
 
+QMap<qint64, int> MessageTable::getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const
+{
+    QMap<qint64, int> states;
+    DBAccess db(m_database);
+    if (!db.exec(sql("SELECT sequenceId, readed FROM %1 WHERE unique_jid = ? AND sequenceId >= ? AND sequenceId <= ?"),
+                 {key, firstSeq, lastSeq}))
+        return states;
+    while (db.next()) {
+        // A conversation may hold a number twice; the strongest state counts.
+        const qint64 seq = db.int64(QStringLiteral("sequenceId"));
+        const int state = readStateCode({db.value(QStringLiteral("readed"))});
+        states.insert(seq, qMax(states.value(seq, NotStored), state));
+    }
+    return states;
+}
+
 QVector<DBMessageSave> MessageTable::getMessagesBySequenceRange(const QString &key, qint64 firstSeq,
                                                                 qint64 lastSeq) const
 {

@@ -35,6 +35,15 @@ struct StopWorkerAtUnload
 };
 StopWorkerAtUnload stopWorkerAtUnload;
 
+// Runs as the application object is destroyed (also without an event loop
+// that emitted aboutToQuit): the worker ends while the application's
+// event machinery still works.
+void stopWorkerWithApplication()
+{
+    if (ThreadManager *manager = g_manager.load())
+        manager->stop();
+}
+
 } // namespace
 
 ThreadManager *ThreadManager::instance()
@@ -120,6 +129,11 @@ ThreadObject *ThreadManager::handOver(const QString &databasePath)
 
 void ThreadManager::startThread()
 {
+    static bool stopsWithApplication = false;
+    if (!stopsWithApplication && QCoreApplication::instance()) {
+        qAddPostRoutine(stopWorkerWithApplication);
+        stopsWithApplication = true;
+    }
     m_workerContext = new QObject;
     m_workerContext->moveToThread(m_thread);
     // Both run on the worker thread as it ends.
@@ -204,6 +218,21 @@ bool ThreadManager::isHandedOver(const QString &key, const QString &messageId, c
     if (!readOrDeletedOnly)
         return true;
     return it->contains(MessageTable::kReadedRead) || it->contains(MessageTable::kReadedDeleteMark);
+}
+
+void ThreadManager::waitForHandedOver()
+{
+    ThreadManager *manager = g_manager.load();
+    if (!manager || QThread::currentThread() != manager->thread() || !manager->m_thread->isRunning())
+        return;
+    {
+        QMutexLocker lock(&manager->m_mutex);
+        if (manager->m_handedOver.isEmpty())
+            return;
+    }
+    // Queued behind the hand-overs waiting now.
+    QMetaObject::invokeMethod(
+        manager->m_workerContext, [manager] { manager->flushOnWorkerThread(); }, Qt::BlockingQueuedConnection);
 }
 
 void ThreadManager::forgetHandedOver(const DBMessageSave &record)

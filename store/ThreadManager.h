@@ -76,6 +76,12 @@ public:
     // only one whose readed is 1 or 3). Any thread; false when no manager exists.
     static bool isHandedOver(const QString &key, const QString &messageId, const QString &messageFlag,
                              bool readOrDeletedOnly);
+    // Returns once every record handed over before is committed, so that a
+    // read or write on the event thread's connection that follows sees the
+    // rows (an update or delete would otherwise miss a row still queued).
+    // At once when nothing waits; nothing on another thread than the
+    // manager's.
+    static void waitForHandedOver();
 
     // Worker thread only: adds one record for the file at path to the group
     // being gathered; the group is stored once the records queued up behind

@@ -637,10 +637,14 @@ void TestMonitorUpload::sharedSignsStayAsSent()
     QVERIFY(entries.at(0).strBody != entries.at(1).strBody);
 
     // Read again after a restart, both are kept apart, sent again and
-    // removed one by one.
-    m_logger = newLogger();
-    m_server->setReply(kDataPath, TestHttpReply::ok());
+    // removed one by one. Another upload of the old logger that succeeded
+    // may have started a re-send: it ends with the logger, and whatever of
+    // it reached the server is read before the requests are cleared.
+    m_logger.reset();
+    QVERIFY(m_server->roundTrip(kWaitMs));
     m_server->clearRequests();
+    m_server->setReply(kDataPath, TestHttpReply::ok());
+    m_logger = newLogger();
     m_logger->uploadSampling();
     QTRY_COMPARE_WITH_TIMEOUT(entryCount(failedFilePath()), 0, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_logger->failedUploads().isEmpty(), kWaitMs);

@@ -236,9 +236,14 @@ private slots:
     void roomsNotKnownAreAsked();
     void agentSessions_data();
     void agentSessions();
+    void agentNotices_data();
+    void agentNotices();
+    void serviceAccountContact();
     void secondSyncChangesNothing();
     void badItemLeavesOthers();
     void unreadableRegionsReportNothing();
+    void regionSelfCheck_data();
+    void regionSelfCheck();
 
 private:
     void sync(const QList<MySessionData> &items);
@@ -657,6 +662,69 @@ void TestLatestContact::agentSessions()
              1);
 }
 
+void TestLatestContact::agentNotices_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("noticeType");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("joined") << "201" << 0 << false << true << false;
+    QTest::newRow("transferred by the user") << "202" << 1 << true << false << true;
+    QTest::newRow("transferred to the user") << "202" << 1 << false << true << false;
+    QTest::newRow("closed") << "203" << 2 << false << false << true;
+    QTest::newRow("timeout tip") << "204" << 3 << false << false << false;
+}
+
+void TestLatestContact::agentNotices()
+{
+    QFETCH(QString, type);
+    QFETCH(int, noticeType);
+    QFETCH(bool, own);
+    QFETCH(bool, starts);
+    QFETCH(bool, ends);
+    markLoaded();
+    m_store->context().loginUser()->setLoginFlagA(true);
+    MySessionData item = sessionItem(QStringLiteral("KFCNL01_cust1"), 5, QStringLiteral("1-5"));
+    item.lastMessage.tp = type;
+    item.lastMessage.ctr = own ? QStringLiteral("alice") : QStringLiteral("cust1");
+    item.lastMessage.csNotice.noticeType = noticeType;
+    sync({item});
+
+    QCOMPARE(m_agentContacts.size(), 1);
+    QCOMPARE(m_agentContacts.first().size(), 1);
+    const AgentLatestFriendData row = m_agentContacts.first().first();
+    QVERIFY(!row.msgTime.isEmpty());
+    QCOMPARE(row.startTime, starts ? row.msgTime : QString());
+    QCOMPARE(row.endTime, ends ? row.msgTime : QString());
+    QCOMPARE(TestStore::scalar(DBManager::agentDatabase(), QStringLiteral("SELECT COUNT(*) FROM uncloseSession "
+                                                                          "WHERE sessionId = 'KFCNL01_cust1'"))
+                 .toInt(),
+             ends ? 0 : 1);
+}
+
+void TestLatestContact::serviceAccountContact()
+{
+    markLoaded();
+    MySessionData item = sessionItem(QStringLiteral("alice_svc1"), 3, QStringLiteral("1-3"));
+    item.lastMessage.tp = QStringLiteral("3");
+    item.lastMessage.ctrNn = QStringLiteral("News");
+    item.lastMessage.serviceBusiness.srvCode = QStringLiteral("sc-news");
+    sync({item});
+    QCOMPARE(m_contacts.size(), 1);
+    QCOMPARE(m_contacts.first().size(), 1);
+    const LatestFriendData row = m_contacts.first().first();
+    QCOMPARE(row.jid, QStringLiteral("svc1@im.example.invalid"));
+    QCOMPARE(row.displayname, QStringLiteral("News"));
+    QVERIFY(row.issystemnotice);
+    QCOMPARE(row.appkey, QStringLiteral("sc-news"));
+    QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("SELECT displayname || '|' || issystemnotice "
+                                                                          "|| '|' || appkey FROM latestfriendnew"))
+                 .toString(),
+             QStringLiteral("News|1|sc-news"));
+}
+
 void TestLatestContact::secondSyncChangesNothing()
 {
     markLoaded();
@@ -736,6 +804,33 @@ void TestLatestContact::unreadableRegionsReportNothing()
     QCOMPARE(seqRegionsToString(stored.recall), QStringLiteral("4"));
     QCOMPARE(storedSeqs(kBobKey), QStringLiteral("1-9"));
     QCOMPARE(latestContent(kBob), QStringLiteral("last words 9"));
+}
+
+void TestLatestContact::regionSelfCheck_data()
+{
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("merge 1") << "merge=1-5,7-30,50-100,difference=10,21-30,50-100";
+    QTest::newRow("merge 2") << "merge=1-102,104-106,110-120,difference=2,101-102,104-106";
+    QTest::newRow("merge 3") << "merge=1-2,4-6,8-15,difference=11,14-15";
+    QTest::newRow("merge 4") << "merge=1,4-17,19-21,23-26,difference=7,11,14,26";
+    QTest::newRow("blanks") << "merge=2013-2017,2519-2520,2522,2524,2526-2529,3290-3294,3298-3310,difference=3309-3310";
+    QTest::newRow("merge 6") << "merge=1-444,595-600,603-632,638-777,difference=777";
+    QTest::newRow("fold") << "fold=797,806-808";
+    QTest::newRow("after 594") << "after=594:595-600,603-632,638-776";
+    QTest::newRow("after 4681") << "after=4681:4682-4701";
+    QTest::newRow("after 56") << "after=56:\n";
+    QTest::newRow("after 24") << "after=24:25-26";
+    QTest::newRow("3 in 3,7") << "contains=3:1";
+    QTest::newRow("16 in 3-8,10-25") << "contains=16:1";
+    QTest::newRow("10 not in 3-8,12-25") << "contains=10:0";
+}
+
+void TestLatestContact::regionSelfCheck()
+{
+    QFETCH(QString, line);
+    m_chat->testSeqRegions();
+    QVERIFY2(m_store->log().contains(QStringLiteral("ChatDataMgr::testSeqRegions(),") + line), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestLatestContact)

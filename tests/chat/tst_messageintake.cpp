@@ -11,6 +11,7 @@
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
+#include "tests/support/SaveWorker.h"
 #include "tests/support/TestStore.h"
 #include "transfer/CMediaMsgMgr.h"
 
@@ -55,6 +56,15 @@ public:
     // Messages routed, in order, and how deep the intake was nested then.
     QStringList routed;
 
+    // The intake, then (outermost calls only) the save worker's commits and
+    // the hand-overs held back for them.
+    void receiveMessage(const QList<MessageData> &messages) override
+    {
+        ++m_depth;
+        ChatDataMgr::receiveMessage(messages);
+        if (--m_depth == 0)
+            SaveWorker::settle();
+    }
     void MucExtensionMsgHandle(MessageData &) override { g_calls << "MucExtensionMsgHandle"; }
     void handleServiceMessage(MessageData &) override { g_calls << "handleServiceMessage"; }
     void handleServiceLinkMessage(MessageData &) override { g_calls << "handleServiceLinkMessage"; }
@@ -90,6 +100,9 @@ public:
     int &pendingCount() { return pendingRequestCount; }
     bool &lastSessionReceived() { return m_bLastSessionReceived; }
     bool &playSound() { return m_bPlayNewMessageSound; }
+
+private:
+    int m_depth = 0;
 };
 
 class RoomProbe : public MUParlix
@@ -356,7 +369,7 @@ void TestMessageIntake::routing_data()
     QTest::newRow("voice of type 53") << pushed("m", 2, 53, 14) << media << 0 << 0 << QStringList{kB488};
     QTest::newRow("vote") << pushed("m", 2, 42, 33) << json << 1 << 0 << QStringList{kFE98};
     QTest::newRow("unsupported kind") << pushed("m", 2, 43, 77) << json << 1 << 0 << QStringList{kFE98};
-    QTest::newRow("room text") << pushed("m", 3, 0, 2) << QStringList{"handleJsonMessage", "deliverRoomMessage:m", "autoReplyMessage"}
+    QTest::newRow("room text") << pushed("m", 3, 0, 2) << QStringList{"handleJsonMessage", "autoReplyMessage", "deliverRoomMessage:m"}
                                << 1 << 0 << none;
     QTest::newRow("system message") << pushed("m", 4, 0, 2) << jsonReply << 1 << 0 << QStringList{kFE98};
     QTest::newRow("agent text") << agent(pushed("m", 2, 0, 2)) << jsonReply << 0 << 1 << QStringList{k8F0D};
@@ -747,6 +760,7 @@ void TestMessageIntake::foldedServiceAlert()
     message.serviceAlertFolded = true;
     m_chat->saveReceivedMessage(message);
     m_chat->saveReceivedMessage(message);
+    SaveWorker::settle();
     m_store->context().data()->setUserSettings(nullptr);
     QSettings ini(settings.userConfigPath, QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("/InFoldServer/alert")).toBool(), true);
@@ -755,6 +769,7 @@ void TestMessageIntake::foldedServiceAlert()
     // Without a settings file the row is still stored.
     message.msgId = QStringLiteral("svc2");
     m_chat->saveReceivedMessage(message);
+    SaveWorker::settle();
     QCOMPARE(localRows("svc2"), 1);
 }
 
@@ -783,6 +798,7 @@ void TestMessageIntake::pushedThroughEndpoint()
         QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event);
         delete event;
     }
+    SaveWorker::settle();
     QCOMPARE(receiversOf(4248), (QStringList{kFE98, kFE98}));
     QCOMPARE(m_handedOn.size(), 2);
     QCOMPARE(m_handedOn.first().msgId, QStringLiteral("m-4248"));

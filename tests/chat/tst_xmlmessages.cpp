@@ -21,6 +21,7 @@
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
+#include "tests/support/SaveWorker.h"
 #include "tests/support/TestStore.h"
 #include "transfer/CMediaMsgMgr.h"
 
@@ -340,9 +341,12 @@ void XmlMessagesTest::cleanup()
 
 void XmlMessagesTest::settle()
 {
-    // Events posted while one is handled are delivered by the next round.
-    for (int round = 0; round < 3; ++round)
+    // Events posted while one is handled are delivered by the next round;
+    // hand-overs go out once the save worker has committed their rows.
+    for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents();
+        SaveWorker::settle();
+    }
 }
 
 void XmlMessagesTest::push(const MessageData &message)

@@ -21,6 +21,7 @@ private slots:
     void unsafeAccountFails();
     void conversationShown();
     void conversationSynchronises();
+    void historyPageShown();
     void testBedAbilities();
     void missingUrlsFileFails();
 };
@@ -30,6 +31,22 @@ namespace {
 QStringList sample()
 {
     return {QStringLiteral("--scenario"), QStringLiteral(PARLIX_SOURCE_DIR "/host/scenarios/sample.json")};
+}
+} // namespace
+
+namespace {
+// Plays the default conversation into the data folder; false (with the
+// host's errors shown) when the host fails.
+bool playConversation(const QString &data, QString *out)
+{
+    QProcess host;
+    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
+    if (!host.waitForFinished(60000) || host.exitCode() != 0) {
+        qWarning("%s", host.readAllStandardError().constData());
+        return false;
+    }
+    *out = QString::fromUtf8(host.readAllStandardOutput());
+    return true;
 }
 } // namespace
 
@@ -86,11 +103,8 @@ void TestDemoHost::conversationTransfersFiles()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    QVERIFY(host.waitForFinished(60000));
-    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QString out;
+    QVERIFY(playConversation(data, &out));
     const QString fe98 = QStringLiteral("out  msgId=%1 to={FE9829B7-5267-D9AA-3917-514F39C709F0} ");
     QVERIFY2(out.contains(QStringLiteral("fileserver url=http://127.0.0.1:")), qPrintable(out));
     // Each step after the one before it; the two transfers run side by side.
@@ -223,11 +237,8 @@ void TestDemoHost::conversationShown()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    QVERIFY(host.waitForFinished(60000));
-    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QString out;
+    QVERIFY(playConversation(data, &out));
 
     const QStringList shown = {
         "shown msgId=c-text summary=\"Hello Demo! The plan is at https://www.example.invalid/plan <b>typed tags</b> stay text\"",
@@ -279,11 +290,8 @@ void TestDemoHost::conversationSynchronises()
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.start(QStringLiteral(PARLIX_DEMO_HOST), {QStringLiteral("--data"), data});
-    QVERIFY(host.waitForFinished(60000));
-    QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QString out;
+    QVERIFY(playConversation(data, &out));
     const QStringList lines = {
         R"(out  msgId=4599 to={FE9829B7-5267-D9AA-3917-514F39C709F0} posted payload=[LatestList[3]["bob@im.example.invalid","carol@im.example.invalid","roomops@c.im.example.invalid"]])",
         R"(out  msgId=4611 to={5EE3221F-AC38-4b54-9DDF-83773A91981B} sent payload=[["roomops"]])",
@@ -377,6 +385,38 @@ void TestDemoHost::missingUrlsFileFails()
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 1);
     QVERIFY(QString::fromUtf8(host.readAllStandardError()).contains(QStringLiteral("urls: no file")));
+}
+
+// The main command also plays a roamed history page: the rows handed back
+// to the view, each stored once, the screen notice only noted as deleted.
+void TestDemoHost::historyPageShown()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QString out;
+    QVERIFY(playConversation(data, &out));
+
+    const QStringList lines = {
+        "in   msgId=4530 posted",
+        "out  msgId=4531 to={FE9829B7-5267-D9AA-3917-514F39C709F0} sent payload=[true, \"bob_demo\", \"HistoryView\", RowList[4]",
+        "history msgId=h-11 sequenceId=11 type=0 sender=\"Bob\" readed=0 content=\"<p><span>Did you see the roadmap?</span></p>\\n\"",
+        "history msgId=h-12 sequenceId=12 type=0",
+        "history msgId=h-13 sequenceId=13 type=2",
+        "history msgId=c-text sequenceId=21 type=0",
+        "row  msgId=h-11 flag=F type=0 senderJid=bob@im.example.invalid sequenceId=11",
+        "row  msgId=h-13 flag=F type=2",
+        "row  msgId=h-14 not stored",
+        "row  msgId=c-text flag=F type=0",
+    };
+    int at = 0;
+    for (const QString &line : lines) {
+        const int next = out.indexOf(line, at);
+        QVERIFY2(next >= at, qPrintable(line + QStringLiteral("\n---\n") + out));
+        at = next;
+    }
+    // The own mobile text is escaped; the pushed message roamed again stays one row.
+    QVERIFY(out.contains(QStringLiteral("Yes: &lt;looks&gt; good &amp; ready")));
+    QVERIFY(!out.contains(QStringLiteral("copies=")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoHost)

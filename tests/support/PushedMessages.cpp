@@ -2,6 +2,7 @@
 
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
+#include "tests/support/SaveWorker.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -27,6 +28,7 @@ void PushedMessages::send(const MessageData &message)
     BaseEvent *event = pushEvent(message, false);
     QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event);
     delete event;
+    SaveWorker::settle();
 }
 
 void PushedMessages::post(const MessageData &message)

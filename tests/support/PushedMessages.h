@@ -19,7 +19,8 @@ public:
     PushedMessages() = delete;
 
     // Event 4248 with a heap copy of message, sent to the endpoint (handled
-    // before this returns) or posted to it.
+    // before this returns, its row committed and its hand-over gone out) or
+    // posted to it.
     static void send(const MessageData &message);
     static void post(const MessageData &message);
     // Answers a query with one bool.

@@ -2,6 +2,7 @@
 
 #include "tests/support/EndpointEvents.h"
 #include "tests/support/PushedMessages.h"
+#include "tests/support/SaveWorker.h"
 #include "chat/ChatDataMgr.h"
 #include "common/CommonFun.h"
 #include "core/FriendData.h"
@@ -61,6 +62,9 @@ QString RoomTestSetup::ownJid() const
 
 void RoomTestSetup::settle()
 {
+    QCoreApplication::sendPostedEvents();
+    // Then the hand-overs held back for the rows stored meanwhile, and what they posted.
+    SaveWorker::settle();
     QCoreApplication::sendPostedEvents();
 }
 

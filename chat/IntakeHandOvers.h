@@ -1,0 +1,80 @@
+#ifndef PARLIX_CHAT_INTAKEHANDOVERS_H
+#define PARLIX_CHAT_INTAKEHANDOVERS_H
+
+#include "core/DBMessageSave.h"
+#include "core/MessageData.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// The hand-overs of received messages to the receiving plug-ins, held back
+// while their rows are being stored by the message-save worker.
+//
+// A row handed to the worker is committed in the worker's next group; the
+// message's hand-over goes out once the worker reports that commit, so a
+// receiver that reads the conversation finds the row. The hand-overs of one
+// conversation go out in the order they were made: one that waits for its
+// commit holds up the later ones of its conversation (also those whose rows
+// needed no storing), never those of other conversations.
+//
+// Lives on the event thread and is used there only.
+class IntakeHandOvers : public QObject
+{
+    Q_OBJECT
+public:
+    using Send = std::function<void(const MessageData &)>;
+
+    explicit IntakeHandOvers(Send send, QObject *parent = nullptr);
+    ~IntakeHandOvers() override;
+
+    // Hands the row to the message-save worker. False when the worker
+    // cannot take it now (no application event loop, the application
+    // quitting, no open local database, not the event thread): the caller
+    // stores it itself then.
+    bool storeLater(const QString &myJid, const DBMessageSave &row);
+
+    // Sends the message's hand-over now, or queues it behind the commit of
+    // its row (conversation, message id and flag as stored) and behind its
+    // conversation's earlier hand-overs.
+    void handOver(const QString &conversation, const QString &messageId, const QString &flag,
+                  const MessageData &message);
+
+    // Runs action now when nothing of the conversation waits, else right
+    // after the hand-overs waiting now (for events that follow a hand-over).
+    void after(const QString &conversation, std::function<void()> action);
+
+    // Hand-overs and actions waiting, of every conversation.
+    int waiting() const;
+
+private:
+    struct Waiting
+    {
+        std::function<void()> run;
+        quint64 ticket; // the commit it waits for; 0: only for the earlier ones
+    };
+    struct InFlight
+    {
+        quint64 ticket;
+        QString identity;
+    };
+
+    static QString identityOf(const QString &conversation, const QString &messageId, const QString &flag);
+    void onStored(const DBMessageSave &record);
+    void commit(quint64 ticket, const QString &conversation);
+    // Sends the conversation's hand-overs from its head that wait for no commit.
+    void release(const QString &conversation);
+    void enqueue(const QString &conversation, quint64 ticket, std::function<void()> run);
+
+    Send m_send;
+    bool m_connected = false;
+    quint64 m_lastTicket = 0;
+    QList<InFlight> m_inFlight;                // rows with the worker, in hand-over order
+    QHash<QString, quint64> m_latest;          // row identity -> its newest ticket in flight
+    QHash<QString, QList<Waiting>> m_waiting;  // conversation -> hand-overs in order
+};
+
+#endif
