@@ -151,31 +151,37 @@ double deliverPage(const QList<ServerMessageData> &page)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The plain loop: the rows of the page, bound as UTF-8 texts and integers,
-// inserted with one prepared statement in one transaction.
-double plainLoopMs(const QString &path, const std::vector<QVariantList> &rows)
+// The plain loop: each run's rows, bound as UTF-8 texts and integers,
+// inserted with one prepared statement in one transaction per run, on one
+// connection with the store's pragma.
+std::vector<double> plainLoopMs(const QString &path, const std::vector<QVariantList> &rows, int runs)
 {
+    std::vector<double> times;
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        return -1;
+        return times;
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     const QByteArray sql = messageInsertSql(QStringLiteral("msgrecord")).toUtf8();
-    const std::vector<std::vector<std::string>> texts = BenchStore::rowTexts(rows);
-    QElapsedTimer clock;
-    clock.start();
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        BenchStore::bindRow(insert, rows[r], texts[r]);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::fprintf(stderr, "plain insert failed: %s\n", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
+    const std::vector<std::vector<std::string>> texts = BenchStore::rowTexts(rows);
+    const size_t perRun = rows.size() / size_t(runs);
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t r = size_t(run) * perRun; r < size_t(run + 1) * perRun; ++r) {
+            BenchStore::bindRow(insert, rows[r], texts[r]);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                std::fprintf(stderr, "plain insert failed: %s\n", sqlite3_errmsg(db));
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
     sqlite3_finalize(insert);
     sqlite3_close(db);
-    return ms;
+    return times;
 }
 
 double median(std::vector<double> values)
@@ -248,16 +254,11 @@ int main(int argc, char **argv)
     CMediaMsgMgr::setInstance(nullptr);
 
     // The plain loop writes each run's rows as one transaction too.
-    std::vector<double> plainMs;
+    const std::vector<double> plainMs =
+        plainLoopMs(BenchStore::accountFile(dataFolder, QLatin1String(kPlainAccount)), plainRows, kRuns);
+    if (plainMs.size() != size_t(kRuns))
+        return 1;
     const size_t perRun = plainRows.size() / kRuns;
-    for (int run = 0; run < kRuns; ++run) {
-        const std::vector<QVariantList> rows(plainRows.begin() + long(run * perRun),
-                                             plainRows.begin() + long((run + 1) * perRun));
-        const double ms = plainLoopMs(BenchStore::accountFile(dataFolder, QLatin1String(kPlainAccount)), rows);
-        if (ms < 0)
-            return 1;
-        plainMs.push_back(ms);
-    }
 
     std::printf("%d roamed pages of %d mixed items (%d rows listed, %d stored each) into %d stored rows "
                 "(%lld rows after)\n",

@@ -141,8 +141,9 @@ public:
     // Display forms of history messages (roamed pages and stored records),
     // rendered in place; nothing is handed on. The dispatcher of XML bodies
     // routes by the body's tag to the renderers below; voice, video and
-    // service cards are stored through their kind tip, except while a
-    // roamed page is rendered (the page stores its rows in one batch).
+    // service cards are stored through their kind tip, except while they
+    // are rendered for display only (a roamed page stores its rows in one
+    // batch).
     virtual void notifyReceivedHistoryMsg(MessageData &message);
     // Sender name and colour of a history message.
     virtual void setHistorySender(MessageData &message);
@@ -389,7 +390,11 @@ private:
     static MessageData malformedServerMessage(const ServerMessageData &item);
     // The service-message states of a status reply.
     void updateServiceStatuses(const QString &strSessionId, const QList<ServerMessageData> &page);
-    // While a roamed page is rendered its renderers store nothing themselves.
+    // While a message is rendered for display only (a roamed page, fetched
+    // records) the kind renderers store nothing themselves.
+    bool m_renderOnly = false;
+    // While a roamed page is rendered: the page announces the pictures of
+    // its texts, to the view of its session, not the text renderer.
     bool m_renderingHistoryPage = false;
     // The chat HTML of a text body (mobile texts escaped, other HTML
     // sanitised); convertPeerText wraps a peer's mobile text into a paragraph.

@@ -82,7 +82,7 @@ constexpr int kSystemPhoto = 1;
 const QString kRoomNoticeColor = QStringLiteral("#505050");
 const QString kRoomNoticeMarks = QStringLiteral("::");
 // Notices that leave no summary: the own user left the room (102, by the
-// departing member), a member was removed (103).
+// departing member), the room was dissolved (103).
 const QString kQuitNoticeCode = QStringLiteral("102");
 const QString kKickNoticeCode = QStringLiteral("103");
 
@@ -209,13 +209,13 @@ void ChatDataMgr::convertHistoryPersonCard(MessageData &message, const QDomEleme
 void ChatDataMgr::convertHistoryVideo(MessageData &message, const QDomElement &root)
 {
     XmlKindFields::readVideo(message, root);
-    handleKindTipMessage(message, !m_renderingHistoryPage);
+    handleKindTipMessage(message, !m_renderOnly);
 }
 
 void ChatDataMgr::convertHistoryVoice(MessageData &message, const QDomElement &root)
 {
     XmlKindFields::readVoice(message, root);
-    handleKindTipMessage(message, !m_renderingHistoryPage);
+    handleKindTipMessage(message, !m_renderOnly);
 }
 
 void ChatDataMgr::convertHistoryFileReceive(MessageData &message, const QDomElement &root)
@@ -254,7 +254,7 @@ void ChatDataMgr::convertHistoryText(MessageData &message)
             message.summary = message.senderNickName + kHistoryNameSeparator + message.summary;
     }
     ChatHtmlFragments::buildImageHtml(message);
-    if (!message.imageMap.isEmpty())
+    if (!message.imageMap.isEmpty() && !m_renderingHistoryPage)
         postServerMessagesEvent(CommonFun::getSessionId(message.peerJid), message.sequenceId, message.imageMap);
 }
 

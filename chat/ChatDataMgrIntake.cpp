@@ -118,11 +118,8 @@ void ChatDataMgr::drainIntake()
 {
     // The event loop runs between the messages of the call that drains the
     // queue; a batch that comes in meanwhile waits for its turn there.
-    if (m_intakeDraining) {
-        LOG_DEBUG << "ChatDataMgr::receiveMessage(),queued behind the running batch,waiting=" << m_intakeQueue.size()
-                  << "\n";
+    if (m_intakeDraining)
         return;
-    }
     m_intakeDraining = true;
     int handled = 0;
     while (!m_intakeQueue.isEmpty()) {
@@ -305,7 +302,6 @@ void ChatDataMgr::saveReceivedAgentMessage(const MessageData &message)
 
 void ChatDataMgr::notifyMsgReceived(const MessageData &message)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::notifyMsgReceived()" << ",msgId=" << message.getMsgId() << "\n";
     // Agent rows are never with the worker: theirs wait only for the
     // conversation's earlier hand-overs.
     m_handOvers.handOver(CommonFun::getMyJid() + message.peerJid, message.msgId,

@@ -98,8 +98,6 @@ QString otherSenderName(MessageData &message, QString &color)
 
 void ChatDataMgr::handleJsonMessage(MessageData &message)
 {
-    LOG_DEBUG << "entry fun ChatDataMgr::handleJsonMessage()" << ",msgId=" << message.getMsgId()
-              << ",bodyKind=" << message.bodyKind << "\n";
     const JsonKind *kind = findJsonKind(message.bodyKind);
     if (!kind) {
         setUnsupportedMessage(message);

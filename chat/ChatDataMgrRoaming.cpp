@@ -182,7 +182,8 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
             continue;
         const qint64 seq = message.sequenceId.toLongLong();
         try {
-            QScopedValueRollback<bool> renderOnly(m_renderingHistoryPage, true);
+            QScopedValueRollback<bool> renderOnly(m_renderOnly, true);
+            QScopedValueRollback<bool> page(m_renderingHistoryPage, true);
             if (isSeqRecalled(strSessionId, seq))
                 getRecallNoticeText(message);
             else

@@ -167,5 +167,5 @@ void ChatDataMgr::convertHistoryServiceLink(MessageData &message)
 void ChatDataMgr::convertHistoryServiceCard(MessageData &message, const QDomElement &card)
 {
     readServiceCard(message, card);
-    handleKindTipMessage(message, !m_renderingHistoryPage);
+    handleKindTipMessage(message, !m_renderOnly);
 }

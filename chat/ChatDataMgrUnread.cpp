@@ -172,7 +172,7 @@ void ChatDataMgr::playSoundOnceAfterSync(const QString &peerJid)
 void ChatDataMgr::renderFetchedMessage(MessageData &message)
 {
     // Rendered for display: the kind renderers store nothing meanwhile.
-    QScopedValueRollback<bool> renderOnly(m_renderingHistoryPage, true);
+    QScopedValueRollback<bool> renderOnly(m_renderOnly, true);
     MessageDataProcess(message);
 }
 

@@ -1,6 +1,7 @@
 #include "chat/IntakeHandOvers.h"
 
 #include "store/DBManager.h"
+#include "store/DBMessage.h"
 #include "store/ThreadManager.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,9 @@ bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row)
     if (!m_connected) {
         // Reported on the worker thread; handled here, in report order.
         connect(worker, &ThreadManager::messageStored, this,
-                [this](const QString &, const DBMessageSave &record, bool) { onStored(record); },
+                [this](const QString &myjid, const DBMessageSave &record, bool stored) {
+                    onStored(myjid, record, stored);
+                },
                 Qt::QueuedConnection);
         m_connected = true;
     }
@@ -37,7 +40,7 @@ bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row)
     const QString identity = identityOf(row.unique_jid, row.messageid, row.message_flag);
     m_inFlight.append({ticket, identity});
     m_latest.insert(identity, ticket);
-    worker->messagesSaved(myJid, row);
+    worker->queueMessage(myJid, row);
     return true;
 }
 
@@ -77,7 +80,7 @@ int IntakeHandOvers::waiting() const
     return count;
 }
 
-void IntakeHandOvers::onStored(const DBMessageSave &record)
+void IntakeHandOvers::onStored(const QString &myJid, const DBMessageSave &record, bool stored)
 {
     // Other callers hand rows to the worker too: only ours are looked for.
     const QString identity = identityOf(record.unique_jid, record.messageid, record.message_flag);
@@ -85,6 +88,10 @@ void IntakeHandOvers::onStored(const DBMessageSave &record)
         if (m_inFlight.at(i).identity != identity)
             continue;
         const quint64 ticket = m_inFlight.takeAt(i).ticket;
+        // Not stored and no copy there: the worker's insert failed (it is
+        // logged). Written here then, as without the worker.
+        if (!stored && !DBMessage::getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag))
+            DBMessage::saveMessage(myJid, record);
         const auto latest = m_latest.find(identity);
         if (latest != m_latest.end() && latest.value() == ticket)
             m_latest.erase(latest);

@@ -21,6 +21,9 @@
 // commit holds up the later ones of its conversation (also those whose rows
 // needed no storing), never those of other conversations.
 //
+// A row the worker could not insert (and of which no copy is stored) is
+// written on the event thread when its failure is reported.
+//
 // Lives on the event thread and is used there only.
 class IntakeHandOvers : public QObject
 {
@@ -63,7 +66,7 @@ private:
     };
 
     static QString identityOf(const QString &conversation, const QString &messageId, const QString &flag);
-    void onStored(const DBMessageSave &record);
+    void onStored(const QString &myJid, const DBMessageSave &record, bool stored);
     void commit(quint64 ticket, const QString &conversation);
     // Sends the conversation's hand-overs from its head that wait for no commit.
     void release(const QString &conversation);

@@ -91,6 +91,21 @@ void ThreadManager::messagesSaved(const QString &myjid, const DBMessageSave &msg
     emit object->signal_msgsSaved(myjid, msgdata); // queued: the object lives on the worker thread now
 }
 
+void ThreadManager::queueMessage(const QString &myjid, const DBMessageSave &record)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_handedOver[handOverKey(record.unique_jid, record.messageid, record.message_flag)].append(record.readed);
+    }
+    const QString path = openLocalFile();
+    if (!m_thread->isRunning())
+        startThread();
+    // Queued behind the hand-overs made before, as an object's would be.
+    QMetaObject::invokeMethod(
+        m_workerContext, [this, path, myjid, record] { saveOnWorkerThread(path, myjid, record); },
+        Qt::QueuedConnection);
+}
+
 void ThreadManager::messageboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata)
 {
     CALL_LOG("ThreadManager::messageboxSaved( const QString &myjid,const QString &roomjid,"

@@ -52,6 +52,9 @@ public:
 
     // Hands a record over to be inserted into msgrecord.
     void messagesSaved(const QString &myjid, const DBMessageSave &msgdata);
+    // The intake's hand-over: as messagesSaved, without a hand-over object
+    // and its log lines (one record per pushed message).
+    void queueMessage(const QString &myjid, const DBMessageSave &record);
     // Accepted and logged; nothing is stored.
     void messageboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata);
     void latestMsgsSaved(const QString &myjid, const QString &frdjid, const MessageData &_data,

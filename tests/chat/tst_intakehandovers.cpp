@@ -35,19 +35,7 @@ QString peer(int number)
 
 MessageData text(const QString &id, int conversation)
 {
-    MessageData m;
-    m.msgId = id;
-    m.chatKind = ChatKind::kSingle;
-    m.bodyKind = BodyKind::kText;
-    m.body = QStringLiteral("hello ") + id;
-    m.time = QStringLiteral("2024-05-06 07:08:09");
-    m.ztime = QStringLiteral("2024-05-06 07:08:09.123");
-    m.sequenceId = QStringLiteral("7");
-    m.toJid = kMe;
-    m.fromJid = peer(conversation);
-    m.peerJid = peer(conversation);
-    m.sessionId = QStringLiteral("alice_peer%1").arg(conversation);
-    return m;
+    return PushedMessages::text(id, peer(conversation), QStringLiteral("alice_peer%1").arg(conversation), 7, kMe);
 }
 
 // The endpoint handles the pushed events posted so far; the worker's

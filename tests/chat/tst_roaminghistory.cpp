@@ -437,7 +437,7 @@ void TestRoamingHistory::secondPageChangesNothing()
     storeRow(7, UnreadRow);
     const QList<ServerMessageData> page = {
         item(1, QStringLiteral("one")),
-        item(2, QStringLiteral("two <img src='a.png' name='a.png' fileid='f-a'/>")),
+        item(2, QStringLiteral("<p>two <img src='a.png' id='a.png' fileid='f-a'/></p>")),
         fromMe(item(3, QStringLiteral("mine"))),
         item(4, xml("offlinefile", {{"url", "u4"}, {"filename", "v.amr"}, {"duration", "3"}})),
         item(5, xml("Mediafile", {{"url", "u5"}, {"filename", "v.mp4"}, {"picfilename", "p.jpg"}})),
@@ -457,6 +457,11 @@ void TestRoamingHistory::secondPageChangesNothing()
     const MessageSessionData session = DBSession::getSession(kSession);
     QCOMPARE(storedRows(), QStringList({"1:0:0", "2:0:1", "3:0:1", "4:3:0", "5:4:0", "6:0:1", "7:0:0", "9:21:0"}));
     QCOMPARE(m_media.downloads, QStringList({"m4", "m5"}));
+    // The pictures of text 2 are announced once, by the page.
+    const QList<RecordedEvent> pictures = eventsOf(4589);
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY2(pictures.first().payload.startsWith(QStringLiteral("[\"alice_bob\", \"2\"")),
+             qPrintable(pictures.first().payload));
 
     deliver(page);
     QCOMPARE(m_results.size(), 2);
@@ -505,12 +510,16 @@ void TestRoamingHistory::failedPage()
 
 void TestRoamingHistory::agentPage()
 {
-    ServerMessageData roamed = item(4, QStringLiteral("from a customer"));
+    ServerMessageData roamed = item(4, QStringLiteral("<p>from a customer <img src='c.png' id='c.png' fileid='f-c'/></p>"));
     roamed.sid = kAgentSession;
     deliver({roamed}, true, kAgentSession);
     QCOMPARE(m_results.size(), 1);
     QCOMPARE(m_results.first().receiver, k8F0D);
     QCOMPARE(m_results.first().rows.size(), 1);
+    // Its pictures go to the agent view alone.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(eventsOf(4779).size(), 1);
+    QCOMPARE(eventsOf(4589).size(), 0);
     reopen();
     QCOMPARE(storedRows(kKey, true), QStringList({"4:0:0"}));
     QVERIFY(storedRows().isEmpty());
@@ -543,6 +552,13 @@ void TestRoamingHistory::historyMarkup_data()
     QTest::newRow("video name stays in its folder")
         << item(1, xml("Mediafile", {{"url", "u"}, {"filename", "..\\..\\evil.mp4"}, {"picfilename", "../p.jpg"}}))
         << "mediaPath" << "/VideoMsgRec/" << "..";
+    ServerMessageData notice = item(1, QString());
+    notice.sid = kRoomSession;
+    notice.tp = QStringLiteral("104");
+    notice.ctrNn = QStringLiteral("Bo");
+    notice.mucNotice.code = QStringLiteral("104");
+    notice.mucNotice.subject = QStringLiteral("<b onclick=x>new</b>");
+    QTest::newRow("room notice escaped") << notice << "content" << "&lt;b onclick=x&gt;new&lt;/b&gt;::" << "<b";
     QTest::newRow("card photo stays in its folder")
         << item(1, xml("VCardfile", {{"jid", "dave"}, {"personName", "Dave"}, {"photoUrl", "../../../etc/x.png"}}))
         << "cardAvatar" << "x.png" << "..";
@@ -554,7 +570,7 @@ void TestRoamingHistory::historyMarkup()
     QFETCH(QString, field);
     QFETCH(QString, contains);
     QFETCH(QString, lacks);
-    deliver({roamed});
+    deliver({roamed}, true, roamed.sid);
     QCOMPARE(m_results.size(), 1);
     QCOMPARE(m_results.first().rows.size(), 1);
     const DBMessageSave &row = m_results.first().rows.first();

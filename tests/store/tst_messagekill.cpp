@@ -1,7 +1,14 @@
+#include "bridge/BaseEvent.h"
+#include "chat/SessionManager.h"
+#include "common/CommonData.h"
+#include "common/CommonFun.h"
+#include "core/MessageData.h"
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/ThreadManager.h"
 #include "tests/support/MessageRecords.h"
+#include "tests/support/PushedMessages.h"
+#include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestStore.h"
 
@@ -18,7 +25,9 @@ namespace {
 
 const QString kWriterArgument = QStringLiteral("--writer");
 const QString kWorkerWriterArgument = QStringLiteral("--worker-writer");
+const QString kEndpointWriterArgument = QStringLiteral("--endpoint-writer");
 const QString kOwn = QStringLiteral("alice@im.example.invalid");
+constexpr int kPushedConversations = 7;
 constexpr int kRounds = 6;
 constexpr int kRoundLimitMs = 4000;   // a writer is killed by then at the latest
 constexpr int kPageSize = 20;         // records of one roamed page
@@ -97,6 +106,46 @@ int writeThroughWorker(const QString &prefix)
     return QCoreApplication::exec();
 }
 
+// The pushed text message of an id, as the delivering plug-in builds it.
+MessageData pushedFor(const QString &id, int number)
+{
+    const int conversation = number % kPushedConversations;
+    return PushedMessages::text(id, QStringLiteral("peer%1@im.example.invalid").arg(conversation),
+                                QStringLiteral("alice_peer%1").arg(conversation), number + 1, kOwn);
+}
+
+// The child on the road of the plug-in: bursts of pushed messages are posted
+// to the endpoint as event 4248, and each id is reported once its hand-over
+// to the chat window arrives. It runs until it is killed.
+int writeThroughEndpoint(const QString &prefix)
+{
+    SessionManager sessions;
+    CommonFun::getCommonData()->setSessionManager(&sessions);
+    RecordingReceiver receiver;
+    receiver.install();
+    receiver.answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+    receiver.answers.insert(4337, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+    QList<MessageData> handedOn;
+    const auto collect = PushedMessages::collectInto(handedOn);
+    receiver.answers.insert(4248, [&](BaseEvent &event) {
+        collect(event);
+        for (const MessageData &message : qAsConst(handedOn))
+            report({message.msgId});
+        handedOn.clear();
+        receiver.events.clear(); // nothing is looked at again
+    });
+    report({QStringLiteral("ready")});
+    int number = 0;
+    QRandomGenerator random(prefix.size() * 7919u + quint32(QCoreApplication::applicationPid()));
+    QTimer burst;
+    QObject::connect(&burst, &QTimer::timeout, &receiver, [&] {
+        for (int count = 1 + random.bounded(kPageSize * 2); count > 0 && number < kWriterLimit; --count, ++number)
+            PushedMessages::post(pushedFor(QStringLiteral("%1-%2").arg(prefix).arg(number), number));
+    });
+    burst.start(0);
+    return QCoreApplication::exec();
+}
+
 // A child writer: the data folder, the account and the id prefix follow the road's argument.
 int runWriter(const QStringList &arguments, int (*write)(const QString &prefix))
 {
@@ -135,6 +184,7 @@ void TestMessageKill::killedWriterLosesNothingReported_data()
     QTest::addColumn<QString>("road");
     QTest::newRow("inserts and roamed pages") << kWriterArgument;
     QTest::newRow("pushed messages through the save worker") << kWorkerWriterArgument;
+    QTest::newRow("pushed messages through the endpoint") << kEndpointWriterArgument;
 }
 
 void TestMessageKill::killedWriterLosesNothingReported()
@@ -175,6 +225,19 @@ void TestMessageKill::killedWriterLosesNothingReported()
         QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
         for (const QString &id : qAsConst(reported)) {
+            if (road == kEndpointWriterArgument) {
+                // Handed over once, stored once, with the sender and number it came with.
+                const MessageData pushed = pushedFor(id, numberOf(id));
+                const QString stored =
+                    TestStore::scalar(DBManager::localDatabase(),
+                                      QStringLiteral("SELECT group_concat(unique_jid || '|' || senderJid || '|' || "
+                                                     "sequenceId, ';') FROM msgrecord WHERE messageid = ?"),
+                                      {id})
+                        .toString();
+                if (stored != kOwn + pushed.peerJid + '|' + pushed.fromJid + '|' + pushed.sequenceId)
+                    QFAIL(qPrintable(QStringLiteral("round %1: %2 stored as \"%3\"").arg(round).arg(id, stored)));
+                continue;
+            }
             const QStringList expected = fields(keepKindFields(recordFor(id, numberOf(id)), kKeptFields));
             const QStringList stored = fields(DBMessage::getMessageById(id));
             if (stored != expected)
@@ -196,6 +259,9 @@ int main(int argc, char **argv)
     const int workerWriter = int(arguments.indexOf(kWorkerWriterArgument));
     if (workerWriter > 0)
         return runWriter(arguments.mid(workerWriter + 1), writeThroughWorker);
+    const int endpointWriter = int(arguments.indexOf(kEndpointWriterArgument));
+    if (endpointWriter > 0)
+        return runWriter(arguments.mid(endpointWriter + 1), writeThroughEndpoint);
     TestMessageKill test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
+#include "core/MessageVocabulary.h"
 #include "tests/support/SaveWorker.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,24 @@ void PushedMessages::send(const MessageData &message)
 void PushedMessages::post(const MessageData &message)
 {
     QCoreApplication::postEvent(ParlixMessageProcess::instance(), pushEvent(message, true));
+}
+
+MessageData PushedMessages::text(const QString &id, const QString &peer, const QString &sessionId, int sequence,
+                                 const QString &ownJid)
+{
+    MessageData message;
+    message.msgId = id;
+    message.chatKind = ChatKind::kSingle;
+    message.bodyKind = BodyKind::kText;
+    message.body = QStringLiteral("pushed ") + id;
+    message.time = QStringLiteral("2024-05-06 07:08:09");
+    message.ztime = QStringLiteral("2024-05-06 07:08:09.123");
+    message.sequenceId = QString::number(sequence);
+    message.toJid = ownJid;
+    message.fromJid = peer;
+    message.peerJid = peer;
+    message.sessionId = sessionId;
+    return message;
 }
 
 void PushedMessages::answerFlag(BaseEvent &event, bool value)

@@ -28,6 +28,10 @@ public:
     // An XML body: the root tag with one child element per pair, texts
     // escaped.
     static QString xmlBody(const QString &tag, const QList<QPair<QString, QString>> &children);
+    // A one-to-one text message (body kind 1) that peer pushed to ownJid in
+    // the session sessionId, numbered sequence.
+    static MessageData text(const QString &id, const QString &peer, const QString &sessionId, int sequence,
+                            const QString &ownJid = QStringLiteral("alice@im.example.invalid"));
     // An answer writer for 4248 that keeps a copy of every message handed on.
     static std::function<void(BaseEvent &)> collectInto(QList<MessageData> &handedOn);
 };
