@@ -57,14 +57,20 @@ bool isOwn(const MessageData &message)
 // (stored, or with the message-save worker and not yet committed).
 // pageRows: the rows of the page being handled, written together at its end;
 // otherwise the row goes to the worker (when one is given and can take it)
-// or is written at once.
+// or is written at once. The worker tests the table for a copy itself right
+// before its insert, so for its rows only what it holds is tested here
+// (a read of the event thread would wait for each of its commits); a video
+// is tested whole, since its side table is written here.
 template <typename Store>
 bool storeOnce(const MessageData &message, const QString &flag, bool markRecall, QList<DBMessageSave> *pageRows,
                IntakeHandOvers *worker)
 {
     const QString myJid = CommonFun::getMyJid();
     const QString key = myJid + message.peerJid;
-    if (Store::getReadedMessageTime(key, message.msgId, flag))
+    const bool withWorker = !pageRows && worker && worker->available();
+    const bool testTable = !withWorker || message.type == DisplayType::kVideo;
+    if (testTable ? Store::getReadedMessageTime(key, message.msgId, flag)
+                  : IntakeHandOvers::holds(key, message.msgId, flag))
         return false;
     if (pageRows && !message.msgId.isEmpty()) {
         for (const DBMessageSave &row : qAsConst(*pageRows)) {
@@ -79,7 +85,7 @@ bool storeOnce(const MessageData &message, const QString &flag, bool markRecall,
         row.msgStatus = kStatusRecall;
     if (pageRows)
         pageRows->append(row);
-    else if (!worker || !worker->storeLater(myJid, row))
+    else if (!withWorker || !worker->storeLater(myJid, row))
         Store::saveMessage(myJid, row);
     return true;
 }

@@ -2,13 +2,13 @@
 // chats and service-account business cards.
 #include "chat/ChatDataMgr.h"
 
-#include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
 #include "common/MessageFileName.h"
 #include "common/UserSettings.h"
 #include "content/ChatHtmlFragments.h"
 #include "content/PeerMarkup.h"
 #include "content/SummaryTexts.h"
+#include "content/TextPictureHtml.h"
 #include "content/VirtualTeamNotice.h"
 #include "core/CLogManger.h"
 #include "core/MessageData.h"
@@ -82,7 +82,7 @@ void renderServiceMessage(MessageData &message)
     } else {
         QString text = service.title;
         if (text.isEmpty())
-            text = queryText4257Event(service.content);
+            text = TextPictureHtml::bodySummary(service.content);
         if (text.isEmpty() && !service.img.isEmpty())
             text = bracketed(QObject::tr("pic"));
         message.summary = withLinkMark(service, text);
@@ -98,7 +98,7 @@ QString renderServiceLink(MessageData &message)
     const ServiceBusinessData &service = message.serviceBusiness;
     QString text = service.title;
     if (text.isEmpty())
-        text = queryText4257Event(service.content);
+        text = TextPictureHtml::bodySummary(service.content);
     return withLinkMark(service, text);
 }
 
@@ -132,7 +132,7 @@ void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
         if (ChatHtmlFragments::buildMentionHtml(mentions, message.peerJid))
             message.mentionsMe = true;
         service.atText = mentions;
-        text = message.sender + QLatin1Char(':') + text + queryText4257Event(mentions);
+        text = message.sender + QLatin1Char(':') + text + TextPictureHtml::bodySummary(mentions);
     }
     message.summary = text;
 

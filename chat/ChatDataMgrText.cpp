@@ -12,6 +12,7 @@
 #include "content/MobileTextHtml.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
+#include "content/TextPictureHtml.h"
 #include "core/CLogManger.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
@@ -75,7 +76,7 @@ void ChatDataMgr::handleTextMessage(MessageData &message)
     if (ChatHtmlFragments::buildMentionHtml(message.body, message.peerJid))
         message.mentionsMe = true;
     if (!own)
-        message.summary = name + SummaryTexts::kNameSeparator + queryText4257Event(message.body);
+        message.summary = name + SummaryTexts::kNameSeparator + TextPictureHtml::bodySummary(message.body);
 
     ChatHtmlFragments::buildImageHtml(message);
     saveReceivedMessage(message);
@@ -126,7 +127,7 @@ void ChatDataMgr::handleSingleTextMessage(MessageData &message)
     autoReplyMessage(message);
 
     formatTextBody(message, own, true);
-    message.summary = message.burnAfterRead ? SummaryTexts::kBurnSummary : queryText4257Event(message.body);
+    message.summary = message.burnAfterRead ? SummaryTexts::kBurnSummary : TextPictureHtml::bodySummary(message.body);
 
     ChatHtmlFragments::buildImageHtml(message);
     saveReceivedMessage(message);

@@ -18,6 +18,7 @@
 namespace {
 
 const QString kUnreadRequester = QStringLiteral("ChatDataMgr");
+const QString kMalformedSummary = QStringLiteral("消息格式有误");
 
 // Room message setting under which a new message plays the sound.
 constexpr int kRoomSoundOn = 1;
@@ -173,7 +174,12 @@ void ChatDataMgr::renderFetchedMessage(MessageData &message)
 {
     // Rendered for display: the kind renderers store nothing meanwhile.
     QScopedValueRollback<bool> renderOnly(m_renderOnly, true);
+    // The conversion leaves the format-error summary on a body that did not
+    // read; the renderers would replace it with the envelope's empty texts.
+    const bool unreadable = message.summary == kMalformedSummary;
     MessageDataProcess(message);
+    if (unreadable)
+        message.summary = kMalformedSummary;
 }
 
 void ChatDataMgr::makeRecallNotice(MessageData &message)

@@ -20,11 +20,21 @@ QString IntakeHandOvers::identityOf(const QString &conversation, const QString &
     return conversation + QLatin1Char('\n') + messageId + QLatin1Char('\n') + flag;
 }
 
-bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row)
+bool IntakeHandOvers::available() const
 {
     const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QCoreApplication::closingDown() || QThread::currentThread() != application->thread()
-        || thread() != application->thread() || !DBManager::localDatabase().isOpen())
+    return application && !QCoreApplication::closingDown() && QThread::currentThread() == application->thread()
+        && thread() == application->thread() && DBManager::localDatabase().isOpen();
+}
+
+bool IntakeHandOvers::holds(const QString &conversation, const QString &messageId, const QString &flag)
+{
+    return !messageId.isEmpty() && ThreadManager::isHandedOver(conversation, messageId, flag, false);
+}
+
+bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row)
+{
+    if (!available())
         return false;
     ThreadManager *worker = ThreadManager::instance();
     if (!m_connected) {

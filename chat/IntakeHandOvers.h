@@ -34,10 +34,15 @@ public:
     explicit IntakeHandOvers(Send send, QObject *parent = nullptr);
     ~IntakeHandOvers() override;
 
-    // Hands the row to the message-save worker. False when the worker
-    // cannot take it now (no application event loop, the application
-    // quitting, no open local database, not the event thread): the caller
-    // stores it itself then.
+    // Whether the message-save worker can take rows now: not without an
+    // application, while it quits, without an open local database or off
+    // the event thread (the caller stores the row itself then).
+    bool available() const;
+    // True while the worker holds a row of the conversation with the
+    // message id and flag that is not yet committed.
+    static bool holds(const QString &conversation, const QString &messageId, const QString &flag);
+    // Hands the row to the worker, which tests for a stored copy itself
+    // right before its insert; false when it is not available.
     bool storeLater(const QString &myJid, const DBMessageSave &row);
 
     // Sends the message's hand-over now, or queues it behind the commit of

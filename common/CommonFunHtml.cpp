@@ -211,7 +211,12 @@ QString CommonFun::formatMessageHtml(QString html, bool plainText)
     QString spanStyle;
     result = HtmlSanitizer::sanitize(result, &spanStyle);
     if (!spanStyle.isEmpty()) {
-        QString style = spanStyle + QLatin1String(kLinkColorStyle);
+        // The colour is a declaration of its own, also after a style whose
+        // last declaration has no ";" (else both would be lost).
+        QString style = spanStyle;
+        if (!style.trimmed().endsWith(QLatin1Char(';')))
+            style += QLatin1Char(';');
+        style += QLatin1String(kLinkColorStyle);
         style.replace(QLatin1String("@UINT_COLOR@"), themeLinkColor());
         linkStyle = QStringLiteral("style=\"") + escapeAttribute(style) + QStringLiteral("\" class=\"UNITECLASS\"");
     }

@@ -3,6 +3,7 @@
 #include "bridge/BaseEvent.h"
 #include "common/CommonFun.h"
 #include "content/PeerMarkup.h"
+#include "core/MessageVocabulary.h"
 #include "host/Scenario.h"
 #include "store/DBMessage.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -35,6 +37,38 @@ QString plainColor(const QString &color)
     return plain.match(color).hasMatch() ? color : QString();
 }
 
+// Display types whose body is chat HTML built by the plug-in; the chat view
+// draws the other kinds from the message's members, and their body is the
+// peer's own text (JSON or XML), never markup for the page.
+bool hasHtmlBody(int type)
+{
+    static const QSet<int> html = {DisplayType::kText,          DisplayType::kRedPacket,
+                                   DisplayType::kOfflineFileReceived, DisplayType::kRecallNotice,
+                                   DisplayType::kTopicText,     DisplayType::kCustomerServiceNotice,
+                                   DisplayType::kForB488};
+    return html.contains(type);
+}
+
+// The members the chat view draws a kind without chat HTML from, as text.
+QString membersText(const MessageData &message)
+{
+    const QList<QPair<const char *, QString>> members = {
+        {"file", message.fileName},          {"size", message.fileSize},
+        {"media", message.mediaName},        {"media size", message.mediaSize},
+        {"duration", message.mediaDuration}, {"address", message.address},
+        {"latitude", message.latitude},      {"longitude", message.longitude},
+        {"card", message.cardName},          {"card address", message.cardJid},
+        {"link", message.link.title},        {"vote", message.vote.t},
+        {"chat record", message.chatRecord.title}, {"title", message.serviceBusiness.title},
+    };
+    QStringList parts{QStringLiteral("[type %1]").arg(message.type)};
+    for (const auto &member : members) {
+        if (!member.second.isEmpty())
+            parts << QString::fromLatin1(member.first) + QStringLiteral(": ") + member.second;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 const char kPageHead[] = R"(<!DOCTYPE html>
 <html>
 <head>
@@ -47,12 +81,22 @@ body { font-family: sans-serif; background: #f2f3f5; margin: 2em; }
 .head .time, .head .room { color: #999; margin-left: 0.6em; }
 .body p { margin: 0.2em 0; }
 .summary { color: #7d7d7d; font-size: 0.8em; margin-top: 0.4em; }
+.members { color: #446B87; }
 </style>
 <script>
 // Stand-ins for the chat view's own hooks: pictures keep the size their tag
 // gives, and a picture that cannot be loaded stays as it is.
 function resizeImg(img) {}
 function replaceErrImg(img) { img.onerror = null; }
+// The view's placeholder pictures (a transparent picture, a loading
+// picture) come with the client; here a picture that does not load shows
+// as the empty box its tag's style gives.
+var kBlankPicture = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
+document.addEventListener('error', function (event) {
+  var img = event.target;
+  if (img.tagName === 'IMG' && img.src !== kBlankPicture)
+    img.src = kBlankPicture;
+}, true);
 </script>
 </head>
 <body>
@@ -160,8 +204,13 @@ bool ConversationReport::writePage(const QString &path, const QString &account) 
             + QStringLiteral("<span class=\"time\">") + PeerMarkup::escapeText(message.time) + QStringLiteral("</span>");
         if (!message.roomJid.isEmpty())
             page += QStringLiteral("<span class=\"room\">") + PeerMarkup::escapeText(message.roomJid) + QStringLiteral("</span>");
-        // The body as the plug-in handed it on: the chat window shows it as it is.
-        page += QStringLiteral("</div>\n<div class=\"body\">\n") + message.body + QStringLiteral("\n</div>\n")
+        // Chat HTML as the plug-in handed it on: the chat window shows it as
+        // it is. Other kinds show the members the window draws them from.
+        const QString body = hasHtmlBody(message.type)
+            ? message.body
+            : QStringLiteral("<div class=\"members\">") + PeerMarkup::escapeText(membersText(message))
+                + QStringLiteral("</div>");
+        page += QStringLiteral("</div>\n<div class=\"body\">\n") + body + QStringLiteral("\n</div>\n")
             + QStringLiteral("<div class=\"summary\">") + PeerMarkup::escapeText(message.summary) + QStringLiteral("</div>\n</div>\n");
     }
     page += QStringLiteral("</body>\n</html>\n");

@@ -102,6 +102,13 @@ void CHttpFunNew::setFollowUpTimeoutMs(int ms)
     m_shareMucFileTimer.setInterval(ms);
 }
 
+void CHttpFunNew::setFollowUpSessionTimeoutMs(int ms)
+{
+    m_followUpSessionTimeoutMs = ms;
+    for (CHttpSession *session : {&m_queryObjectIdSession, &m_shareMucFileSession, &m_saveToCloudSession})
+        session->setTimeout(ms);
+}
+
 QNetworkAccessManager *CHttpFunNew::accessManager()
 {
     if (!m_pNetWorkAccessManager)

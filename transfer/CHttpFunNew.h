@@ -72,6 +72,9 @@ public:
 
     // The time-out of the follow-up requests, for tests.
     void setFollowUpTimeoutMs(int ms);
+    // The own time-out of the follow-ups' sessions (CHttpSession's default
+    // otherwise), for tests.
+    void setFollowUpSessionTimeoutMs(int ms);
     // The time-out of the stall watch of the upload and the download.
     void setStallTimeoutMs(int ms) { m_stallWatch.setTimeoutMs(ms); }
 
@@ -173,6 +176,7 @@ private:
     QString m_requestId;
     QString m_objectId;
     CHttpSession *m_pCallbackSession = nullptr;
+    int m_followUpSessionTimeoutMs = CHttpSession::kDefaultTimeoutMs;
     // Guards the upload and the download (the second reply's timer).
     CTransferStallWatch m_stallWatch;
     bool m_bHeadJudged = false;

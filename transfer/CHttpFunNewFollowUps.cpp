@@ -168,6 +168,7 @@ void CHttpFunNew::vexorCallback(const QString &requestId, const QString &fileTyp
                                 qint64 fileSize)
 {
     m_pCallbackSession = new CHttpSession(this);
+    m_pCallbackSession->setTimeout(m_followUpSessionTimeoutMs);
     connect(m_pCallbackSession, &CHttpSession::finished, this, &CHttpFunNew::slot_vexorCallbackFinished);
     connect(m_pCallbackSession, &CHttpSession::loginExpired, this, &CHttpFunNew::slot_sessionLoginExpired);
     postFollowUp(*m_pCallbackSession, CUrlInfo::getVexorCallbackUrl(),

@@ -422,6 +422,10 @@ void CHttpVexorUploadFileBase::slot_HttpProgress(qlonglong iDone, qlonglong iTot
     qint64 done = iDone;
     if (m_iPartNumber > 0)
         done += m_iPartNumber * m_iPartSize;
+    // The access manager counts the form's own lines too: the file's
+    // progress never runs past its size.
+    if (m_iFileSize > 0)
+        done = qMin(done, m_iFileSize);
     emit signal_UpdateProgress(m_strSessionID, done, m_iFileSize);
 }
 

@@ -1,10 +1,8 @@
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
-#include "chat/ChatDataMgr.h"
 #include "chat/MUParlix.h"
 #include "common/CommonFun.h"
 #include "core/MessageData.h"
-#include "store/DBManager.h"
 #include "store/DBMuc.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
@@ -43,7 +41,6 @@ namespace {
 
 const QString kRoomA = QStringLiteral("room-a@c.im.example.invalid");
 const QString kRoomB = QStringLiteral("room-b@c.im.example.invalid");
-const QString kCarol = QStringLiteral("carol@im.example.invalid");
 
 class QuietRooms : public MUParlix
 {
@@ -53,26 +50,12 @@ protected:
 
 MessageData roomMessage(const QString &id, const QString &roomJid)
 {
-    MessageData m;
-    m.msgId = id;
-    m.chatKind = 3;
-    m.bodyKind = 1;
-    m.body = QStringLiteral("hello ") + id;
-    m.roomJid = roomJid;
-    m.peerJid = roomJid;
-    m.fromJid = kCarol;
-    m.sessionId = CommonFun::getSessionId(roomJid);
-    m.sequenceId = QStringLiteral("3");
-    m.time = QStringLiteral("2024-05-06 07:08:09");
-    return m;
+    return RoomTestSetup::pushedRoomMessage(id, roomJid);
 }
 
 int storedRows(const QString &roomJid)
 {
-    return TestStore::scalar(DBManager::localDatabase(),
-                             QStringLiteral("SELECT COUNT(*) FROM msgrecord WHERE message_flag='G' AND unique_jid=?"),
-                             {CommonFun::getMyJid() + roomJid})
-        .toInt();
+    return RoomTestSetup::storedRoomRows(roomJid);
 }
 
 } // namespace
@@ -81,11 +64,7 @@ void TestRoomMessages::init()
 {
     m_setup = std::make_unique<RoomTestSetup>(std::make_unique<QuietRooms>());
     QVERIFY(m_setup->isValid());
-    MUParlix::setInstance(&m_setup->manager());
-    ChatDataMgr::setInstance(nullptr);
-    m_setup->receiver().layouts.insert(4438, QStringLiteral("text"));
-    m_setup->receiver().layouts.insert(4614, QStringLiteral("text"));
-    m_setup->receiver().answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+    m_setup->acceptPushedRoomMessages();
 }
 
 void TestRoomMessages::cleanup()

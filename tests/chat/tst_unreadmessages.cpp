@@ -14,6 +14,7 @@
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/UnreadProbes.h"
 
 #include <QtTest>
 
@@ -25,27 +26,6 @@ namespace {
 
 const QString kRequester = QStringLiteral("ChatDataMgr");
 const QString kOwnUid = QStringLiteral("10001");
-
-// The unread state of the manager, opened for the test.
-class UnreadProbe : public ChatDataMgr
-{
-public:
-    int soundsPlayed = 0;
-    void playNewMessageSound() override { ++soundsPlayed; }
-    int &pendingCount() { return pendingRequestCount; }
-    QList<ServerMessageRequest> &pending() { return pendingRequests; }
-    bool &lastSessionReceived() { return m_bLastSessionReceived; }
-    bool &playSound() { return m_bPlayNewMessageSound; }
-};
-
-class RoomsProbe : public MUParlix
-{
-public:
-    bool known = true;
-    int setting = 1;
-    bool isExistedRoom(const QString &) override { return known; }
-    int getRoomMsgSetting(const QString &) override { return setting; }
-};
 
 QString sessionOf(int n)
 {

@@ -19,6 +19,7 @@
 #include "platform/PlatformSettings.h"
 #include "store/DBManager.h"
 #include "tests/support/PeerIds.h"
+#include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/SaveWorker.h"
 #include "tests/support/TestStore.h"
@@ -99,10 +100,7 @@ MessageData from(MessageData m, const QString &jid)
 // An XML body: the root tag with one child element per name=value pair.
 QString xml(const QString &tag, const QList<QPair<QString, QString>> &children)
 {
-    QString body = QLatin1Char('<') + tag + QLatin1Char('>');
-    for (const auto &child : children)
-        body += QStringLiteral("<%1>%2</%1>").arg(child.first, child.second.toHtmlEscaped());
-    return body + QStringLiteral("</") + tag + QLatin1Char('>');
+    return PushedMessages::xmlBody(tag, children);
 }
 
 // The fields the tests look at, by name.

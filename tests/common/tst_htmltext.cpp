@@ -130,6 +130,12 @@ void TestHtmlText::formatMessageHtml_data()
            "style=\"font-size:20pt;\">"
                + anchor("www.x.cn", styled) + "</span></p>";
     QTest::newRow("not xml") << "<p>a  b<br></p>" << false << "<p>a  b<br/></p>";
+    // The link colour stays a declaration of its own after a last
+    // declaration without ";".
+    QTest::newRow("span style without closing semicolon")
+        << "<html><body><p><span style=\"font-size:9pt\">www.x.cn</span></p></body></html>" << false
+        << "<p><span style=\"font-size:9pt\">" + anchor("www.x.cn", "style=\"font-size:9pt;color: #33af56;\" class=\"UNITECLASS\"")
+               + "</span></p>";
     // Links go into text only: a link in an attribute value would end the
     // value with the anchor's own quotes.
     QTest::newRow("link in an attribute stays")
@@ -137,7 +143,7 @@ void TestHtmlText::formatMessageHtml_data()
            "<img src=\"http://x.cn/b.png\" title='a>www.z.cn'/></p></body></html>"
         << false
         << "<p><span style=\"font-size:9pt\">"
-               + anchor("www.y.cn", "style=\"font-size:9ptcolor: #33af56;\" class=\"UNITECLASS\"")
+               + anchor("www.y.cn", "style=\"font-size:9pt;color: #33af56;\" class=\"UNITECLASS\"")
                + "</span><img src=\"http://x.cn/b.png\"/></p>";
     // A quote inside an attribute name opens no value, so the tag runs on
     // to the last ">": the address is inside it (and the div gives its text).

@@ -246,6 +246,9 @@ void TestDemoHost::conversationShown()
         "shown msgId=c-picture summary=\"[pic]\"",
         "shown msgId=c-text-pictures summary=\"Before between after\"",
         "shown msgId=c-auto-reply summary=\"I am away until Monday.\"",
+        "shown msgId=c-file summary=\"[shareFile]\"",
+        "shown msgId=c-location summary=\"[personlocation]\"",
+        "shown msgId=c-desktop-html summary=\"From the desktop client, bold\"",
         "shown msgId=c-team summary=\"Carol：Stand-up in five minutes.\"",
         "shown msgId=c-project-1 summary=\"Carol：First message of a room not known yet.\"",
         "shown msgId=c-project-2 summary=\"Dave：Second one: shown after the first.\"",
@@ -270,7 +273,7 @@ void TestDemoHost::conversationShown()
     QVERIFY(out.contains(QStringLiteral("pictures=\"wide.png,tall.png\"")));
 
     const QString pagePath = QDir(data).absoluteFilePath(QStringLiteral("conversation.html"));
-    QVERIFY(out.contains(QStringLiteral("page file=") + pagePath + QStringLiteral(" messages=9")));
+    QVERIFY(out.contains(QStringLiteral("page file=") + pagePath + QStringLiteral(" messages=12")));
     QFile page(pagePath);
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
@@ -282,6 +285,14 @@ void TestDemoHost::conversationShown()
     QVERIFY(html.contains(QStringLiteral("name=\"sunset.jpg\"")));
     QVERIFY(html.indexOf(QStringLiteral("First message of a room")) < html.indexOf(QStringLiteral("Second one")));
     QVERIFY(!html.contains(QStringLiteral("<b>typed")));
+    // Kinds drawn from their members show them as text; no peer markup.
+    QVERIFY(html.contains(QStringLiteral("[type 17] · file: minutes &lt;img src=x onerror=alert(1)&gt;.pdf · size: 1536")));
+    QVERIFY(html.contains(QStringLiteral("[type 2] · address: Xuanwu Lake, Nanjing · latitude: 32.100000")));
+    QVERIFY(html.contains(QStringLiteral("<span style=\"color:#2e86c1\">From the desktop client, <b>bold</b></span>")));
+    QVERIFY(!html.contains(QStringLiteral("<img src=x")));
+    QVERIFY(!html.contains(QStringLiteral("alert(2)")));
+    QVERIFY(!html.contains(QStringLiteral("\"id\":")));
+    QVERIFY(html.contains(QStringLiteral("document.addEventListener('error'")));
 }
 
 // The session list after the connection comes up: the recent contacts,

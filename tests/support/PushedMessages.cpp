@@ -74,3 +74,11 @@ std::function<void(BaseEvent &)> PushedMessages::collectInto(QList<MessageData> 
             handedOn << *message;
     };
 }
+
+QString PushedMessages::xmlBody(const QString &tag, const QList<QPair<QString, QString>> &children)
+{
+    QString body = QLatin1Char('<') + tag + QLatin1Char('>');
+    for (const auto &child : children)
+        body += QStringLiteral("<%1>%2</%1>").arg(child.first, child.second.toHtmlEscaped());
+    return body + QStringLiteral("</") + tag + QLatin1Char('>');
+}

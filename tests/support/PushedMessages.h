@@ -4,6 +4,8 @@
 #include "core/MessageData.h"
 
 #include <QList>
+#include <QPair>
+#include <QString>
 
 #include <functional>
 
@@ -23,6 +25,9 @@ public:
     static void post(const MessageData &message);
     // Answers a query with one bool.
     static void answerFlag(BaseEvent &event, bool value);
+    // An XML body: the root tag with one child element per pair, texts
+    // escaped.
+    static QString xmlBody(const QString &tag, const QList<QPair<QString, QString>> &children);
     // A one-to-one text message (body kind 1) that peer pushed to ownJid in
     // the session sessionId, numbered sequence.
     static MessageData text(const QString &id, const QString &peer, const QString &sessionId, int sequence,

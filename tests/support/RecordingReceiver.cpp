@@ -1,5 +1,6 @@
 #include "tests/support/RecordingReceiver.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 
 #include "bridge/BaseEvent.h"
@@ -29,6 +30,17 @@ QStringList RecordingReceiver::receiverIds() const
     for (const RecordedEvent &event : events)
         ids << event.receiverId;
     return ids;
+}
+
+QList<RecordedEvent> RecordingReceiver::eventsOf(int msgId) const
+{
+    QCoreApplication::sendPostedEvents();
+    QList<RecordedEvent> found;
+    for (const RecordedEvent &event : events) {
+        if (event.msgId == msgId)
+            found << event;
+    }
+    return found;
 }
 
 void RecordingReceiver::customEvent(QEvent *event)

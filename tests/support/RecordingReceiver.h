@@ -63,6 +63,8 @@ public:
         event.setPayload(answer);
     }
     QStringList receiverIds() const;
+    // The events of msgId seen so far, after the posted ones were delivered.
+    QList<RecordedEvent> eventsOf(int msgId) const;
 
 protected:
     void customEvent(QEvent *event) override;

@@ -1,9 +1,12 @@
 #include "tests/support/RoomTestSetup.h"
 
 #include "tests/support/EndpointEvents.h"
+#include "tests/support/PushedMessages.h"
 #include "tests/support/SaveWorker.h"
+#include "chat/ChatDataMgr.h"
 #include "common/CommonFun.h"
 #include "core/FriendData.h"
+#include "store/DBManager.h"
 
 #include <QCoreApplication>
 
@@ -41,6 +44,15 @@ RoomTestSetup::~RoomTestSetup()
     settle();
     m_manager.reset();
     CommonFun::setUserSettings(nullptr);
+}
+
+void RoomTestSetup::acceptPushedRoomMessages()
+{
+    MUParlix::setInstance(m_manager.get());
+    ChatDataMgr::setInstance(nullptr);
+    m_receiver.layouts.insert(4438, QStringLiteral("text"));
+    m_receiver.layouts.insert(4614, QStringLiteral("text"));
+    m_receiver.answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
 }
 
 QString RoomTestSetup::ownJid() const
@@ -145,4 +157,28 @@ MucRoomData RoomTestSetup::liveRoom(const QString &jid, const QString &name)
     if (!name.isEmpty())
         record.setRoomName(name);
     return record;
+}
+
+MessageData RoomTestSetup::pushedRoomMessage(const QString &id, const QString &roomJid, const QString &sequence)
+{
+    MessageData m;
+    m.msgId = id;
+    m.chatKind = 3;
+    m.bodyKind = 1;
+    m.body = QStringLiteral("hello ") + id;
+    m.roomJid = roomJid;
+    m.peerJid = roomJid;
+    m.fromJid = RoomIds::kCarol;
+    m.sessionId = CommonFun::getSessionId(roomJid);
+    m.sequenceId = sequence;
+    m.time = QStringLiteral("2024-05-06 07:08:09");
+    return m;
+}
+
+int RoomTestSetup::storedRoomRows(const QString &roomJid)
+{
+    return TestStore::scalar(DBManager::localDatabase(),
+                             QStringLiteral("SELECT COUNT(*) FROM msgrecord WHERE message_flag='G' AND unique_jid=?"),
+                             {CommonFun::getMyJid() + roomJid})
+        .toInt();
 }

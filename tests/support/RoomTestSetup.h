@@ -3,6 +3,7 @@
 
 #include "chat/MUParlix.h"
 #include "common/UserSettings.h"
+#include "core/MessageData.h"
 #include "core/MucRoomData.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestStore.h"
@@ -47,6 +48,11 @@ public:
     QString settingsFile() const { return m_settings.userConfigPath; }
     QString ownJid() const;
 
+    // Makes the manager the process-wide one behind a plain conversation
+    // manager, shows the room requests (4438, 4614) and answers the state
+    // query 4161 true, so that pushed group messages reach the manager.
+    void acceptPushedRoomMessages();
+
     // Delivers every event posted so far.
     static void settle();
     // Payload texts of the recorded events of msgId, in order.
@@ -74,6 +80,11 @@ public:
     static QString quoted(const QString &text);
     static MucRoomData room(const QString &jid, const QString &ownerJid = QString(),
                             const QString &memberCount = QString(), int classify = 0);
+    // A plain text of carol's in the room, as a pushed message carries it.
+    static MessageData pushedRoomMessage(const QString &id, const QString &roomJid,
+                                         const QString &sequence = QStringLiteral("3"));
+    // The stored group-message rows of the room.
+    static int storedRoomRows(const QString &roomJid);
 
 private:
     TestStore m_store;

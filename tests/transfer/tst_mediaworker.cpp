@@ -49,6 +49,8 @@ private slots:
     void objectIdQuery();
     void shareToGroup();
     void saveToCloud();
+    void followUpWithoutAnswerEndsOnce_data();
+    void followUpWithoutAnswerEndsOnce();
 
 private:
     // A worker for the request; its results are recorded.
@@ -586,6 +588,58 @@ void TestMediaWorker::saveToCloud()
     QCOMPARE(result().strFileSize, QStringLiteral("4"));
     QCOMPARE(requestsTo(kCloudSavePath).first().body,
              QByteArray("folderId=f9&userId=cu&requestId=req-10&fileName=send%20me.txt"));
+}
+
+void TestMediaWorker::followUpWithoutAnswerEndsOnce_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("storage");
+    QTest::addColumn<QByteArray>("silent");
+    QTest::addColumn<bool>("ownTimer");
+    // The object-id query and the share have a timer of their own; every
+    // follow-up also ends at its session's own time-out.
+    QTest::newRow("object-id query, its timer") << int(CHttpFunNew::UploadPermanent) << false << kObjectIdPath << true;
+    QTest::newRow("object-id query, session") << int(CHttpFunNew::UploadPermanent) << false << kObjectIdPath << false;
+    QTest::newRow("share, its timer") << int(CHttpFunNew::UploadToGroup) << false << kSharePath << true;
+    QTest::newRow("share, session") << int(CHttpFunNew::UploadToGroup) << false << kSharePath << false;
+    QTest::newRow("storage callback, session") << int(CHttpFunNew::UploadPermanent) << true << kCallbackPath << false;
+    QTest::newRow("save to cloud, session") << int(CHttpFunNew::UploadToCloud) << false << kCloudSavePath << false;
+}
+
+// A follow-up the server never answers still ends the upload with exactly
+// one failure, at its timer or at its session's time-out.
+void TestMediaWorker::followUpWithoutAnswerEndsOnce()
+{
+    QFETCH(int, type);
+    QFETCH(bool, storage);
+    QFETCH(QByteArray, silent);
+    QFETCH(bool, ownTimer);
+    const QByteArray ticket = storage ? "{\"code\":0,\"requestId\":\"req-t\",\"isVexor\":true,\"authorization\":\"A\","
+                                        "\"date\":\"D\",\"url\":\""
+                                            + m_env.server().url(kPutPath).toUtf8() + "\"}"
+                                      : "{\"code\":0,\"requestId\":\"req-t\",\"url\":\""
+                                            + m_env.server().url(kFormPath).toUtf8() + "\"}";
+    m_env.server().setReply(kUploadPath, TestHttpReply::ok(ticket));
+    m_env.server().setReply(kPutPath, TestHttpReply::ok(R"({"Key":"k-1"})"));
+    m_env.server().setReply(kFormPath, TestHttpReply::ok());
+    m_env.server().setReply(silent, TestHttpReply::held());
+
+    QPointer<CHttpFunNew> worker = start(upload(type, "abc"));
+    if (ownTimer)
+        worker->setFollowUpTimeoutMs(150);
+    else
+        worker->setFollowUpSessionTimeoutMs(150);
+    QVERIFY(waitForResult());
+
+    QCOMPARE(m_results->count(), 1);
+    QCOMPARE(requestsTo(silent).size(), 1);
+    QVERIFY(!result().strErrorMsg.isEmpty());
+    QVERIFY(result().fileId.isEmpty());
+    QVERIFY(result().shareFileId.isEmpty());
+    // A late answer finds nobody.
+    m_env.server().releaseHeld();
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    QCOMPARE(m_results->count(), 1);
 }
 
 QTEST_MAIN(TestMediaWorker)

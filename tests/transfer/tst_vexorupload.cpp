@@ -285,8 +285,9 @@ void TestVexorUpload::wholeFileUpload()
              QByteArray("requestId=R1&fileType=temporary&objectId=a%2Fb%2Bc&fileSize=") + QByteArray::number(size));
     QVERIFY(callbacks.first().header("cookie").contains("imAuthId=auth-1"));
 
-    // The multipart framing counts too, so the count ends above the size.
-    QVERIFY(maxDone(progress) > size);
+    // The multipart framing is sent too, but the count ends at the size.
+    QCOMPARE(maxDone(progress), size);
+    QCOMPARE(progress.last().at(1).toLongLong(), size);
     QCOMPARE(progress.last().at(2).toLongLong(), size);
 }
 
@@ -770,10 +771,13 @@ void TestVexorUpload::lastProgressIsNotZero()
         start(up.get());
         QCOMPARE(outcome(finished), QStringLiteral("true|200|R1"));
         QVERIFY(!progress.isEmpty());
-        // The closing report of the access manager is not passed on.
-        QVERIFY2(progress.last().at(1).toLongLong() >= size - kTestPartSize,
-                 qPrintable(QString::number(progress.last().at(1).toLongLong())));
-        QCOMPARE(progress.last().at(2).toLongLong(), size);
+        // The closing report of the access manager is not passed on, and
+        // the form's own lines never take the progress past the size.
+        for (const QList<QVariant> &report : qAsConst(progress)) {
+            QVERIFY2(report.at(1).toLongLong() <= size, qPrintable(QString::number(report.at(1).toLongLong())));
+            QCOMPARE(report.at(2).toLongLong(), size);
+        }
+        QCOMPARE(progress.last().at(1).toLongLong(), size);
     }
 }
 
