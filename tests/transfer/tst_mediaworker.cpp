@@ -51,6 +51,8 @@ private slots:
     void saveToCloud();
     void followUpWithoutAnswerEndsOnce_data();
     void followUpWithoutAnswerEndsOnce();
+    void cutDownloadLeavesNoPartialFile_data();
+    void cutDownloadLeavesNoPartialFile();
 
 private:
     // A worker for the request; its results are recorded.
@@ -350,6 +352,10 @@ void TestMediaWorker::downloadStatusIsJudged_data()
     QTest::addColumn<QString>("fileUrl");
     QTest::newRow("404 is not retried") << int(CHttpFunNew::DownloadWithSideFile) << 404 << 1 << "";
     QTest::newRow("500 retried twice") << int(CHttpFunNew::DownloadByRequestId) << 500 << 3 << "rid-1";
+    QTest::newRow("500 of an object download retried") << int(CHttpFunNew::DownloadObject) << 500 << 3 << "rid-1";
+    QTest::newRow("500 of a side-file download retried") << int(CHttpFunNew::DownloadWithSideFile) << 500 << 3
+                                                         << "rid-1";
+    QTest::newRow("404 of an object download") << int(CHttpFunNew::DownloadObject) << 404 << 1 << "";
     QTest::newRow("500 of a resumable download") << int(CHttpFunNew::DownloadResume) << 500 << 1 << "";
     QTest::newRow("cloud file 403") << int(CHttpFunNew::DownloadCloudFile) << 403 << 1 << "";
 }
@@ -640,6 +646,42 @@ void TestMediaWorker::followUpWithoutAnswerEndsOnce()
     m_env.server().releaseHeld();
     QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
     QCOMPARE(m_results->count(), 1);
+}
+
+void TestMediaWorker::cutDownloadLeavesNoPartialFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("gets");
+    QTest::newRow("by request id, retried") << int(CHttpFunNew::DownloadByRequestId) << 3;
+    QTest::newRow("cloud file") << int(CHttpFunNew::DownloadCloudFile) << 1;
+}
+
+// A download that does not resume and breaks off after some bytes keeps no
+// partial file at its target.
+void TestMediaWorker::cutDownloadLeavesNoPartialFile()
+{
+    QFETCH(int, type);
+    QFETCH(int, gets);
+    if (type == CHttpFunNew::DownloadCloudFile)
+        m_env.server().setReply(kCloudPointPath,
+                                TestHttpReply::ok("{\"code\":0,\"data\":{\"url\":\"" + m_env.storeUrl().toUtf8() + "\"}}"));
+    else
+        m_env.server().setReply(DownloadTestEnv::kPointPath, locatedAt(m_env.storeUrl()));
+    TestHttpReply cut = TestHttpReply::ok(DownloadTestEnv::sampleContent(4000));
+    cut.cutAfter = 1000;
+    m_env.server().setReply(DownloadTestEnv::kStorePath, cut);
+    const QString target = m_env.path(QStringLiteral("part.bin"));
+    HttpRequestData request = download(type, target);
+    request.strCloudUserId = QStringLiteral("cu");
+
+    start(request);
+    QVERIFY(waitForResult());
+
+    QCOMPARE(m_results->count(), 1);
+    QVERIFY(!result().strErrorMsg.isEmpty());
+    QCOMPARE(requestsTo(DownloadTestEnv::kStorePath).size(), gets);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".tmp"));
 }
 
 QTEST_MAIN(TestMediaWorker)
