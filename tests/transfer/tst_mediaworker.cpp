@@ -62,6 +62,9 @@ private:
     static HttpRequestData download(int type, const QString &path, const QString &requestId = QStringLiteral("rid-1"));
     HttpRequestData upload(int type, const QByteArray &content);
     QList<TestHttpRequest> requestsTo(const QByteArray &path);
+    // A download of type into target whose file the object store answers
+    // with fileReply: one failure after gets GETs.
+    void failDownload(int type, const QString &target, const TestHttpReply &fileReply, int gets);
 
     DownloadTestEnv m_env;
     QTemporaryDir m_urls;
@@ -344,6 +347,25 @@ void TestMediaWorker::serverAddressMustBeWebAddress()
     QVERIFY(!QFile::exists(target));
 }
 
+void TestMediaWorker::failDownload(int type, const QString &target, const TestHttpReply &fileReply, int gets)
+{
+    if (type == CHttpFunNew::DownloadCloudFile)
+        m_env.server().setReply(kCloudPointPath,
+                                TestHttpReply::ok("{\"code\":0,\"data\":{\"url\":\"" + m_env.storeUrl().toUtf8() + "\"}}"));
+    else
+        m_env.server().setReply(DownloadTestEnv::kPointPath, locatedAt(m_env.storeUrl()));
+    m_env.server().setReply(DownloadTestEnv::kStorePath, fileReply);
+    HttpRequestData request = download(type, target);
+    request.strCloudUserId = QStringLiteral("cu");
+
+    start(request);
+    QVERIFY(waitForResult());
+
+    QCOMPARE(m_results->count(), 1);
+    QVERIFY(!result().strErrorMsg.isEmpty());
+    QCOMPARE(requestsTo(DownloadTestEnv::kStorePath).size(), gets);
+}
+
 void TestMediaWorker::downloadStatusIsJudged_data()
 {
     QTest::addColumn<int>("type");
@@ -366,22 +388,10 @@ void TestMediaWorker::downloadStatusIsJudged()
     QFETCH(int, status);
     QFETCH(int, gets);
     QFETCH(QString, fileUrl);
-    if (type == CHttpFunNew::DownloadCloudFile)
-        m_env.server().setReply(kCloudPointPath,
-                                TestHttpReply::ok("{\"code\":0,\"data\":{\"url\":\"" + m_env.storeUrl().toUtf8() + "\"}}"));
-    else
-        m_env.server().setReply(DownloadTestEnv::kPointPath, locatedAt(m_env.storeUrl()));
-    m_env.server().setReply(DownloadTestEnv::kStorePath, TestHttpReply::withStatus(status, "<html>error page</html>"));
     const QString target = m_env.path(QStringLiteral("t.png"));
-    HttpRequestData request = download(type, target);
-    request.strCloudUserId = QStringLiteral("cu");
-
-    start(request);
-    QVERIFY(waitForResult());
-
-    QCOMPARE(m_results->count(), 1);
-    QVERIFY(!result().strErrorMsg.isEmpty());
-    QCOMPARE(requestsTo(DownloadTestEnv::kStorePath).size(), gets);
+    failDownload(type, target, TestHttpReply::withStatus(status, "<html>error page</html>"), gets);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(result().fileUrl, fileUrl);
     // An error page is never written as the file.
     QVERIFY(!TestFileIo::read(target).contains("error page"));
@@ -662,24 +672,12 @@ void TestMediaWorker::cutDownloadLeavesNoPartialFile()
 {
     QFETCH(int, type);
     QFETCH(int, gets);
-    if (type == CHttpFunNew::DownloadCloudFile)
-        m_env.server().setReply(kCloudPointPath,
-                                TestHttpReply::ok("{\"code\":0,\"data\":{\"url\":\"" + m_env.storeUrl().toUtf8() + "\"}}"));
-    else
-        m_env.server().setReply(DownloadTestEnv::kPointPath, locatedAt(m_env.storeUrl()));
     TestHttpReply cut = TestHttpReply::ok(DownloadTestEnv::sampleContent(4000));
     cut.cutAfter = 1000;
-    m_env.server().setReply(DownloadTestEnv::kStorePath, cut);
     const QString target = m_env.path(QStringLiteral("part.bin"));
-    HttpRequestData request = download(type, target);
-    request.strCloudUserId = QStringLiteral("cu");
-
-    start(request);
-    QVERIFY(waitForResult());
-
-    QCOMPARE(m_results->count(), 1);
-    QVERIFY(!result().strErrorMsg.isEmpty());
-    QCOMPARE(requestsTo(DownloadTestEnv::kStorePath).size(), gets);
+    failDownload(type, target, cut, gets);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!QFile::exists(target));
     QVERIFY(!QFile::exists(target + ".tmp"));
 }
