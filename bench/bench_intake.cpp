@@ -2,7 +2,11 @@
 // endpoint as event 4248 (the state query answered at once, the chat window
 // taking the handed-on message) into a message store that already holds
 // 100,000 rows, beside a plain sqlite3 loop that inserts the same rows into
-// a copy of the same file with one commit per row.
+// a copy of the same file with one commit per row. The rows are stored by
+// the save worker in groups; a message is handed on once its group is
+// committed, so hand-overs come in runs and the time per message (the gap
+// to the previous hand-over) is small within a run and long between runs:
+// the rate is the figure to compare.
 #include "bench/BenchStore.h"
 #include "bridge/BaseEvent.h"
 #include "bridge/ParlixMessageProcess.h"
@@ -215,6 +219,6 @@ int main(int argc, char **argv)
                 percentile(intakeMicros, 0.50), percentile(intakeMicros, 0.99));
     std::printf("%-34s %10.0f %10.1f %10.1f\n", "plain sqlite3, one commit per row", plainRate,
                 percentile(plainMicros, 0.50), percentile(plainMicros, 0.99));
-    std::printf("ratio intake / plain: %.2f (goal: at least 0.50)\n", intakeRate / plainRate);
+    std::printf("ratio intake / plain: %.2f (goal: above 1.00)\n", intakeRate / plainRate);
     return 0;
 }
