@@ -3,13 +3,13 @@
 # their seed corpus in fuzz/corpus/:
 #   scripts/fuzz.sh TARGET SECONDS   runs fuzz_TARGET for SECONDS
 #   scripts/fuzz.sh all SECONDS      runs every target at once for SECONDS
-# Targets: incoming contentjson ranges jid xml html. New inputs go to a
+# Targets: incoming contentjson ranges jid xml html service. New inputs go to a
 # scratch folder; the seeds in the tree stay as they are. An input that
 # fails is kept as build-fuzz/artifacts/TARGET-crash-... (rerun it with
 # build-fuzz/bin/fuzz_TARGET FILE). Fails when any target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(incoming contentjson ranges jid xml html)
+targets=(incoming contentjson ranges jid xml html service)
 target=${1:?usage: scripts/fuzz.sh TARGET|all SECONDS}
 seconds=${2:-30}
 if [ "$target" = all ]; then

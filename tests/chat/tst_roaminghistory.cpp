@@ -3,6 +3,7 @@
 // what it only notes as deleted, service-message states, and the markup of
 // the history renderers.
 #include "bridge/BaseEvent.h"
+#include "bridge/ParlixMessageProcess.h"
 #include "chat/ChatDataMgr.h"
 #include "chat/MUParlix.h"
 #include "chat/SessionManager.h"
@@ -21,7 +22,9 @@
 #include "tests/support/EndpointEvents.h"
 #include "tests/support/MessageRecords.h"
 #include "tests/support/PeerIds.h"
+#include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
+#include "tests/support/SaveWorker.h"
 #include "tests/support/TestStore.h"
 #include "transfer/CMediaMsgMgr.h"
 
@@ -196,6 +199,7 @@ private slots:
     void bodyLimit();
     void secondPageChangesNothing();
     void badItemsStoreTheOthers();
+    void pushedOnItsWayStoredOnce();
     void failedPage();
     void agentPage();
     void historyMarkup_data();
@@ -282,6 +286,7 @@ void TestRoamingHistory::init()
 
 void TestRoamingHistory::cleanup()
 {
+    SaveWorker::settle();
     m_receiver.reset();
     ChatDataMgr::setInstance(nullptr);
     CMediaMsgMgr::setInstance(nullptr);
@@ -496,6 +501,22 @@ void TestRoamingHistory::badItemsStoreTheOthers()
     QVERIFY(stored.first().startsWith(QLatin1String("1:0:")));
     QVERIFY(stored.last().startsWith(QLatin1String("5:0:")));
     QVERIFY2(m_store->log().contains(QStringLiteral("消息格式有误")), "the bad items are logged");
+}
+
+// A pushed message whose row is still with the message-save worker when
+// the page roams it again.
+void TestRoamingHistory::pushedOnItsWayStoredOnce()
+{
+    m_receiver->answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+    m_receiver->answers.insert(4337, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+    PushedMessages::post(PushedMessages::text(QStringLiteral("m7"), kBob, kSession, 7));
+    QCoreApplication::sendPostedEvents(ParlixMessageProcess::instance());
+    deliver({item(7, QStringLiteral("pushed before"))});
+    SaveWorker::settle();
+    QCOMPARE(m_results.size(), 1);
+    QCOMPARE(m_results.first().rows.size(), 1);
+    reopen();
+    QCOMPARE(storedRows(), QStringList({"7:0:0"}));
 }
 
 void TestRoamingHistory::failedPage()

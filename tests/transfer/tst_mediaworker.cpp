@@ -51,6 +51,8 @@ private slots:
     void saveToCloud();
     void followUpWithoutAnswerEndsOnce_data();
     void followUpWithoutAnswerEndsOnce();
+    void cutDownloadLeavesNoPartialFile_data();
+    void cutDownloadLeavesNoPartialFile();
 
 private:
     // A worker for the request; its results are recorded.
@@ -60,6 +62,9 @@ private:
     static HttpRequestData download(int type, const QString &path, const QString &requestId = QStringLiteral("rid-1"));
     HttpRequestData upload(int type, const QByteArray &content);
     QList<TestHttpRequest> requestsTo(const QByteArray &path);
+    // A download of type into target whose file the object store answers
+    // with fileReply: one failure after gets GETs.
+    void failDownload(int type, const QString &target, const TestHttpReply &fileReply, int gets);
 
     DownloadTestEnv m_env;
     QTemporaryDir m_urls;
@@ -342,6 +347,25 @@ void TestMediaWorker::serverAddressMustBeWebAddress()
     QVERIFY(!QFile::exists(target));
 }
 
+void TestMediaWorker::failDownload(int type, const QString &target, const TestHttpReply &fileReply, int gets)
+{
+    if (type == CHttpFunNew::DownloadCloudFile)
+        m_env.server().setReply(kCloudPointPath,
+                                TestHttpReply::ok("{\"code\":0,\"data\":{\"url\":\"" + m_env.storeUrl().toUtf8() + "\"}}"));
+    else
+        m_env.server().setReply(DownloadTestEnv::kPointPath, locatedAt(m_env.storeUrl()));
+    m_env.server().setReply(DownloadTestEnv::kStorePath, fileReply);
+    HttpRequestData request = download(type, target);
+    request.strCloudUserId = QStringLiteral("cu");
+
+    start(request);
+    QVERIFY(waitForResult());
+
+    QCOMPARE(m_results->count(), 1);
+    QVERIFY(!result().strErrorMsg.isEmpty());
+    QCOMPARE(requestsTo(DownloadTestEnv::kStorePath).size(), gets);
+}
+
 void TestMediaWorker::downloadStatusIsJudged_data()
 {
     QTest::addColumn<int>("type");
@@ -350,6 +374,10 @@ void TestMediaWorker::downloadStatusIsJudged_data()
     QTest::addColumn<QString>("fileUrl");
     QTest::newRow("404 is not retried") << int(CHttpFunNew::DownloadWithSideFile) << 404 << 1 << "";
     QTest::newRow("500 retried twice") << int(CHttpFunNew::DownloadByRequestId) << 500 << 3 << "rid-1";
+    QTest::newRow("500 of an object download retried") << int(CHttpFunNew::DownloadObject) << 500 << 3 << "rid-1";
+    QTest::newRow("500 of a side-file download retried") << int(CHttpFunNew::DownloadWithSideFile) << 500 << 3
+                                                         << "rid-1";
+    QTest::newRow("404 of an object download") << int(CHttpFunNew::DownloadObject) << 404 << 1 << "";
     QTest::newRow("500 of a resumable download") << int(CHttpFunNew::DownloadResume) << 500 << 1 << "";
     QTest::newRow("cloud file 403") << int(CHttpFunNew::DownloadCloudFile) << 403 << 1 << "";
 }
@@ -360,22 +388,10 @@ void TestMediaWorker::downloadStatusIsJudged()
     QFETCH(int, status);
     QFETCH(int, gets);
     QFETCH(QString, fileUrl);
-    if (type == CHttpFunNew::DownloadCloudFile)
-        m_env.server().setReply(kCloudPointPath,
-                                TestHttpReply::ok("{\"code\":0,\"data\":{\"url\":\"" + m_env.storeUrl().toUtf8() + "\"}}"));
-    else
-        m_env.server().setReply(DownloadTestEnv::kPointPath, locatedAt(m_env.storeUrl()));
-    m_env.server().setReply(DownloadTestEnv::kStorePath, TestHttpReply::withStatus(status, "<html>error page</html>"));
     const QString target = m_env.path(QStringLiteral("t.png"));
-    HttpRequestData request = download(type, target);
-    request.strCloudUserId = QStringLiteral("cu");
-
-    start(request);
-    QVERIFY(waitForResult());
-
-    QCOMPARE(m_results->count(), 1);
-    QVERIFY(!result().strErrorMsg.isEmpty());
-    QCOMPARE(requestsTo(DownloadTestEnv::kStorePath).size(), gets);
+    failDownload(type, target, TestHttpReply::withStatus(status, "<html>error page</html>"), gets);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(result().fileUrl, fileUrl);
     // An error page is never written as the file.
     QVERIFY(!TestFileIo::read(target).contains("error page"));
@@ -640,6 +656,30 @@ void TestMediaWorker::followUpWithoutAnswerEndsOnce()
     m_env.server().releaseHeld();
     QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
     QCOMPARE(m_results->count(), 1);
+}
+
+void TestMediaWorker::cutDownloadLeavesNoPartialFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("gets");
+    QTest::newRow("by request id, retried") << int(CHttpFunNew::DownloadByRequestId) << 3;
+    QTest::newRow("cloud file") << int(CHttpFunNew::DownloadCloudFile) << 1;
+}
+
+// A download that does not resume and breaks off after some bytes keeps no
+// partial file at its target.
+void TestMediaWorker::cutDownloadLeavesNoPartialFile()
+{
+    QFETCH(int, type);
+    QFETCH(int, gets);
+    TestHttpReply cut = TestHttpReply::ok(DownloadTestEnv::sampleContent(4000));
+    cut.cutAfter = 1000;
+    const QString target = m_env.path(QStringLiteral("part.bin"));
+    failDownload(type, target, cut, gets);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".tmp"));
 }
 
 QTEST_MAIN(TestMediaWorker)
