@@ -304,9 +304,11 @@ void ThreadManager::flushOnWorkerThread()
                           && table.saveMessage(record));
         }
     }
+    // Reported before it is forgotten: whoever finds a record no longer
+    // waiting (waitForHandedOver) finds its report posted already.
     for (int i = 0; i < group.size(); ++i) {
-        forgetHandedOver(group.at(i).record);
         emit messageStored(group.at(i).myjid, group.at(i).record, stored.at(i));
+        forgetHandedOver(group.at(i).record);
     }
 }
 
