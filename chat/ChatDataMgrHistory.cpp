@@ -10,6 +10,7 @@
 #include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
+#include "content/TextPictureHtml.h"
 #include "content/XmlKindFields.h"
 #include "content/XmlMessageBody.h"
 #include "core/CLogManger.h"
@@ -249,7 +250,7 @@ void ChatDataMgr::convertHistoryText(MessageData &message)
     if (message.burnAfterRead) {
         message.summary = SummaryTexts::kBurnSummary;
     } else {
-        message.summary = queryText4257Event(message.body);
+        message.summary = TextPictureHtml::bodySummary(message.body);
         if (message.chatKind == ChatKind::kRoom)
             message.summary = message.senderNickName + kHistoryNameSeparator + message.summary;
     }

@@ -3,6 +3,7 @@
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
 #include "content/RoomMemberNames.h"
+#include "content/TextPictureHtml.h"
 #include "core/ClientTexts.h"
 #include "core/ContactBaseData.h"
 #include "core/FriendData.h"
@@ -112,7 +113,7 @@ QString rowSummary(const DBMessageSave &row)
     const int type = row.message_type;
     switch (rowSummaryRule(type)) {
     case RowSummary::BodySummary:
-        return queryText4257Event(row.content);
+        return TextPictureHtml::bodySummary(row.content);
     case RowSummary::TrueContentOrKind:
         if (!row.true_content.isEmpty())
             return row.true_content;

@@ -427,7 +427,7 @@ void TestLatestContact::deletes_data()
     QTest::newRow("increment deleted") << "3,5-6" << "5-6" << "4,6-9" << "5-8" << qint64(9) << "3,5-8" << "5-8"
                                        << "4,6,9" << "last words 9";
     QTest::newRow("last deleted: content from the rest") << "" << "" << "1-5" << "4-5" << qint64(5) << "4-5"
-                                                         << "4-5" << "1-3" << "<p>text 3</p>";
+                                                         << "4-5" << "1-3" << "text 3";
     QTest::newRow("last deleted: nothing left") << "" << "" << "1-2" << "1-2" << qint64(2) << "1-2" << "1-2" << ""
                                                 << "";
     QTest::newRow("last deleted before: contact left alone") << "4-5" << "4-5" << "1-3" << "4-5" << qint64(5)
