@@ -11,6 +11,7 @@
 #include "common/UserSettings.h"
 #include "core/CLogManger.h"
 #include "common/MessageConversion.h"
+#include "core/ClientTexts.h"
 #include "core/MessageData.h"
 #include "core/MessageSessionData.h"
 #include "core/MessageVocabulary.h"
@@ -39,7 +40,6 @@ const QString kStatusRecall = QStringLiteral("recall");
 const QString kFoldedAlertKey = QStringLiteral("/InFoldServer/alert");
 const QString kNewMessageSound = QStringLiteral("Resources/Audio/msg.wav");
 const QString kSoundsClosed = QStringLiteral("1");
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
 
 QString rowFlagOf(const MessageData &message)
 {
@@ -226,7 +226,7 @@ void ChatDataMgr::handleJsonBodyMessage(MessageData &message)
         handleJsonMessage(message);
     } catch (...) {
         if (message.summary.isEmpty())
-            message.summary = kMalformedSummary;
+            message.summary = ClientTexts::malformedSummary();
         // The body itself stays out of the log.
         LOG_ERROR << "ChatDataMgr::handleOutMessage(),ERROR,消息格式有误,content=" << "<" << message.body.size()
                   << " characters>" << ",msgid=" << message.msgId << "\n";

@@ -10,6 +10,7 @@
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
 #include "core/CLogManger.h"
+#include "core/ClientTexts.h"
 #include "core/FriendData.h"
 #include "core/MessageData.h"
 #include "core/MessageVocabulary.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
 const QString kEmptyParagraph = QStringLiteral("<p><br/></p>\n");
 
 using KindHandler = ContentReadStatus (ChatDataMgr::*)(MessageData &);
@@ -108,7 +108,7 @@ void ChatDataMgr::handleJsonMessage(MessageData &message)
         message.type = kind->displayType;
     if ((this->*kind->handler)(message) == ContentReadStatus::WrongType) {
         if (message.summary.isEmpty())
-            message.summary = kMalformedSummary;
+            message.summary = ClientTexts::malformedSummary();
         // The body itself stays out of the log.
         LOG_ERROR << "ChatDataMgr::handleJsonMessage(),ERROR,消息格式有误,content=" << "<" << message.body.size()
                   << " characters>" << ",msgid=" << message.msgId << ",bodyKind=" << message.bodyKind << "\n";

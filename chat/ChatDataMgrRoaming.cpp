@@ -7,6 +7,7 @@
 #include "common/CommonFun.h"
 #include "common/MessageConversion.h"
 #include "core/CLogManger.h"
+#include "core/ClientTexts.h"
 #include "core/MessageData.h"
 #include "core/MessageVocabulary.h"
 #include "store/DBAgentMessage.h"
@@ -26,7 +27,6 @@ const QString kUnreadRequester = QStringLiteral("ChatDataMgr");
 // A service message (type text) whose business status the server keeps.
 const QString kServiceTypeText = QStringLiteral("3");
 constexpr int kStatusBusiness = 1;
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
 const QString kStatusRecall = QStringLiteral("recall");
 
 // Display types that a history page only notes as deleted locally.
@@ -106,7 +106,7 @@ MessageData ChatDataMgr::malformedServerMessage(const ServerMessageData &item)
     message.msgId = item.mid;
     message.sessionId = item.sid;
     message.sequenceId = QString::number(item.seq);
-    message.summary = kMalformedSummary;
+    message.summary = ClientTexts::malformedSummary();
     return message;
 }
 
@@ -159,7 +159,7 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
                 MessageData message = serverMessageToMessageData(item);
                 // The conversion leaves the format-error summary on a service
                 // body that did not read; the rendering keeps it.
-                malformed << (message.summary == kMalformedSummary);
+                malformed << (message.summary == ClientTexts::malformedSummary());
                 messages << message;
             } catch (...) {
                 LOG_ERROR << "ChatDataMgr::onReceivedServerMessage(),ERROR,消息格式有误,seq=" << item.seq << "\n";
@@ -197,7 +197,7 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
             LOG_ERROR << "ChatDataMgr::onReceivedServerMessage(),ERROR,消息格式有误,msgid=" << message.msgId << "\n";
         }
         if (malformed.at(i))
-            message.summary = kMalformedSummary;
+            message.summary = ClientTexts::malformedSummary();
 
         const bool own = isOwn(message);
         if (!handleHistoryType(message, strSessionId, state != MessageTable::NotStored)) {

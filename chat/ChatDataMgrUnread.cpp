@@ -8,6 +8,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "common/MessageConversion.h"
+#include "core/ClientTexts.h"
 #include "core/MessageSessionData.h"
 #include "core/MessageVocabulary.h"
 
@@ -18,7 +19,6 @@
 namespace {
 
 const QString kUnreadRequester = QStringLiteral("ChatDataMgr");
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
 
 // Room message setting under which a new message plays the sound.
 constexpr int kRoomSoundOn = 1;
@@ -176,10 +176,10 @@ void ChatDataMgr::renderFetchedMessage(MessageData &message)
     QScopedValueRollback<bool> renderOnly(m_renderOnly, true);
     // The conversion leaves the format-error summary on a body that did not
     // read; the renderers would replace it with the envelope's empty texts.
-    const bool unreadable = message.summary == kMalformedSummary;
+    const bool unreadable = message.summary == ClientTexts::malformedSummary();
     MessageDataProcess(message);
     if (unreadable)
-        message.summary = kMalformedSummary;
+        message.summary = ClientTexts::malformedSummary();
 }
 
 void ChatDataMgr::makeRecallNotice(MessageData &message)

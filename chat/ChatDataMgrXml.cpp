@@ -6,6 +6,7 @@
 #include "content/XmlMessageBody.h"
 #include "core/CLogManger.h"
 #include "common/MessageConversion.h"
+#include "core/ClientTexts.h"
 #include "core/MessageData.h"
 #include "core/MessageVocabulary.h"
 #include "core/MessageReceiptData.h"
@@ -17,7 +18,6 @@
 namespace {
 
 const QString kReceiptRead = QStringLiteral("read");
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
 // Flags of a cancelled online file that the conversation view shows as status "0".
 const QString kCancelReceive = QStringLiteral("CancelReceive");
 const QString kCancelSend = QStringLiteral("CancelSend");
@@ -151,7 +151,7 @@ void ChatDataMgr::MessageDataProcess(MessageData &message)
         error = QStringLiteral("unknown");
     }
     if (message.summary.isEmpty())
-        message.summary = kMalformedSummary;
+        message.summary = ClientTexts::malformedSummary();
     // The body itself stays out of the log.
     LOG_ERROR << "ChatDataMgr::MessageDataProcess(),ERROR,消息格式有误,msgid=" << message.msgId
               << ",bodyKind=" << message.bodyKind << ",length=" << message.body.size() << ",error=" << error << "\n";

@@ -10,6 +10,7 @@
 #include "content/NoticeTexts.h"
 #include "core/AgentUncloseSessionData.h"
 #include "core/CLogManger.h"
+#include "core/ClientTexts.h"
 #include "core/CustomerServiceNotice.h"
 #include "core/MessageSessionData.h"
 #include "core/MessageVocabulary.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
 
 QString userSettingsFile()
 {
@@ -139,7 +139,7 @@ MessageData LatestContactSync::lastMessageOf(const MySessionData &item) const
                               ? CommonFun::toFullJid(CommonFun::getCustomerFromSessionId(last.sid))
                               : CommonFun::getPeerJid(last.sid);
     }
-    message.summary = kMalformedSummary;
+    message.summary = ClientTexts::malformedSummary();
     LOG_ERROR << "ChatDataMgr::onLatestContactReceived(),ERROR,消息格式有误,sessionId=" << item.sessionId
               << ",seq=" << last.seq << ",error=" << error << "\n";
     return message;

@@ -1,6 +1,7 @@
 #include "common/MessageConversion.h"
 
 #include "common/CommonFun.h"
+#include "core/ClientTexts.h"
 #include "core/LocalClock.h"
 #include "core/MessageBodyParsers.h"
 #include "core/MessageVocabulary.h"
@@ -17,7 +18,6 @@ const QString kExactTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 // Body kinds of service bodies.
 
 const QString kMobileResource = QStringLiteral("mobile");
-const QString kMalformedSummary = QStringLiteral("消息格式有误");
 const QString kMentionAll = QStringLiteral("_all");
 const QString kCdataStart = QStringLiteral("<![CDATA[");
 const QString kCdataEnd = QStringLiteral("]]>");
@@ -203,7 +203,7 @@ void parseServiceBody(MessageData &message, ServiceBusinessData &service, int bo
     if (bodyKind != BodyKind::kXml && bodyKind != BodyKind::kServiceJson)
         return;
     if (MessageBodyParsers::parseServiceBody(service, message.body, bodyKind) == ContentReadStatus::WrongType)
-        message.summary = kMalformedSummary;
+        message.summary = ClientTexts::malformedSummary();
 }
 
 bool mentionsMe(const QString &atList)

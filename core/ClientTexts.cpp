@@ -6,3 +6,8 @@ QString ClientTexts::tr(const char *key)
 {
     return QCoreApplication::translate("QObject", key);
 }
+
+QString ClientTexts::malformedSummary()
+{
+    return QStringLiteral("消息格式有误");
+}

@@ -13,6 +13,8 @@ public:
 
     // The translation of key; the key itself when the catalogue has none.
     static QString tr(const char *key);
+    // Summary of a message whose body cannot be read, in every road.
+    static QString malformedSummary();
 };
 
 #endif
