@@ -112,7 +112,23 @@ void MUParlix::handRoomToContext(const QString &roomJid, const MucRoomData &room
 void MUParlix::storeRoom(const QString &roomJid, const MucRoomData &room)
 {
     m_rooms.insert(roomJid, room);
+    // The context learns of a room waiting for its information once the
+    // information is there; a jid-less record would read as dissolved.
+    if (room.getRoomJid().isEmpty()) {
+        LOG_DEBUG << "MUParlix::storeRoom,placeholder kept in the room map only,roomJid=" << roomJid << "\n";
+        return;
+    }
     handRoomToContext(roomJid, room);
+}
+
+void MUParlix::saveRoomRow(const MucRoomData &room)
+{
+    if (room.getRoomJid().isEmpty()) {
+        LOG_WARN << "MUParlix::saveRoomRow,no room jid,row not written,roomName=" << room.getRoomName() << "\n";
+        return;
+    }
+    if (!DBMuc::saveMucRoom(CommonFun::getMyJid(), room))
+        LOG_ERROR << "MUParlix::saveRoomRow,ERROR,room row not written,roomJid=" << room.getRoomJid() << "\n";
 }
 
 void MUParlix::reset()
@@ -237,13 +253,14 @@ void MUParlix::prepareRoom(MucRoomData &room)
     setQuiet(room, m_msgSettings.value(roomJid, kAlertSetting) != kAlertSetting);
 }
 
-void MUParlix::addRoom(const QString &roomJid, MucRoomData room, bool silent)
+void MUParlix::addRoom(const QString &roomJid, MucRoomData room, bool silent, bool saveRow)
 {
     prepareRoom(room);
-    m_rooms.insert(roomJid, room);
-    announceRoom(room, silent);
-    sendRoomJidEvent4516(roomJid);
-    handRoomToContext(roomJid, room);
+    storeRoom(roomJid, room);
+    if (saveRow)
+        saveRoomRow(room);
+    if (announceRoom(room, silent))
+        sendRoomJidEvent4516(roomJid);
 }
 
 void MUParlix::loadLocalRooms()
@@ -424,29 +441,58 @@ void MUParlix::setMemberSignature(const QString &roomJid, const QString &memberJ
 
 // --- Announcing and saving rooms, message settings ---
 
-void MUParlix::announceRoom(MucRoomData room, bool silent)
+bool MUParlix::announceRoom(MucRoomData room, bool silent)
 {
     const QString roomJid = room.getRoomJid();
     if (!silent)
         sendRoomDataEvents(room, true);
     if (!m_heldMessages.contains(roomJid))
-        return;
+        return true;
+    // Announced again while its release runs (a room list handled between
+    // two released messages): that release hands on what has joined since.
+    if (m_releasing.contains(roomJid)) {
+        LOG_DEBUG << "MUParlix::announceRoom,release already running,roomJid=" << roomJid << "\n";
+        return true;
+    }
     saveLocalMuc(roomJid, kAutoSave);
-    LOG_DEBUG << "MUParlix::announceRoom,release held messages,roomJid=" << roomJid
+    return releaseHeldMessages(roomJid);
+}
+
+bool MUParlix::releaseHeldMessages(const QString &roomJid)
+{
+    LOG_DEBUG << "MUParlix::releaseHeldMessages,roomJid=" << roomJid
               << ",count=" << m_heldMessages.value(roomJid).size() << "\n";
+    m_releasing.insert(roomJid);
     // The event loop runs during the release; messages of the room that
     // arrive meanwhile join the list and are released after the earlier ones.
-    for (int i = 0; !m_heldMessages.value(roomJid).isEmpty(); ++i) {
+    int handedOn = 0;
+    bool held = true;
+    for (int i = 0;; ++i) {
         if (i % kReleaseBatch == 0)
             QCoreApplication::processEvents();
-        auto held = m_heldMessages.find(roomJid);
-        if (held == m_heldMessages.end() || held->isEmpty())
+        if (!m_releasing.contains(roomJid)) {
+            held = false;
             break;
-        const MessageData next = held->takeFirst();
+        }
+        const auto waiting = m_heldMessages.find(roomJid);
+        if (waiting == m_heldMessages.end() || waiting->isEmpty())
+            break;
+        const MessageData next = waiting->takeFirst();
         sendMessageReceivedEventToFE98(next);
+        ++handedOn;
     }
-    m_heldMessages.remove(roomJid);
-    playNewMessageSound();
+    if (held) {
+        m_releasing.remove(roomJid);
+        m_heldMessages.remove(roomJid);
+    } else {
+        // Dissolved, left or removed meanwhile: what came for the room since
+        // waits as it does for any departed room.
+        LOG_INFO << "MUParlix::releaseHeldMessages,room left during the release,roomJid=" << roomJid
+                 << ",handedOn=" << handedOn << "\n";
+    }
+    if (handedOn > 0)
+        playNewMessageSound();
+    return held;
 }
 
 void MUParlix::holdRoomMessage(const QString &roomJid, const MessageData &message)
@@ -471,7 +517,10 @@ void MUParlix::saveLocalMuc(const QString &roomJid, const QString &reason)
         LOG_INFO << "MUParlix::saveLocalMuc，用户从通讯录移除，需要刷新界面!roomName=" << room.getRoomName() << "\n";
         changed = true;
     }
-    storeRoom(roomJid, room);
+    // Kept in the local room list: the context gets the record also when it
+    // is the default one of a room not held yet.
+    m_rooms.insert(roomJid, room);
+    handRoomToContext(roomJid, room);
     if (changed)
         postSaveLocalMucEvent(roomJid, reason);
 }

@@ -131,11 +131,15 @@ public:
     // Marks the room's member list as not applied yet (unless known) and
     // sets its quiet flag from the message setting.
     void prepareRoom(MucRoomData &room);
-    // prepareRoom, hold the room, announce it, 4516, hand it to the context.
-    void addRoom(const QString &roomJid, MucRoomData room, bool silent);
+    // prepareRoom, hold the room and hand it to the context, write its row
+    // when saveRow is set, announce it and release its held messages, then
+    // 4516 unless the room left the room map during the release. The release
+    // runs the event loop, so everything the room needs is in place before.
+    void addRoom(const QString &roomJid, MucRoomData room, bool silent, bool saveRow = false);
     // Tells the other plug-ins about the room (unless silent) and releases
-    // the messages held for it.
-    void announceRoom(MucRoomData room, bool silent);
+    // the messages held for it; false when the room left the room map during
+    // the release.
+    bool announceRoom(MucRoomData room, bool silent);
     void updateRoomNotice(const QString &roomJid, const QString &subject, const QString &content);
     // Keeps a group message of a room that is not held until the room is
     // announced.
@@ -172,8 +176,17 @@ private:
     void syncStoredMembers(const QString &roomJid, const QStringList &memberJids);
     // Hands the one entry to the host context's room map.
     void handRoomToContext(const QString &roomJid, const MucRoomData &room);
-    // Puts the record into the room map and hands the entry to the context.
+    // Puts the record into the room map and hands the entry to the context;
+    // a placeholder (a record without its room jid) stays in the map only.
     void storeRoom(const QString &roomJid, const MucRoomData &room);
+    // Writes the room's row for the user; a record without its room jid
+    // writes none.
+    void saveRoomRow(const MucRoomData &room);
+    // Hands the held messages of the room on in arrival order, letting the
+    // event loop run before every kReleaseBatch of them, and plays the sound
+    // once when any went on. Stops when the room leaves the room map
+    // meanwhile: the rest stays stored and is not handed on. False then.
+    bool releaseHeldMessages(const QString &roomJid);
     // One getRoomMember per jid, in order.
     QList<MucMemberData> membersOf(const QString &roomJid, const QStringList &memberJids);
     // Adds the stored member rows of a room to its member-jid list, the
@@ -199,6 +212,9 @@ private:
     QMap<QString, MucRoomData> m_departedRecords;
     QSet<QString> m_removedRooms;
     QMap<QString, QMap<QString, QString>> m_signatures;
+    // Rooms whose held messages are being released; clearRoom takes a room
+    // out, which ends its release.
+    QSet<QString> m_releasing;
 };
 
 #endif

@@ -84,7 +84,6 @@ void MUParlix::notifyRoomListReceived(const QList<MucRoomData> *rooms)
     }
 
     QSet<QString> live;
-    const QString myJid = CommonFun::getMyJid();
     for (const MucRoomData &room : received) {
         const QString roomJid = room.getRoomJid();
         if (!roomJid.isEmpty()) {
@@ -102,9 +101,7 @@ void MUParlix::notifyRoomListReceived(const QList<MucRoomData> *rooms)
                 live.insert(roomJid);
                 const auto held = m_rooms.constFind(roomJid);
                 const bool changed = held == m_rooms.constEnd() || held.value() != room;
-                addRoom(roomJid, room, true);
-                if (changed)
-                    DBMuc::saveMucRoom(myJid, room);
+                addRoom(roomJid, room, true, changed);
             }
         }
         DBLatestFriend::updateNameAndIcon(roomJid, room.getRoomName(), room.getHeadImage());
@@ -130,16 +127,26 @@ void MUParlix::notifyRoomInfoReceived(const MucRoomData *received)
     }
     MucRoomData room = *received;
     const QString roomJid = room.getRoomJid();
+    if (roomJid.isEmpty()) {
+        LOG_ERROR << "MUParlix::notifyRoomInfoReceived(),ERROR,room record without room jid,name="
+                  << room.getRoomName() << "\n";
+        return;
+    }
     m_infoRequested.remove(roomJid);
 
     if (isAlive(room) && isJoined(room)) {
+        // Everything the room needs is in place before its held messages go
+        // out: the release runs the event loop, and what is handled then (a
+        // dissolution, say) must not be undone afterwards.
         const auto heldIt = m_rooms.constFind(roomJid);
-        if (heldIt != m_rooms.constEnd()) {
+        const bool update = heldIt != m_rooms.constEnd();
+        if (update) {
             const MucRoomData old = heldIt.value();
             if (m_GetMembersed.value(roomJid))
                 room.setMemberCount(old.getMemberCount());
             room.setNoticeSubject(old.getNoticeSubject());
             room.setNoticeContent(old.getNoticeContent());
+            prepareRoom(room);
             storeRoom(roomJid, room);
             if (old.getRoomName() != room.getRoomName())
                 postRoomInfoChangedEvent(roomJid, room.getRoomName(), QString());
@@ -151,20 +158,17 @@ void MUParlix::notifyRoomInfoReceived(const MucRoomData *received)
                 sendRoomSubjectEvent(roomJid, room.getManagerJid(), old.getManagerJid());
             if (old.getHeadImage() != room.getHeadImage() && !QFileInfo::exists(room.getHeadImage()))
                 sendRoomHeadImageEvents(roomJid, room.getHeadImage(), kHeadImageKindRoomInfo, QString());
-            m_departedRooms.remove(roomJid);
         } else {
-            m_rooms.insert(roomJid, room);
-            announceRoom(room, false);
-            handRoomToContext(roomJid, room);
-            m_departedRooms.remove(roomJid);
+            prepareRoom(room);
+            storeRoom(roomJid, room);
         }
-        prepareRoom(room);
-        // A room that was only a placeholder has messages waiting for it:
-        // now that it is real they go to the chat window, in their order.
-        if (m_heldMessages.contains(roomJid))
-            announceRoom(room, true);
+        m_departedRooms.remove(roomJid);
         DBLatestFriend::updateNameAndIcon(roomJid, room.getRoomName(), room.getHeadImage());
-        DBMuc::saveMucRoom(CommonFun::getMyJid(), room);
+        saveRoomRow(room);
+        // A new room is announced (4433, 4443); a room that was only a
+        // placeholder has its messages waiting too: now that it is real they
+        // go to the chat window, in their order.
+        announceRoom(room, update);
         return;
     }
 
@@ -227,7 +231,7 @@ void MUParlix::notifyRoomNameChanged(const QString &roomJid, const QString &room
     room.setRoomName(roomName);
     storeRoom(roomJid, room);
     postRoomInfoChangedEvent(roomJid, roomName, from);
-    DBMuc::saveMucRoom(CommonFun::getMyJid(), room);
+    saveRoomRow(room);
     DBLatestFriend::updateLatestFriendName(roomJid, roomName);
     DBUncloseSession::updateSessionName(roomJid, roomName);
 }
@@ -300,10 +304,9 @@ void MUParlix::mucClassifyChanged(const QString &roomJid, int classify)
         return;
     MucRoomData room = it.value();
     room.setClassify(classify);
-    m_rooms.insert(roomJid, room);
+    storeRoom(roomJid, room);
     DBMuc::updateMucClassify(roomJid, classify);
     postMucClassifyChangedEvent(roomJid, classify);
-    handRoomToContext(roomJid, room);
 }
 
 // --- Rooms and members taken out ---
@@ -318,6 +321,8 @@ void MUParlix::clearRoom(const QString &roomJid)
     sendRoomRemovedFromListEvent(roomJid);
 
     m_rooms.remove(roomJid);
+    // A release of the room's held messages that is running ends here.
+    m_releasing.remove(roomJid);
     CommonFun::resetRoomFlags(roomJid);
     m_memberJids.remove(roomJid);
     m_msgSettings.remove(roomJid);

@@ -6,6 +6,7 @@
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RoomTestSetup.h"
+#include "tests/support/SoundCountingRooms.h"
 
 #include <QDataStream>
 #include <QtTest>
@@ -43,21 +44,6 @@ private:
 
 namespace {
 
-class CountingRooms : public MUParlix
-{
-public:
-    explicit CountingRooms(int &sounds)
-        : m_sounds(sounds)
-    {
-    }
-
-protected:
-    void playNewMessageSound() override { ++m_sounds; }
-
-private:
-    int &m_sounds;
-};
-
 QString shown(const QString &id)
 {
     return QStringLiteral("[MessageData{msgId=\"%1\"}]").arg(id);
@@ -68,7 +54,7 @@ QString shown(const QString &id)
 void TestHeldRoomRelease::init()
 {
     m_sounds = 0;
-    m_setup = std::make_unique<RoomTestSetup>(std::make_unique<CountingRooms>(m_sounds));
+    m_setup = std::make_unique<RoomTestSetup>(std::make_unique<SoundCountingRooms>(m_sounds));
     QVERIFY(m_setup->isValid());
     m_setup->acceptPushedRoomMessages();
 }

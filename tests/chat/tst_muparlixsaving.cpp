@@ -6,6 +6,7 @@
 #include "store/DBMuc.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/RoomTestSetup.h"
+#include "tests/support/SoundCountingRooms.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -59,19 +60,6 @@ const QString kRoomB = QStringLiteral("room-b@c.im.example.invalid");
 const QString kBob = QStringLiteral("bob@im.example.invalid");
 const QString kCarol = QStringLiteral("carol@im.example.invalid");
 
-// Counts the new-message sounds instead of playing them.
-class CountingRooms : public MUParlix
-{
-public:
-    explicit CountingRooms(int *sounds) : m_sounds(sounds) {}
-
-protected:
-    void playNewMessageSound() override { ++*m_sounds; }
-
-private:
-    int *m_sounds;
-};
-
 // Counts the posted events delivered to it.
 class EventCounter : public QObject
 {
@@ -119,7 +107,7 @@ int memberRows(const QString &roomJid)
 void TestMuParlixSaving::init()
 {
     m_sounds = 0;
-    m_setup = std::make_unique<RoomTestSetup>(std::make_unique<CountingRooms>(&m_sounds));
+    m_setup = std::make_unique<RoomTestSetup>(std::make_unique<SoundCountingRooms>(m_sounds));
     QVERIFY(m_setup->isValid());
     m_manager = &m_setup->manager();
     m_manager->setSaveDelay(kTestSaveDelayMs);

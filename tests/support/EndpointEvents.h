@@ -12,6 +12,10 @@ namespace EndpointEvents {
 // sends it: write fills the payload and may hand records to the event
 // (event.ownCopy). The event is deleted afterwards.
 void deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write);
+// The same event posted to the endpoint: handled the next time the event
+// loop runs (a test's answer can thus make it arrive in the middle of work
+// that lets the loop run). The event loop deletes it.
+void post(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write);
 } // namespace EndpointEvents
 
 #endif

@@ -39,6 +39,13 @@ void RoomTestSetup::addRoom(const MucRoomData &room)
     clearEvents();
 }
 
+void RoomTestSetup::replaceManager(std::unique_ptr<MUParlix> manager)
+{
+    settle();
+    MUParlix::setInstance(manager.get());
+    m_manager = std::move(manager);
+}
+
 RoomTestSetup::~RoomTestSetup()
 {
     settle();

@@ -39,6 +39,10 @@ public:
     ~RoomTestSetup();
 
     MUParlix &manager() { return *m_manager; }
+    // Puts a new manager in place of the current one, as the next start of
+    // the client builds it (it reads the settings file as it is now), and
+    // makes it the process-wide one.
+    void replaceManager(std::unique_ptr<MUParlix> manager);
     // Adds the room silently to the manager and forgets the events it raised.
     void addRoom(const MucRoomData &room);
 
