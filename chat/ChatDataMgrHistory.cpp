@@ -7,6 +7,7 @@
 #include "common/CommonFun.h"
 #include "common/MapService.h"
 #include "content/ChatHtmlFragments.h"
+#include "content/NoticeTexts.h"
 #include "content/PeerMarkup.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
@@ -235,10 +236,11 @@ void ChatDataMgr::convertHistoryFileReceive(MessageData &message, const QDomElem
         message.summary.clear();
         return;
     }
-    // The summary is plain text; in the body the peer's file name is escaped.
-    message.summary = kFileReceivedText + QLatin1Char('"') + name + QLatin1Char('"') + QLatin1Char('(')
-        + CommonFun::formatFileSize(size.toLongLong()) + QLatin1Char(')');
-    message.body = PeerMarkup::escapeText(message.summary);
+    // The summary is plain text; in the body only the peer's file name is escaped.
+    const NoticeTexts::Text text =
+        NoticeTexts::quotedFileNotice(kFileReceivedText, name, CommonFun::formatFileSize(size.toLongLong()));
+    message.summary = text.plain;
+    message.body = text.html;
 }
 
 void ChatDataMgr::convertHistoryText(MessageData &message)

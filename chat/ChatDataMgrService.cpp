@@ -11,6 +11,7 @@
 #include "content/TextPictureHtml.h"
 #include "content/VirtualTeamNotice.h"
 #include "core/CLogManger.h"
+#include "core/ClientTexts.h"
 #include "core/MessageData.h"
 #include "core/MessageVocabulary.h"
 #include "transfer/CMediaMsgMgr.h"
@@ -48,6 +49,24 @@ bool isContentSummaryNotice(const QString &type)
     return VirtualTeamNotice::isNoticeType(type) && type.toInt() <= kLastContentSummaryNotice;
 }
 
+// The content of a pushed service message as the sending plug-in filled it
+// is peer markup like a roamed one's: kept as far as the allow-list keeps
+// it, the links made again by this plug-in (in the text only).
+void sanitisePushedContent(ServiceBusinessData &service)
+{
+    QString content = PeerMarkup::peerHtml(service.content);
+    CommonFun::linkifyTextNodes(content, QString());
+    service.content = content;
+}
+
+// The summary of a rendered service message. A service body that did not
+// read arrives with the format-error summary, which it keeps.
+void setSummary(MessageData &message, const QString &text)
+{
+    if (message.summary != ClientTexts::malformedSummary())
+        message.summary = text;
+}
+
 // Where the voice file of a service message goes: the name the service
 // part gives, kept inside the user's voice folder. Empty when there is no
 // name or no user folder.
@@ -74,18 +93,18 @@ void renderServiceMessage(MessageData &message)
 
     if (service.type == kVoiceType) {
         message.localFilePath = voiceFilePath(service.fileName);
-        message.summary = bracketed(QObject::tr("voiceAudio"));
+        setSummary(message, bracketed(QObject::tr("voiceAudio")));
         if (!message.localFilePath.isEmpty())
             CMediaMsgMgr::instance()->requestMediaFile(message);
     } else if (isContentSummaryNotice(service.type)) {
-        message.summary = service.content;
+        setSummary(message, VirtualTeamNotice::summaryText(service.content));
     } else {
         QString text = service.title;
         if (text.isEmpty())
             text = TextPictureHtml::bodySummary(service.content);
         if (text.isEmpty() && !service.img.isEmpty())
             text = bracketed(QObject::tr("pic"));
-        message.summary = withLinkMark(service, text);
+        setSummary(message, withLinkMark(service, text));
     }
 }
 
@@ -116,6 +135,7 @@ void readServiceCard(MessageData &message, const QDomElement &card)
 void ChatDataMgr::handleServiceMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    sanitisePushedContent(message.serviceBusiness);
     renderServiceMessage(message);
     saveReceivedMessage(message);
     notifyMsgReceived(message);
@@ -124,8 +144,9 @@ void ChatDataMgr::handleServiceMessage(MessageData &message)
 void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
-    QString text = renderServiceLink(message);
     ServiceBusinessData &service = message.serviceBusiness;
+    sanitisePushedContent(service);
+    QString text = renderServiceLink(message);
     if (message.chatKind == ChatKind::kRoom) {
         // The mention text is the poster's: escaped before it becomes markup.
         QString mentions = PeerMarkup::escapeText(service.atText);
@@ -134,7 +155,7 @@ void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
         service.atText = mentions;
         text = message.sender + QLatin1Char(':') + text + TextPictureHtml::bodySummary(mentions);
     }
-    message.summary = text;
+    setSummary(message, text);
 
     if (CommonFun::getUserIdFromJid(message.fromJid).isEmpty())
         message.fromJid = CommonFun::toFullJid(service.srvCode);
@@ -161,7 +182,7 @@ void ChatDataMgr::convertHistoryService(MessageData &message)
 void ChatDataMgr::convertHistoryServiceLink(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryServiceLink()" << ",msgId=" << message.getMsgId() << "\n";
-    message.summary = renderServiceLink(message);
+    setSummary(message, renderServiceLink(message));
 }
 
 void ChatDataMgr::convertHistoryServiceCard(MessageData &message, const QDomElement &card)

@@ -6,7 +6,7 @@
 #include "bridge/ParlixQueries.h"
 #include "common/CommonFun.h"
 #include "common/MapService.h"
-#include "content/PeerMarkup.h"
+#include "content/NoticeTexts.h"
 #include "content/RoomMemberNames.h"
 #include "content/SummaryTexts.h"
 #include "content/XmlKindFields.h"
@@ -145,12 +145,11 @@ void ChatDataMgr::handleFileReceiveMessage(MessageData &message, const QDomEleme
     }
     message.sender = sender;
     // The summary is plain text; the body is chat HTML, so the file name
-    // the peer chose is escaped there.
+    // the peer chose is escaped there (and only the name).
     if (flag == kFileReceivedFlag) {
-        const QString lead = QObject::tr("otherGetYourFileSuccess") + QStringLiteral(":\"");
-        const QString tail = QStringLiteral("\"(") + message.fileSize + QLatin1Char(')');
-        message.summary = lead + name + tail;
-        message.body = PeerMarkup::escapeText(message.summary);
+        const NoticeTexts::Text text = NoticeTexts::offlineFileReceived(false, name, message.fileSize);
+        message.summary = text.plain;
+        message.body = text.html;
     } else {
         message.summary.clear();
         message.body.clear();

@@ -95,8 +95,12 @@ NoticeTexts::Text NoticeTexts::offlineFileReceived(bool own, const QString &file
         const QString text = ClientTexts::tr("succRecvOfflineFile");
         return {text, text};
     }
+    return quotedFileNotice(ClientTexts::tr("otherGetYourFileSuccess") + QLatin1Char(':'), fileName, sizeText);
+}
+
+NoticeTexts::Text NoticeTexts::quotedFileNotice(const QString &lead, const QString &fileName, const QString &sizeText)
+{
     return bothForms([&](const Fill &fill) {
-        return ClientTexts::tr("otherGetYourFileSuccess") + QStringLiteral(":\"") + fill(fileName)
-               + QStringLiteral("\"(") + sizeText + QLatin1Char(')');
+        return lead + QLatin1Char('"') + fill(fileName) + QStringLiteral("\"(") + sizeText + QLatin1Char(')');
     });
 }

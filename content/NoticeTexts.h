@@ -31,6 +31,9 @@ public:
     // An offline file received: by the own user, or by the peer, who is then
     // told the file's name and size text.
     static Text offlineFileReceived(bool own, const QString &fileName, const QString &sizeText);
+    // lead, then the file name in double quotes and the size text in
+    // parentheses: lead + "\"" + fileName + "\"(" + sizeText + ")".
+    static Text quotedFileNotice(const QString &lead, const QString &fileName, const QString &sizeText);
 };
 
 #endif

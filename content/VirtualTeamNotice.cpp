@@ -1,5 +1,6 @@
 #include "content/VirtualTeamNotice.h"
 
+#include "common/CommonFun.h"
 #include "content/PeerMarkup.h"
 #include "core/ServiceBusinessData.h"
 
@@ -112,4 +113,11 @@ void VirtualTeamNotice::compose(ServiceBusinessData &s, const QString &myCompany
     s.title = title;
     s.content = content;
     s.fold = false;
+}
+
+QString VirtualTeamNotice::summaryText(const QString &content)
+{
+    QString text = content;
+    CommonFun::htmlToPlainText(text);
+    return text;
 }

@@ -8,7 +8,8 @@ class ServiceBusinessData;
 // The notices a service account sends about virtual teams (service types
 // "20" to "31"): their fixed title and content texts, built from the names
 // the body carries. The names are escaped where they enter the content,
-// which the chat window shows as HTML.
+// which the chat window shows as HTML; the summary is the content's plain
+// text.
 class VirtualTeamNotice
 {
 public:
@@ -24,6 +25,8 @@ public:
     // (vti and hlink become vti + "^" + ccc). myCompanyCode is the
     // logged-in user's company code.
     static void compose(ServiceBusinessData &service, const QString &myCompanyCode);
+    // The summary of a notice: its content without tags, entities decoded.
+    static QString summaryText(const QString &content);
 };
 
 #endif

@@ -1,7 +1,9 @@
 #include "core/ServiceBusinessData.h"
 
+#include "core/CLogManger.h"
 #include "core/ClientTexts.h"
 #include "core/ContentJson.h"
+#include "core/ContentJsonReader.h"
 
 #include <json/json.h>
 
@@ -21,6 +23,22 @@ QString ServiceBusinessData::toStatusJson() const
     return QString::fromStdString(writer.write(root));
 }
 
+namespace {
+// One member of a status text with the JSON library's conversions (flags
+// 0 or 1, reals cut to their integral part, numbers and flags as text);
+// false, logged, when the member cannot take the conversion.
+template <class T>
+bool readStatusMember(const Json::Value &root, const char *key, T (ContentJsonReader::*read)(const char *), T &value)
+{
+    ContentJsonReader reader(root);
+    value = (reader.*read)(key);
+    if (reader.ok())
+        return true;
+    LOG_WARN << "ServiceBusinessData::fromStatusJson(),WARN,member not convertible,key=" << key << "\n";
+    return false;
+}
+} // namespace
+
 void ServiceBusinessData::fromStatusJson(const QString &json)
 {
     if (json.isEmpty()) {
@@ -31,16 +49,21 @@ void ServiceBusinessData::fromStatusJson(const QString &json)
     if (!ContentJson::parse(json, root) || !root.isObject())
         return;
 
-    const Json::Value &type = root["srvType"];
-    srvType = type.isInt() ? type.asInt() : 0;
-    const Json::Value &code = root["sc"];
-    if (code.isString())
-        srvCode = QString::fromStdString(code.asString());
+    // A member that cannot convert reads as no value: srvType and status 0,
+    // businessCode empty, srvCode kept.
+    int type = 0;
+    readStatusMember(root, "srvType", &ContentJsonReader::integer, type);
+    srvType = type;
+    QString code;
+    if (root.isMember("sc") && !root["sc"].isNull() && readStatusMember(root, "sc", &ContentJsonReader::text, code))
+        srvCode = code;
     if (srvType != 0) {
-        const Json::Value &business = root["businessCode"];
-        businessCode = business.isString() ? QString::fromStdString(business.asString()) : QString();
-        const Json::Value &state = root["status"];
-        status = state.isInt() ? state.asInt() : 0;
+        QString business;
+        readStatusMember(root, "businessCode", &ContentJsonReader::text, business);
+        businessCode = business;
+        int state = 0;
+        readStatusMember(root, "status", &ContentJsonReader::integer, state);
+        status = state;
     }
 }
 

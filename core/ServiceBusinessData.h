@@ -51,7 +51,9 @@ public:
     // only when srvType is not 0 also "businessCode" and "status".
     QString toStatusJson() const;
     // Reads a status text back. Empty text: srvType 0. Text that does not
-    // parse: nothing changes.
+    // parse: nothing changes. Members convert as the JSON library converts
+    // them (true gives 1, 2.7 gives 2, a number as "sc" its text); one that
+    // cannot convert is logged and reads as no value.
     void fromStatusJson(const QString &json);
 
     // One card as compact JSON under the keys the service JSON body uses

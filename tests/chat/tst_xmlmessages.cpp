@@ -544,7 +544,7 @@ void XmlMessagesTest::renderedFields_data()
                        "fileId=fr1", "sender=Bob (work)", "titleColor=",
                        "summary=otherGetYourFileSuccess:\"<img src=x onerror=alert(1)>.doc\"("
                            + CommonFun::formatFileSize(5000000000LL) + ")",
-                       "body=otherGetYourFileSuccess:&quot;&lt;img src=x onerror=alert(1)&gt;.doc&quot;("
+                       "body=otherGetYourFileSuccess:\"&lt;img src=x onerror=alert(1)&gt;.doc\"("
                            + CommonFun::formatFileSize(5000000000LL) + ")"};
     MessageData nick = pushed("r2", xml("fileReceive", {{"fileid", "fr2"}, {"flag", "1"}}));
     nick.senderNickName = QStringLiteral("Bobby");

@@ -452,7 +452,7 @@ void RecordsTest::statusJsonRead()
     QCOMPARE(service.srvType, 4);
     service.fromStatusJson(QString(5000, QLatin1Char('{'))); // deeper than the reader follows
     QCOMPARE(service.srvType, 4);
-    service.fromStatusJson(QStringLiteral("{\"srvType\": \"x\", \"sc\": 5}"));
+    service.fromStatusJson(QStringLiteral("{\"srvType\": \"x\", \"sc\": [5]}"));
     QCOMPARE(service.srvType, 0);
     QCOMPARE(service.srvCode, QStringLiteral("keep"));
     service.srvType = 4;

@@ -45,6 +45,8 @@ private slots:
     void approvalText();
     void linkCardJson_data();
     void linkCardJson();
+    void statusConversions_data();
+    void statusConversions();
 };
 
 void ServiceBusinessTest::cardAt_data()
@@ -131,6 +133,52 @@ void ServiceBusinessTest::linkCardJson()
     QCOMPARE(object.value(QStringLiteral("hlk")).toString(), QStringLiteral("main-h"));
     QCOMPARE(object.value(QStringLiteral("plk")).toString(), QStringLiteral("main-p"));
     QCOMPARE(object.value(QStringLiteral("mlk")).toString(), QStringLiteral("main-m"));
+}
+
+void ServiceBusinessTest::statusConversions_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("srvType");
+    QTest::addColumn<QString>("srvCode");
+    QTest::addColumn<QString>("businessCode");
+    QTest::addColumn<int>("status");
+
+    // Read into a record holding srvType 9, srvCode "keep", businessCode
+    // "kept" and status 8.
+    QTest::newRow("true is 1") << "{\"srvType\":true,\"status\":true}" << 1 << "keep" << "" << 1;
+    QTest::newRow("false is 0, the rest kept") << "{\"srvType\":false,\"status\":3}" << 0 << "keep" << "kept" << 8;
+    QTest::newRow("reals cut") << "{\"srvType\":2.7,\"status\":-3.9}" << 2 << "keep" << "" << -3;
+    QTest::newRow("numbers and flags as text") << "{\"srvType\":1,\"sc\":5,\"businessCode\":2.5}" << 1 << "5"
+                                               << "2.5" << 0;
+    QTest::newRow("flag as sc") << "{\"srvType\":1,\"sc\":false}" << 1 << "false" << "" << 0;
+    QTest::newRow("null sc kept") << "{\"srvType\":1,\"sc\":null,\"businessCode\":null}" << 1 << "keep" << ""
+                                  << 0;
+    QTest::newRow("largest integer") << "{\"srvType\":2147483647,\"status\":-2147483648}" << 2147483647 << "keep"
+                                     << "" << int(-2147483647 - 1);
+    // Members that cannot convert read as no value.
+    QTest::newRow("text srvType") << "{\"srvType\":\"2\",\"sc\":\"s\"}" << 0 << "s" << "kept" << 8;
+    QTest::newRow("srvType beyond 32 bits") << "{\"srvType\":2147483648}" << 0 << "keep" << "kept" << 8;
+    QTest::newRow("real beyond 32 bits") << "{\"srvType\":1,\"status\":3e10}" << 1 << "keep" << "" << 0;
+    QTest::newRow("array status") << "{\"srvType\":1,\"status\":[1]}" << 1 << "keep" << "" << 0;
+    QTest::newRow("object businessCode") << "{\"srvType\":1,\"businessCode\":{},\"status\":2}" << 1 << "keep"
+                                         << "" << 2;
+    QTest::newRow("array sc") << "{\"srvType\":1,\"sc\":[\"x\"],\"businessCode\":\"b\"}" << 1 << "keep"
+                              << "b" << 0;
+}
+
+void ServiceBusinessTest::statusConversions()
+{
+    QFETCH(QString, json);
+    ServiceBusinessData service;
+    service.srvType = 9;
+    service.srvCode = QStringLiteral("keep");
+    service.businessCode = QStringLiteral("kept");
+    service.status = 8;
+    service.fromStatusJson(json);
+    QTEST(service.srvType, "srvType");
+    QTEST(service.srvCode, "srvCode");
+    QTEST(service.businessCode, "businessCode");
+    QTEST(service.status, "status");
 }
 
 QTEST_GUILESS_MAIN(ServiceBusinessTest)
