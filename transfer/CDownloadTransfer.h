@@ -2,6 +2,7 @@
 #define PARLIX_CDOWNLOADTRANSFER_H
 
 #include "MonitorLog/CMonitorHttpData.h"
+#include "transfer/CReplyBounds.h"
 #include "transfer/CTransferStallWatch.h"
 #include "transfer/DownLoadRequestData.h"
 #include "transfer/HttpFileDownload.h"
@@ -125,6 +126,7 @@ private:
     void restartFromZero();
     // Writes the bytes the reply holds, when its head allows writing.
     void writeAvailable();
+    void dropUnwritten(QNetworkReply *reply);
     // Sends the GET again to the target of a redirect reply when the scheme
     // rule and the hop count allow; false when the reply is no redirect or
     // the redirect is refused (m_strRefusal says why).
@@ -146,6 +148,8 @@ private:
     qint64 m_iResumeOffset = 0;
     bool m_bRangeChecked = false;
     bool m_bWritable = false; // the reply head allows writing
+    CReplyBounds::FileHead m_head; // what the written reply announced
+    qint64 m_iDropped = 0;         // bytes of an unwritten reply read and dropped
     bool m_bRestarted = false;
     bool m_bCountWritten = false;  // the side file holds a count of this GET
     qint64 m_iUncountedBytes = 0;  // written since the side file's count

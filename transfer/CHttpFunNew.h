@@ -6,6 +6,7 @@
 #include "core/HttpRequestData.h"
 #include "core/HttpResponseData.h"
 #include "transfer/CHttpSession.h"
+#include "transfer/CReplyBounds.h"
 #include "transfer/CTransferStallWatch.h"
 #include "transfer/HttpFileDownload.h"
 
@@ -148,8 +149,6 @@ private:
     void loginExpired();
     void release();
     void releaseReply(QNetworkReply *&reply);
-    void beginCustomRecord(const char *subKind);
-    void endCustomRecord(int status, const QString &errorInfo);
     static QString storageName(const HttpRequestData &data, bool dotWithoutSuffix);
     QNetworkAccessManager *accessManager();
 
@@ -164,6 +163,8 @@ private:
     QFile *m_pFile = nullptr;
     qint64 m_iTransferedSize = 0;
     QString m_filePath;
+    // The file a download writes: the target with ".tmp" added.
+    QString m_dataFilePath;
     int m_iRetryCount = 1;
     QTimer m_firstReplyTimer;
     QTimer m_QueryObjectIDTimer;
@@ -181,6 +182,8 @@ private:
     CTransferStallWatch m_stallWatch;
     bool m_bHeadJudged = false;
     bool m_bHeadWritable = false;
+    // What the GET's head announced (CReplyBounds).
+    CReplyBounds::FileHead m_head;
     bool m_bFinished = false;
 };
 

@@ -21,8 +21,13 @@
 class TestMonitorRecorder : public CMonitorUploader
 {
 public:
-    void upload(const CMonitorUploadBatch &batch) override { records += batch.data.httpRecords(); }
+    void upload(const CMonitorUploadBatch &batch) override
+    {
+        records += batch.data.httpRecords();
+        customs += batch.customRecords;
+    }
     QList<CMonitorHttpData> records;
+    QList<CMonitorCustomData> customs;
 };
 
 const QByteArray DownloadTestEnv::kPointPath = QByteArrayLiteral("/im/downloadPoint.do");
@@ -74,6 +79,7 @@ void DownloadTestEnv::begin()
     m_context->data()->setMonitorLogger(&m_logger);
     m_logger.flush();
     m_recorder->records.clear();
+    m_recorder->customs.clear();
     m_manager = std::make_unique<QNetworkAccessManager>();
     CHttpSession::sharedCookieJar()->clear();
     m_server.clearRequests();
@@ -130,6 +136,12 @@ QList<CMonitorHttpData> DownloadTestEnv::monitorRecords()
 {
     m_logger.flush();
     return m_recorder->records;
+}
+
+QList<CMonitorCustomData> DownloadTestEnv::customMonitorRecords()
+{
+    m_logger.flush();
+    return m_recorder->customs;
 }
 
 QString DownloadTestEnv::logText()

@@ -1,6 +1,7 @@
 #ifndef PARLIX_TESTS_DOWNLOADTESTENV_H
 #define PARLIX_TESTS_DOWNLOADTESTENV_H
 
+#include "MonitorLog/CMonitorCustomData.h"
 #include "MonitorLog/CMonitorHttpData.h"
 #include "MonitorLog/CMonitorLogger.h"
 #include "tests/support/TestHttpServer.h"
@@ -62,6 +63,8 @@ public:
                                                                 const CloudDownLoadRequestData &data) const;
     // Every HTTP monitor record handed over since begin().
     QList<CMonitorHttpData> monitorRecords();
+    // Every custom monitor record handed over since begin().
+    QList<CMonitorCustomData> customMonitorRecords();
     QString logText();
 
 private:

@@ -299,6 +299,8 @@ void TestMediaWorker::firstReplyFailures_data()
     QTest::newRow("server code") << 3 << int(CHttpFunNew::DownloadResume) << "17" << "17" << "";
     QTest::newRow("no location") << 4 << int(CHttpFunNew::DownloadObject) << "404" << "Null Url" << "";
     QTest::newRow("cut short") << 5 << int(CHttpFunNew::DownloadResume) << "200" << "" << "";
+    QTest::newRow("code as text") << 6 << int(CHttpFunNew::DownloadResume) << "-1" << "-1" << "";
+    QTest::newRow("code beyond int") << 7 << int(CHttpFunNew::DownloadResume) << "-1" << "-1" << "";
 }
 
 void TestMediaWorker::firstReplyFailures()
@@ -310,6 +312,11 @@ void TestMediaWorker::firstReplyFailures()
     QFETCH(QString, fileUrl);
     TestHttpReply cut = TestHttpReply::ok(R"({"code":0,"data":{}})");
     cut.cutAfter = 4;
+    // A "code" that gives no int is a failure, even beside a "Location".
+    TestHttpReply textCode = locatedAt(m_env.storeUrl());
+    textCode.body = R"({"code":"5"})";
+    TestHttpReply bigCode = locatedAt(m_env.storeUrl());
+    bigCode.body = R"({"code":4294967296})";
     const QList<TestHttpReply> replies = {
         TestHttpReply::withStatus(480),
         TestHttpReply::withStatus(490).header("TVRetMsg", "busy"),
@@ -317,6 +324,8 @@ void TestMediaWorker::firstReplyFailures()
         TestHttpReply::ok(R"({"code":17})"),
         TestHttpReply::ok(),
         cut,
+        textCode,
+        bigCode,
     };
     m_env.server().setReply(DownloadTestEnv::kPointPath, replies.at(reply));
     const QString target = m_env.path(QStringLiteral("f.bin"));
