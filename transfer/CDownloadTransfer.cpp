@@ -31,11 +31,6 @@ bool isSuccessStatus(int status)
     return status >= 200 && status < 300;
 }
 
-bool isRedirectStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 QString statusText(QNetworkReply *reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -240,7 +235,7 @@ bool CDownloadTransfer::followRedirect(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (!isRedirectStatus(status) || location.isEmpty() || reply->error() != QNetworkReply::NoError)
+    if (!CTransferUrlPolicy::isRedirectStatus(status) || location.isEmpty() || reply->error() != QNetworkReply::NoError)
         return false;
     // A relative "Location" is taken against the address that answered.
     const QUrl target = reply->url().resolved(location);
@@ -503,7 +498,7 @@ bool CDownloadTransfer::checkReplyHead()
         LOG_INFO << "DownLoadFile httpcode=" << status << ", the body is not written" << "\n";
         // A redirect is followed at its end; any other reply ends now with
         // its status, whatever its body holds.
-        if (!isRedirectStatus(status))
+        if (!CTransferUrlPolicy::isRedirectStatus(status))
             CReplyBounds::refuseStatus(reply);
         return false;
     }

@@ -29,11 +29,15 @@ class QNetworkAccessManager;
 //   manager into the data file, with the side file kept current after
 //   every block (its count rewritten every kSideFileInterval bytes), a
 //   "Range" request when resuming, and the rename into
-//   place at the end. Only a 2xx reply is written; a 206 that does not
-//   start where the resume asked starts again from 0; redirects of the GET
-//   are followed to web addresses only (never from https to http); a GET
-//   without progress for the stall time-out fails; the reply buffers at
-//   most kReadBufferSize bytes;
+//   place at the end. Only a 2xx reply is written, and only a file that
+//   holds what the reply promised is complete (CReplyBounds: every size
+//   announced agrees, a 206 reaches its total, nothing past the announced
+//   size is written); any other reply but a redirect ends at once with its
+//   status; a 206 that does not start where the resume asked starts again
+//   from 0 (once); redirects of the GET are followed to web addresses only
+//   (never from https to http); a GET below the minimum rate for the stall
+//   time-out fails (CTransferStallWatch); the reply buffers at most
+//   kReadBufferSize bytes;
 // - cancellation, and the rule of one result per transfer.
 // Lives and runs on the owner's thread.
 class CDownloadTransfer

@@ -30,11 +30,16 @@ class QNetworkReply;
 // group, save to cloud). Every exchange reports at most one result through
 // signal_httpRequestFinished.
 //
-// Downloads write only what a 2xx reply carries and hold no more in memory
-// than the other downloads (CDownloadTransfer::kReadBufferSize); addresses
-// handed out by a server are used only when they are http or https, and a
-// GET or upload without progress for the stall time-out fails like a
-// network error. An expired login ends the
+// Downloads write only what a 2xx reply carries into the target's data file
+// (its name + ".tmp", added and removed here whatever the name is), never
+// past what the reply announces nor past the file ceiling, and succeed only
+// with the whole file (CReplyBounds); any other reply ends at once with its
+// status. They hold no more in memory than the other downloads
+// (CDownloadTransfer::kReadBufferSize); addresses handed out by a server are
+// used only when they are http or https; every reply is read within its
+// bounds, and a GET or upload below the minimum rate for the stall time-out
+// fails like a network error. No error text shows the query of an address.
+// An expired login ends the
 // transfer with one failure (status "480") after the passport object was
 // told. Lives and runs on the thread that created it.
 class CHttpFunNew : public QObject

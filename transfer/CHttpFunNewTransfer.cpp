@@ -310,9 +310,13 @@ bool CHttpFunNew::downloadHeadAllowsWriting()
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid())
         return false; // no head yet
+    const int status = statusValue.toInt();
+    // The access manager follows a redirect itself (or ends the reply with
+    // an error); the head to judge is that of the reply it leads to.
+    if (CTransferUrlPolicy::isRedirectStatus(status))
+        return false;
     m_bHeadJudged = true;
     m_bHeadWritable = false;
-    const int status = statusValue.toInt();
     if (status < 200 || status >= 300) {
         // Nothing of it is written; it ends now with its status.
         CReplyBounds::refuseStatus(reply);

@@ -55,16 +55,22 @@ bool DownloadTestEnv::setUp()
     if (!m_settingsDir.isValid() || !m_server.start())
         return false;
     PlatformSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("IM.ini")));
-    const QString urlFile = m_settingsDir.filePath(QStringLiteral("allurl.ini"));
-    auto line = [this](const char *key, const QByteArray &path) {
-        return QByteArray(key) + "=\"" + m_server.url(QString::fromLatin1(path)).toLatin1() + "\"\n";
-    };
-    const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", kPointPath) + "[CloudFile]\n"
-                               + line("downloadurl", kCloudPath) + "[Passport]\n" + line("loginurl", kLoginPath)
-                               + line("internalpassporturl", kLoginPath);
-    if (!TestFileIo::write(urlFile, content))
+    const QByteArray content = "[ImFile]\n" + addressLine("downloadPointUrl", kPointPath) + "[CloudFile]\n"
+                               + addressLine("downloadurl", kCloudPath) + "[Passport]\n"
+                               + addressLine("loginurl", kLoginPath) + addressLine("internalpassporturl", kLoginPath);
+    return useAddresses(m_settingsDir.filePath(QStringLiteral("allurl.ini")), content);
+}
+
+QByteArray DownloadTestEnv::addressLine(const char *key, const QByteArray &path) const
+{
+    return QByteArray(key) + "=\"" + m_server.url(QString::fromLatin1(path)).toLatin1() + "\"\n";
+}
+
+bool DownloadTestEnv::useAddresses(const QString &file, const QByteArray &content)
+{
+    if (!TestFileIo::write(file, content))
         return false;
-    UrlTable::instance()->reopen(urlFile);
+    UrlTable::instance()->reopen(file);
     return true;
 }
 

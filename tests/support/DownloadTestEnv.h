@@ -48,6 +48,10 @@ public:
     void end();
 
     TestHttpServer &server() { return m_server; }
+    // One line of "allurl.ini": key = the server's address of path.
+    QByteArray addressLine(const char *key, const QByteArray &path) const;
+    // Writes the address settings to file and reads them from there on.
+    static bool useAddresses(const QString &file, const QByteArray &content);
     QNetworkAccessManager *manager() const { return m_manager.get(); }
     TestContext *context() const { return m_context.get(); }
     // File content of the given size in a pattern that shows misplaced

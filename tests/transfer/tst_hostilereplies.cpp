@@ -114,6 +114,7 @@ private slots:
     void shortMediaReplyKeepsTarget();
     void mediaNameEndingInTmp();
     void resumedDataFileIsCut();
+    void mediaGetFollowsRedirect();
     void mediaMonitorRecordOrder();
 
 private:
@@ -137,17 +138,13 @@ void TestHostileReplies::initTestCase()
     qRegisterMetaType<HttpResponseData>("HttpResponseData");
     QVERIFY(m_env.setUp());
     QVERIFY(m_urls.isValid());
-    auto line = [this](const char *key, const QByteArray &path) {
-        return QByteArray(key) + "=\"" + m_env.server().url(QString::fromLatin1(path)).toLatin1() + "\"\n";
-    };
+    auto line = [this](const char *key, const QByteArray &path) { return m_env.addressLine(key, path); };
     const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", DownloadTestEnv::kPointPath)
                                + line("uploadFileUrl", kUploadPath) + "[vexor]\n" + line("vexorCallbackUrl", kCallbackPath)
                                + "[Cloud]\n" + line("downcloudfile", kCloudPointPath) + "[CloudFile]\n"
                                + line("downloadurl", DownloadTestEnv::kCloudPath) + "[Passport]\n"
                                + line("loginurl", DownloadTestEnv::kLoginPath);
-    const QString file = m_urls.filePath(QStringLiteral("allurl.ini"));
-    QVERIFY(TestFileIo::write(file, content));
-    UrlTable::instance()->reopen(file);
+    QVERIFY(DownloadTestEnv::useAddresses(m_urls.filePath(QStringLiteral("allurl.ini")), content));
 }
 
 void TestHostileReplies::init()
@@ -178,9 +175,11 @@ Outcome TestHostileReplies::runTransfer(HttpFileTransNetWorkInterface *transfer)
 {
     TransferSpies spies(transfer);
     transfer->ProcessRequest();
-    spies.waitForResult();
+    if (!spies.waitForResult())
+        qWarning("the transfer did not end in time");
     // Anything still on its way arrives now.
-    m_env.server().roundTrip(DownloadTestEnv::kWaitMs);
+    if (!m_env.server().roundTrip(DownloadTestEnv::kWaitMs))
+        qWarning("the server did not answer in time");
     Outcome out;
     out.results = spies.finished.count();
     if (out.results > 0) {
@@ -196,7 +195,8 @@ Outcome TestHostileReplies::runMedia(const HttpRequestData &request)
     QPointer<CHttpFunNew> worker = new CHttpFunNew;
     QSignalSpy results(worker.data(), &CHttpFunNew::signal_httpRequestFinished);
     worker->sendFirstRequest(request);
-    QTest::qWaitFor([&]() { return !results.isEmpty() && worker.isNull(); }, DownloadTestEnv::kWaitMs);
+    if (!QTest::qWaitFor([&]() { return !results.isEmpty() && worker.isNull(); }, DownloadTestEnv::kWaitMs))
+        qWarning("the media worker did not end in time");
     Outcome out;
     out.results = results.count();
     if (out.results > 0) {
@@ -561,6 +561,18 @@ void TestHostileReplies::resumedDataFileIsCut()
 
     QVERIFY2(out.success, qPrintable(out.error));
     QCOMPARE(TestFileIo::read(dataFile()), content);
+}
+
+// The head judged is that of the reply a redirect leads to.
+void TestHostileReplies::mediaGetFollowsRedirect()
+{
+    serveStore(TestHttpReply::redirect(302, m_env.server().url(QStringLiteral("/store/moved")).toUtf8()));
+    m_env.server().setReply("/store/moved", TestHttpReply::ok("moved bytes"));
+
+    const Outcome out = download(Media, 0);
+
+    QVERIFY2(out.success, qPrintable(out.error));
+    QCOMPARE(TestFileIo::read(dataFile()), QByteArray("moved bytes"));
 }
 
 void TestHostileReplies::mediaMonitorRecordOrder()

@@ -98,18 +98,14 @@ void TestMediaWorker::initTestCase()
     QVERIFY(m_env.setUp());
     QVERIFY(m_urls.isValid());
     // The address settings of the media services, all on the local server.
-    auto line = [this](const char *key, const QByteArray &path) {
-        return QByteArray(key) + "=\"" + m_env.server().url(QString::fromLatin1(path)).toLatin1() + "\"\n";
-    };
+    auto line = [this](const char *key, const QByteArray &path) { return m_env.addressLine(key, path); };
     const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", DownloadTestEnv::kPointPath)
                                + line("uploadFileUrl", kUploadPath) + line("queryObjectIdUrl", kObjectIdPath)
                                + "[vexor]\n" + line("vexorCallbackUrl", kCallbackPath) + "[sharefileup]\n"
                                + line("theurl", kSharePath) + "[Cloud]\n" + line("saveofflinefiletopan", kCloudSavePath)
                                + line("downcloudfile", kCloudPointPath) + "[Passport]\n"
                                + line("loginurl", DownloadTestEnv::kLoginPath);
-    const QString file = m_urls.filePath(QStringLiteral("allurl.ini"));
-    QVERIFY(TestFileIo::write(file, content));
-    UrlTable::instance()->reopen(file);
+    QVERIFY(DownloadTestEnv::useAddresses(m_urls.filePath(QStringLiteral("allurl.ini")), content));
 }
 
 void TestMediaWorker::init()
