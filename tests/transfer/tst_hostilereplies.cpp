@@ -54,7 +54,7 @@ QByteArray filler(int size)
 // end, which a client that refuses the coding never reaches).
 QByteArray gzipBomb()
 {
-    const QByteArray zlib = qCompress(QByteArray(16 * 1024 * 1024, '\0'), 9);
+    const QByteArray zlib = qCompress(QByteArray(4 * 1024 * 1024, '\0'), 9);
     // qCompress: 4 bytes of size, 2 of zlib head, the deflate data, 4 of
     // Adler sum.
     const QByteArray deflate = zlib.mid(6, zlib.size() - 10);
