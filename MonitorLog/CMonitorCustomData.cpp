@@ -45,6 +45,34 @@ void CMonitorCustomData::end()
     m_entries.clear();
 }
 
+void CMonitorCustomData::beginTransfer(const QString &subKind, const QString &url, qint64 fileSize)
+{
+    m_entries.clear();
+    m_iStart = CMonitorFormat::nowMs();
+    m_strTime = CMonitorFormat::now();
+    m_strKind = QStringLiteral("biz");
+    m_strSubKind = subKind;
+    CMonitorLogger *logger = CMonitorLogHelper::instance()->logger();
+    addParam(QStringLiteral("TV"), logger ? logger->getUserId() : QString(), kTypeText);
+    addParam(QStringLiteral("Url"), url, kTypeText);
+    if (fileSize >= 0)
+        addParam(QStringLiteral("FileSize"), fileSize);
+    addParam(QStringLiteral("BeginTime"), CMonitorFormat::now(), kTypeTime);
+}
+
+void CMonitorCustomData::endTransfer(qint64 fileSize, qint64 status, const QString &errorInfo)
+{
+    if (fileSize >= 0)
+        addParam(QStringLiteral("FileSize"), fileSize);
+    addParam(QStringLiteral("EndTime"), CMonitorFormat::now(), kTypeTime);
+    addParam(QStringLiteral("Length"), CMonitorFormat::nowMs() - m_iStart);
+    addParam(QStringLiteral("StatusCode"), status);
+    if (!errorInfo.isEmpty())
+        addParam(QStringLiteral("ErrorInfo"), errorInfo, kTypeText);
+    CMonitorLogHelper::instance()->addCustomRecord(*this);
+    m_entries.clear();
+}
+
 void CMonitorCustomData::clearFields()
 {
     m_entries.clear();

@@ -34,6 +34,14 @@ public:
     // Adds "EndTime" and "Length", hands the record to the monitor and
     // empties the entries.
     void end();
+    // The record of one file transfer ("biz" and the sub-kind): time and
+    // start clock now, then "TV" (the logger's user id), "Url", "FileSize"
+    // (when fileSize is not negative) and "BeginTime".
+    void beginTransfer(const QString &subKind, const QString &url, qint64 fileSize = -1);
+    // Adds "FileSize" (when fileSize is not negative), "EndTime", "Length",
+    // "StatusCode" and "ErrorInfo" (when not empty), hands the record to the
+    // monitor and empties the entries.
+    void endTransfer(qint64 fileSize, qint64 status, const QString &errorInfo = QString());
     // Empties the entries; time, kind, sub-kind and start stay.
     void clearFields();
     qint64 startTime() const { return m_iStart; }

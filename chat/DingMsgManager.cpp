@@ -9,6 +9,7 @@
 #include "transfer/MediaFileDownload.h"
 #include "store/DBDingMsg.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -71,6 +72,12 @@ void DingMsgManager::downloadDingAudio(const QString &sessionId, const QString &
         postDingAudioDownloadedEvent(false, sessionId, sequenceId, fileId);
         return;
     }
+    // The media manager makes the audio folder when it starts; the first
+    // urgent audio of a new account may come before it. Only the folder
+    // itself is made, inside the account's message-file folder.
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+        LOG_ERROR << "DingMsgManager::downloadDingAudio(),ERROR,cannot make the audio folder,path=" << folder << "\n";
     m_mapPendingDownload.insert(key, fileName);
     startAudioDownload(sessionId, sequenceId, filePath, fileId);
     LOG_DEBUG << "exit fun DingMsgManager::downloadDingAudio()\n";

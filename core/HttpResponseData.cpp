@@ -25,17 +25,21 @@ QString textOf(const Json::Value &value)
     return QString();
 }
 
-// A member as a whole number: numbers (reals cut to their integral part,
-// out-of-range values to 0) and booleans; anything else gives 0.
+// A member as a whole number: numbers (reals cut to their integral part)
+// and booleans; missing or null gives 0. Anything that gives no int (a
+// text, an array, an object, a number beyond the int range) gives
+// kUnreadableCode.
 int intOf(const Json::Value &value)
 {
+    if (value.isNull())
+        return 0;
     if (value.isBool())
         return value.asBool() ? 1 : 0;
     if (value.isInt())
         return value.asInt();
-    if (value.isDouble() && value.asDouble() > INT_MIN - 1.0 && value.asDouble() < INT_MAX + 1.0)
+    if (value.type() == Json::realValue && value.asDouble() > INT_MIN - 1.0 && value.asDouble() < INT_MAX + 1.0)
         return int(value.asDouble());
-    return 0;
+    return HttpResponseData::kUnreadableCode;
 }
 
 // A member as a flag: booleans, and numbers that are not zero.

@@ -45,6 +45,11 @@ class HttpResponseData
     PARLIX_FIELD(QString, strTag, StrTag)
 
 public:
+    // The code of a reply whose "code" is of a kind that gives no int (a
+    // text, an array, an object, a number beyond the int range): never a
+    // success.
+    static constexpr int kUnreadableCode = -1;
+
     // Fills the fields an upload reply carries: the members of its "data"
     // object (left as they are when the reply has none or is no JSON), then
     // the top-level code, request id, address, storage flag and either the

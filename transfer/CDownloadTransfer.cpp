@@ -7,6 +7,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "transfer/CDownloadFilePair.h"
+#include "transfer/CReplyBounds.h"
 #include "common/CPassportLoginServer.h"
 #include "transfer/CTransferUrlPolicy.h"
 #include "transfer/HttpFileTransNetWorkInterface.h"
@@ -28,24 +29,6 @@ constexpr int kPartialStatus = 206;
 bool isSuccessStatus(int status)
 {
     return status >= 200 && status < 300;
-}
-
-bool isRedirectStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The first byte of a "Content-Range: bytes FIRST-LAST/TOTAL"; -1 when the
-// header says no such thing.
-qint64 contentRangeStart(const QByteArray &header)
-{
-    const QByteArray value = header.trimmed();
-    if (!value.startsWith("bytes "))
-        return -1;
-    const int dash = value.indexOf('-');
-    bool ok = false;
-    const qint64 first = value.mid(6, dash - 6).trimmed().toLongLong(&ok);
-    return ok && dash > 6 ? first : -1;
 }
 
 QString statusText(QNetworkReply *reply)
@@ -152,7 +135,7 @@ CDownloadTransfer::AddressStep CDownloadTransfer::readAddressReply(QNetworkReply
         out.body = QString::fromUtf8(bytes);
         m_monitorData.setResponseSize(QString::number(bytes.size()));
     } else {
-        errorText = TransferLogText::withoutQueries(reply->errorString());
+        errorText = CReplyBounds::errorText(reply);
         LOG_ERROR << "httpcode=" << out.status << " networkerror=" << errorText << "\n";
         m_monitorData.setErrorCode(QString::number(int(error)));
         m_monitorData.setErrorString(errorText);
@@ -234,7 +217,9 @@ void CDownloadTransfer::sendGet()
     // A file host may redirect; the transfer judges and follows each hop
     // itself (followRedirect).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    CReplyBounds::askForPlainBody(request);
     m_bRangeChecked = false;
+    m_iDropped = 0;
     m_bWritable = false;
     QNetworkReply *reply = m_pNetWorkAccessManager->get(request);
     // The server waits while the data file catches up, so the memory held
@@ -250,7 +235,7 @@ bool CDownloadTransfer::followRedirect(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (!isRedirectStatus(status) || location.isEmpty() || reply->error() != QNetworkReply::NoError)
+    if (!CTransferUrlPolicy::isRedirectStatus(status) || location.isEmpty() || reply->error() != QNetworkReply::NoError)
         return false;
     // A relative "Location" is taken against the address that answered.
     const QUrl target = reply->url().resolved(location);
@@ -326,17 +311,26 @@ void CDownloadTransfer::onReadyRead()
 void CDownloadTransfer::writeAvailable()
 {
     QNetworkReply *reply = m_pDownLoadFileReply;
-    if (!reply || m_bReported || !checkReplyHead())
+    if (!reply || m_bReported)
         return;
+    if (!checkReplyHead()) {
+        dropUnwritten(reply);
+        return;
+    }
     if (reply != m_pDownLoadFileReply)
         return; // asked again from 0
     if (reply->bytesAvailable() <= 0)
         return;
-    const QByteArray bytes = reply->readAll();
+    QByteArray bytes = reply->readAll();
     if (!m_pFile) {
         failReceiving(nullptr);
         return;
     }
+    // Nothing is written past what the reply announced.
+    const qint64 room = m_head.writeLimit - m_pFile->pos();
+    const bool overLimit = bytes.size() > room;
+    if (overLimit)
+        bytes.truncate(int(qMax<qint64>(0, room)));
     // The block is on disk before the side file counts it.
     if (m_pFile->write(bytes) != bytes.size() || !m_pFile->flush()) {
         failReceiving("写文件失败！");
@@ -351,6 +345,21 @@ void CDownloadTransfer::writeAvailable()
         m_bCountWritten = true;
         m_iUncountedBytes = 0;
     }
+    if (overLimit) {
+        m_head.refusal = CReplyBounds::overLimitText(m_head.writeLimit);
+        CReplyBounds::refuse(reply, m_head.refusal);
+    }
+}
+
+void CDownloadTransfer::dropUnwritten(QNetworkReply *reply)
+{
+    // The body of a reply that is not written (a redirect, say) is read
+    // and dropped, within the bound of a service reply.
+    if (!m_bRangeChecked || reply != m_pDownLoadFileReply || !reply->isOpen())
+        return;
+    m_iDropped += reply->skip(reply->bytesAvailable());
+    if (m_iDropped > CReplyBounds::jsonReplyLimit())
+        CReplyBounds::refuse(reply, CReplyBounds::tooLargeText(CReplyBounds::jsonReplyLimit()));
 }
 
 void CDownloadTransfer::onProgress(qint64 done)
@@ -387,7 +396,18 @@ void CDownloadTransfer::onFinished()
     }
     const QString target = targetPath();
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool success = error == QNetworkReply::NoError && isSuccessStatus(statusValue.toInt());
+    bool success = error == QNetworkReply::NoError && isSuccessStatus(statusValue.toInt());
+    if (success && !m_head.refusal.isEmpty()) {
+        m_strRefusal = m_head.refusal;
+        success = false;
+    } else if (success && m_pFile) {
+        // Only a file that holds what the reply promised is complete.
+        const QString incomplete = CReplyBounds::incompleteText(m_head, m_pFile->pos());
+        if (!incomplete.isEmpty()) {
+            m_strRefusal = incomplete;
+            success = false;
+        }
+    }
     closeDataFile(success);
     if (m_bDeleteFile)
         CDownloadFilePair::removeFiles(target);
@@ -410,12 +430,12 @@ void CDownloadTransfer::onFinished()
         CDownloadFilePair::removeSideFile(target);
         report(true, status);
     } else if (error == QNetworkReply::NoError) {
-        // A reply that is no file (an unfollowed redirect, say); nothing of
-        // it was written.
-        LOG_ERROR << "networkerror=no file in the reply,httpcode=" << status << "\n";
+        // A reply that is no file (an unfollowed redirect, say) or one that
+        // ended short of its size.
+        LOG_ERROR << "networkerror=no file in the reply,httpcode=" << status << "," << m_strRefusal << "\n";
         report(false, status, m_strRefusal);
     } else {
-        QString errorText = TransferLogText::withoutQueries(reply->errorString());
+        QString errorText = CReplyBounds::errorText(reply);
         if (m_stallWatch.hasStalled())
             errorText = m_stallWatch.stallText();
         else if (!m_strRefusal.isEmpty() && !m_bCancel)
@@ -473,29 +493,31 @@ bool CDownloadTransfer::checkReplyHead()
         return false; // no reply head yet
     m_bRangeChecked = true;
     const int status = statusValue.toInt();
+    m_bWritable = false;
     if (!isSuccessStatus(status)) {
         LOG_INFO << "DownLoadFile httpcode=" << status << ", the body is not written" << "\n";
-        m_bWritable = false;
+        // A redirect is followed at its end; any other reply ends now with
+        // its status, whatever its body holds.
+        if (!CTransferUrlPolicy::isRedirectStatus(status))
+            CReplyBounds::refuseStatus(reply);
         return false;
     }
-    m_bWritable = true;
     if (status == kPartialStatus) {
-        const qint64 first = contentRangeStart(reply->rawHeader("Content-Range"));
-        if (first != m_iResumeOffset) {
+        qint64 first = -1;
+        qint64 last = 0;
+        qint64 total = 0;
+        if (!CReplyBounds::contentRange(reply, first, last, total) || first != m_iResumeOffset) {
             LOG_INFO << "DownLoadFile asked from " << m_iResumeOffset << ", answered from " << first
                      << ", downloading from the start" << "\n";
             if (m_bRestarted) {
-                m_bWritable = false;
                 m_strRefusal = QStringLiteral("wrong Content-Range");
-                reply->abort();
+                CReplyBounds::refuse(reply, m_strRefusal);
                 return false;
             }
             restartFromZero();
             return false;
         }
-        return true;
-    }
-    if (m_iResumeOffset != 0 && status == kWholeBodyStatus && m_pFile) {
+    } else if (m_iResumeOffset != 0 && status == kWholeBodyStatus && m_pFile) {
         LOG_INFO << "DownLoadFile range from " << m_iResumeOffset
                  << " answered with the whole file, writing from the start" << "\n";
         m_pFile->resize(0);
@@ -503,6 +525,14 @@ bool CDownloadTransfer::checkReplyHead()
         m_iTransferedSize -= m_iResumeOffset;
         m_iResumeOffset = 0;
     }
+    m_head = CReplyBounds::judgeFileHead(reply, m_iResumeOffset, m_requestData.iFileSize, false);
+    if (!m_head.refusal.isEmpty()) {
+        LOG_ERROR << "DownLoadFile " << m_head.refusal << "\n";
+        m_strRefusal = m_head.refusal;
+        CReplyBounds::refuse(reply, m_head.refusal);
+        return false;
+    }
+    m_bWritable = true;
     return true;
 }
 

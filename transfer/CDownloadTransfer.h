@@ -2,6 +2,7 @@
 #define PARLIX_CDOWNLOADTRANSFER_H
 
 #include "MonitorLog/CMonitorHttpData.h"
+#include "transfer/CReplyBounds.h"
 #include "transfer/CTransferStallWatch.h"
 #include "transfer/DownLoadRequestData.h"
 #include "transfer/HttpFileDownload.h"
@@ -28,11 +29,15 @@ class QNetworkAccessManager;
 //   manager into the data file, with the side file kept current after
 //   every block (its count rewritten every kSideFileInterval bytes), a
 //   "Range" request when resuming, and the rename into
-//   place at the end. Only a 2xx reply is written; a 206 that does not
-//   start where the resume asked starts again from 0; redirects of the GET
-//   are followed to web addresses only (never from https to http); a GET
-//   without progress for the stall time-out fails; the reply buffers at
-//   most kReadBufferSize bytes;
+//   place at the end. Only a 2xx reply is written, and only a file that
+//   holds what the reply promised is complete (CReplyBounds: every size
+//   announced agrees, a 206 reaches its total, nothing past the announced
+//   size is written); any other reply but a redirect ends at once with its
+//   status; a 206 that does not start where the resume asked starts again
+//   from 0 (once); redirects of the GET are followed to web addresses only
+//   (never from https to http); a GET below the minimum rate for the stall
+//   time-out fails (CTransferStallWatch); the reply buffers at most
+//   kReadBufferSize bytes;
 // - cancellation, and the rule of one result per transfer.
 // Lives and runs on the owner's thread.
 class CDownloadTransfer
@@ -125,6 +130,7 @@ private:
     void restartFromZero();
     // Writes the bytes the reply holds, when its head allows writing.
     void writeAvailable();
+    void dropUnwritten(QNetworkReply *reply);
     // Sends the GET again to the target of a redirect reply when the scheme
     // rule and the hop count allow; false when the reply is no redirect or
     // the redirect is refused (m_strRefusal says why).
@@ -146,6 +152,8 @@ private:
     qint64 m_iResumeOffset = 0;
     bool m_bRangeChecked = false;
     bool m_bWritable = false; // the reply head allows writing
+    CReplyBounds::FileHead m_head; // what the written reply announced
+    qint64 m_iDropped = 0;         // bytes of an unwritten reply read and dropped
     bool m_bRestarted = false;
     bool m_bCountWritten = false;  // the side file holds a count of this GET
     qint64 m_iUncountedBytes = 0;  // written since the side file's count

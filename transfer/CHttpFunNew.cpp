@@ -8,6 +8,8 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "transfer/CReplyBounds.h"
+#include "transfer/TransferLogText.h"
 #include "core/PercentEncoding.h"
 #include "transfer/CTransferUrlPolicy.h"
 
@@ -232,7 +234,7 @@ void CHttpFunNew::slot_sendSecondRequest()
     const QString statusText = QString::number(status);
     const QNetworkReply::NetworkError error = m_pFirstReply->error();
     const QString tag = returnTag(m_pFirstReply);
-    const QString retMsg = QString::fromUtf8(m_pFirstReply->rawHeader("TVRetMsg"));
+    const QString retMsg = TransferLogText::withoutQueries(QString::fromUtf8(m_pFirstReply->rawHeader("TVRetMsg")));
 
     const QString elapsed = QString::number(QDateTime::currentMSecsSinceEpoch() - m_iStartTime);
     m_monitorData.setElapsed(elapsed);
@@ -241,7 +243,7 @@ void CHttpFunNew::slot_sendSecondRequest()
     m_monitorData.setStatusCode(statusText);
     if (error != QNetworkReply::NoError) {
         m_monitorData.setErrorCode(QString::number(int(error)));
-        m_monitorData.setErrorString(m_pFirstReply->errorString());
+        m_monitorData.setErrorString(CReplyBounds::errorText(m_pFirstReply));
     }
 
     if (status == kStatusLoginExpired) {
@@ -251,7 +253,7 @@ void CHttpFunNew::slot_sendSecondRequest()
         return;
     }
     if (status == kStatusServerRefused) {
-        const QString text = m_pFirstReply->errorString() + QLatin1Char(';') + retMsg;
+        const QString text = CReplyBounds::errorText(m_pFirstReply) + QLatin1Char(';') + retMsg;
         LOG_ERROR << "HttpFunNew::slot_sendSecondRequest() error:" << retMsg << " HttpCode=" << statusText << "\n";
         releaseReply(m_pFirstReply);
         handOverMonitorRecord();
@@ -312,7 +314,7 @@ void CHttpFunNew::slot_sendSecondRequest()
     }
 
     HttpResponseData result = baseResult();
-    result.strErrorMsg = m_pFirstReply->errorString() + QLatin1Char(';') + retMsg;
+    result.strErrorMsg = CReplyBounds::errorText(m_pFirstReply) + QLatin1Char(';') + retMsg;
     result.strHttpCode = statusText;
     result.strFilePath = m_filePath;
     if (m_requestData.iRequestType == DownloadByRequestId)

@@ -6,6 +6,7 @@
 #include "core/HttpRequestData.h"
 #include "core/HttpResponseData.h"
 #include "transfer/CHttpSession.h"
+#include "transfer/CReplyBounds.h"
 #include "transfer/CTransferStallWatch.h"
 #include "transfer/HttpFileDownload.h"
 
@@ -29,11 +30,16 @@ class QNetworkReply;
 // group, save to cloud). Every exchange reports at most one result through
 // signal_httpRequestFinished.
 //
-// Downloads write only what a 2xx reply carries and hold no more in memory
-// than the other downloads (CDownloadTransfer::kReadBufferSize); addresses
-// handed out by a server are used only when they are http or https, and a
-// GET or upload without progress for the stall time-out fails like a
-// network error. An expired login ends the
+// Downloads write only what a 2xx reply carries into the target's data file
+// (its name + ".tmp", added and removed here whatever the name is), never
+// past what the reply announces nor past the file ceiling, and succeed only
+// with the whole file (CReplyBounds); any other reply ends at once with its
+// status. They hold no more in memory than the other downloads
+// (CDownloadTransfer::kReadBufferSize); addresses handed out by a server are
+// used only when they are http or https; every reply is read within its
+// bounds, and a GET or upload below the minimum rate for the stall time-out
+// fails like a network error. No error text shows the query of an address.
+// An expired login ends the
 // transfer with one failure (status "480") after the passport object was
 // told. Lives and runs on the thread that created it.
 class CHttpFunNew : public QObject
@@ -148,8 +154,6 @@ private:
     void loginExpired();
     void release();
     void releaseReply(QNetworkReply *&reply);
-    void beginCustomRecord(const char *subKind);
-    void endCustomRecord(int status, const QString &errorInfo);
     static QString storageName(const HttpRequestData &data, bool dotWithoutSuffix);
     QNetworkAccessManager *accessManager();
 
@@ -164,6 +168,8 @@ private:
     QFile *m_pFile = nullptr;
     qint64 m_iTransferedSize = 0;
     QString m_filePath;
+    // The file a download writes: the target with ".tmp" added.
+    QString m_dataFilePath;
     int m_iRetryCount = 1;
     QTimer m_firstReplyTimer;
     QTimer m_QueryObjectIDTimer;
@@ -181,6 +187,8 @@ private:
     CTransferStallWatch m_stallWatch;
     bool m_bHeadJudged = false;
     bool m_bHeadWritable = false;
+    // What the GET's head announced (CReplyBounds).
+    CReplyBounds::FileHead m_head;
     bool m_bFinished = false;
 };
 

@@ -9,6 +9,8 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "transfer/CReplyBounds.h"
+#include "transfer/TransferLogText.h"
 #include "core/ContentJson.h"
 #include "core/PercentEncoding.h"
 
@@ -84,10 +86,10 @@ CHttpFunNew::FollowUpReply CHttpFunNew::readFollowUpReply(QNetworkReply *reply, 
         return out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.error = int(reply->error());
-    out.errorString = reply->errorString();
+    out.errorString = CReplyBounds::errorText(reply);
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     out.body = QTextCodec::codecForName("UTF8")->toUnicode(bytes);
-    out.retMsg = QString::fromUtf8(reply->rawHeader("TVRetMsg"));
+    out.retMsg = TransferLogText::withoutQueries(QString::fromUtf8(reply->rawHeader("TVRetMsg")));
     const QString elapsed = QString::number(QDateTime::currentMSecsSinceEpoch() - m_iStartTime);
     m_monitorData.setElapsed(elapsed);
     m_monitorData.setLength(elapsed);
@@ -296,7 +298,7 @@ void CHttpFunNew::slot_SaveToCloudFinish(QNetworkReply *pReply)
             result.strFileSize = m_requestData.strFileSize;
         } else {
             result.strErrorMsg = QStringLiteral("errorString=") + reply.errorString + QStringLiteral(" result=")
-                                 + reply.body;
+                                 + TransferLogText::withoutQueries(reply.body);
             result.strFilePath = m_filePath;
             result.strHttpCode = QString::number(result.code);
             LOG_ERROR << "HttpFunNew::slot_uploadFinished error:" << "code=" << result.code << "\n";

@@ -8,6 +8,8 @@
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
 #include "transfer/CDownloadTransfer.h"
+#include "transfer/CReplyBounds.h"
+#include "transfer/TransferLogText.h"
 #include "transfer/CTransferUrlPolicy.h"
 
 #include <QDateTime>
@@ -26,7 +28,6 @@ namespace {
 constexpr int kStatusNotFound = 404;
 constexpr int kStatusLengthRequired = 411;
 constexpr int kStatusOk = 200;
-constexpr int kStatusPartial = 206;
 constexpr int kLastSuccessStatus = 300;
 const QString kDataSuffix = QStringLiteral(".tmp");
 const QString kSideSuffix = QStringLiteral(".cfg");
@@ -57,20 +58,6 @@ QString CHttpFunNew::getFileType(int requestType)
     return requestType == UploadForPeer || requestType == UploadToCloud || requestType == UploadToGroup
                ? QStringLiteral("temporary")
                : QStringLiteral("permanent");
-}
-
-void CHttpFunNew::beginCustomRecord(const char *subKind)
-{
-    m_customMonitorData.clearFields();
-    m_customMonitorData.begin(QStringLiteral("biz"), QString::fromLatin1(subKind));
-}
-
-void CHttpFunNew::endCustomRecord(int status, const QString &errorInfo)
-{
-    m_customMonitorData.addParam(QStringLiteral("StatusCode"), qint64(status));
-    if (!errorInfo.isEmpty())
-        m_customMonitorData.addParam(QStringLiteral("ErrorInfo"), errorInfo, CMonitorCustomData::kTypeText);
-    m_customMonitorData.end();
 }
 
 // --- Upload ---
@@ -127,13 +114,14 @@ void CHttpFunNew::httpUpload(const HttpResponseData &ticket)
         return;
     }
     m_iStartTime = QDateTime::currentMSecsSinceEpoch();
-    beginCustomRecord("QelFileUpload");
-    m_customMonitorData.addParam(QStringLiteral("Url"), CHttpSession::urlForLog(request.url()),
-                                 CMonitorCustomData::kTypeText);
-    m_customMonitorData.addParam(QStringLiteral("FileSize"), QFileInfo(m_requestData.strFilePath).size());
+    m_customMonitorData.beginTransfer(QStringLiteral("QelFileUpload"), CHttpSession::urlForLog(request.url()),
+                                      QFileInfo(m_requestData.strFilePath).size());
 
+    CReplyBounds::askForPlainBody(request);
     m_pSecondReply = m_isVexor ? accessManager()->put(request, multiPart) : accessManager()->post(request, multiPart);
     multiPart->setParent(m_pSecondReply);
+    // The store and the form service answer with a small text.
+    CReplyBounds::guardJsonReply(m_pSecondReply);
     m_stallWatch.watch(m_pSecondReply);
     connect(m_pSecondReply, &QNetworkReply::uploadProgress, this, &CHttpFunNew::slot_httpProgress);
     connect(m_pSecondReply, &QNetworkReply::finished, this, &CHttpFunNew::slot_uploadFinished);
@@ -151,7 +139,7 @@ void CHttpFunNew::slot_uploadFinished()
     const qint64 fileSize = sizeOf(m_requestData.strFileSize);
 
     if (m_isVexor && status <= kLastSuccessStatus && error == QNetworkReply::NoError) {
-        endCustomRecord(status, QString());
+        m_customMonitorData.endTransfer(-1, status);
         const QString body = QTextCodec::codecForName("UTF8")->toUnicode(m_pSecondReply->readAll());
         releaseReply(m_pSecondReply);
         Json::Value root;
@@ -160,7 +148,7 @@ void CHttpFunNew::slot_uploadFinished()
             objectId = QString::fromStdString(root.get("Key", Json::Value()).asString());
         if (objectId.isEmpty()) {
             LOG_ERROR << "HttpFunNew::slot_uploadFinished() error,objectId is empty.length=" << body.size() << "\n";
-            fail(QStringLiteral("objectId is empty,result=") + body);
+            fail(QStringLiteral("objectId is empty,result=") + TransferLogText::withoutQueries(body));
             return;
         }
         LOG_INFO << "HttpFunNew::slot_uploadFinished() success,objectId=" << objectId << "\n";
@@ -169,15 +157,16 @@ void CHttpFunNew::slot_uploadFinished()
         return;
     }
     if (!m_isVexor && status == kStatusOk && error == QNetworkReply::NoError) {
-        endCustomRecord(status, QString());
+        m_customMonitorData.endTransfer(-1, status);
         LOG_INFO << "HttpFunNew::slot_uploadFinished() success,requestId=" << m_requestId << "\n";
         releaseReply(m_pSecondReply);
         emitRequestFinished(m_requestData.strSessionId, m_requestId, QString(), m_requestData.iRequestType, fileSize);
         return;
     }
-    const QString reason = m_stallWatch.hasStalled() ? m_stallWatch.stallText() : m_pSecondReply->errorString();
+    const QString reason =
+        m_stallWatch.hasStalled() ? m_stallWatch.stallText() : CReplyBounds::errorText(m_pSecondReply);
     const QString text = reason + QStringLiteral(",url=") + CHttpSession::urlForLog(m_pSecondReply->url());
-    endCustomRecord(status, text);
+    m_customMonitorData.endTransfer(-1, status, text);
     LOG_ERROR << "HttpFunNew::slot_uploadFinished error:" << text << "\n";
     releaseReply(m_pSecondReply);
     fail(text);
@@ -222,28 +211,25 @@ bool CHttpFunNew::initDownloadFile()
     // A download never writes to the working folder: it needs a target.
     if (path.isEmpty())
         return false;
-    QString dataFile = path;
+    if (type == DownloadObject && path == kDefaultHeadImage)
+        return false;
+    // Every download writes a data file beside the target; only a complete
+    // one becomes the target. The suffix is added here whatever the target
+    // is called (a name that ends in ".tmp" itself keeps it).
+    m_dataFilePath = path + kDataSuffix;
+    m_filePath = type == DownloadObject ? m_dataFilePath : path;
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (hasSideFile(type)) {
-        m_filePath = path;
-        dataFile = path + kDataSuffix;
         if (!m_requestData.isResumeTransfer || m_requestData.iTransferedSize == 0) {
-            QFile::remove(dataFile);
-            QFile::remove(dataFile + kSideSuffix);
+            QFile::remove(m_dataFilePath);
+            QFile::remove(m_dataFilePath + kSideSuffix);
         }
-        if (QFile::exists(dataFile))
+        if (QFile::exists(m_dataFilePath))
             mode = QIODevice::ReadWrite;
-    } else if (type == DownloadObject) {
-        if (path == kDefaultHeadImage)
-            return false;
-        m_filePath = path + kDataSuffix;
-        dataFile = m_filePath;
-        QFile::remove(dataFile);
     } else {
-        m_filePath = path;
-        QFile::remove(path);
+        QFile::remove(m_dataFilePath);
     }
-    m_pFile = new QFile(dataFile);
+    m_pFile = new QFile(m_dataFilePath);
     if (!m_pFile->open(mode)) {
         delete m_pFile;
         m_pFile = nullptr;
@@ -266,7 +252,7 @@ bool CHttpFunNew::initDownloadFile()
 
 void CHttpFunNew::writeSideFile(bool withProgress)
 {
-    QSettings side(m_requestData.strFilePath + kDataSuffix + kSideSuffix, QSettings::IniFormat);
+    QSettings side(m_dataFilePath + kSideSuffix, QSettings::IniFormat);
     side.setValue(QStringLiteral("FileInfo/file"), m_requestData.strFilePath);
     side.setValue(QStringLiteral("FileInfo/fileName"), m_requestData.strFileName);
     side.setValue(QStringLiteral("FileInfo/size"), m_requestData.strFileSize);
@@ -289,6 +275,7 @@ void CHttpFunNew::httpDownload(const QString &url)
     // never from https to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(CTransferUrlPolicy::kMaxRedirects);
+    CReplyBounds::askForPlainBody(request);
     const bool resume = hasSideFile(m_requestData.iRequestType) && m_requestData.isResumeTransfer
                         && m_requestData.iTransferedSize != 0;
     if (resume)
@@ -298,75 +285,116 @@ void CHttpFunNew::httpDownload(const QString &url)
         return;
     }
     m_iStartTime = QDateTime::currentMSecsSinceEpoch();
-    beginCustomRecord("QelFileDown");
-    m_customMonitorData.addParam(QStringLiteral("Url"), CHttpSession::urlForLog(request.url()),
-                                 CMonitorCustomData::kTypeText);
+    m_customMonitorData.beginTransfer(QStringLiteral("QelFileDown"), CHttpSession::urlForLog(request.url()));
     m_bHeadJudged = false;
     m_bHeadWritable = false;
+    m_head = CReplyBounds::FileHead();
     m_pSecondReply = accessManager()->get(request);
     m_pSecondReply->setReadBufferSize(CDownloadTransfer::kReadBufferSize);
     m_stallWatch.watch(m_pSecondReply);
     connect(m_pSecondReply, &QNetworkReply::downloadProgress, this, &CHttpFunNew::slot_httpProgress);
     connect(m_pSecondReply, &QNetworkReply::finished, this, &CHttpFunNew::slot_downloadFinished);
     connect(m_pSecondReply, &QNetworkReply::readyRead, this, &CHttpFunNew::slot_readyRead);
+    // A reply that is no file ends as soon as its head is known.
+    connect(m_pSecondReply, &QNetworkReply::metaDataChanged, this, [this]() {
+        if (m_pSecondReply && m_pSecondReply->error() == QNetworkReply::NoError)
+            downloadHeadAllowsWriting();
+    });
 }
 
 bool CHttpFunNew::downloadHeadAllowsWriting()
 {
     if (m_bHeadJudged)
         return m_bHeadWritable;
+    QNetworkReply *reply = m_pSecondReply;
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid())
+        return false; // no head yet
+    const int status = statusValue.toInt();
+    // The access manager follows a redirect itself (or ends the reply with
+    // an error); the head to judge is that of the reply it leads to.
+    if (CTransferUrlPolicy::isRedirectStatus(status))
+        return false;
     m_bHeadJudged = true;
-    const int status = m_pSecondReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_bHeadWritable = status >= 200 && status < 300;
-    // A part that does not start where the resume asked is not written.
-    if (status == kStatusPartial && m_pFile) {
-        const QByteArray range = m_pSecondReply->rawHeader("Content-Range");
-        const QByteArray expected = "bytes " + QByteArray::number(m_pFile->pos()) + '-';
-        if (!range.startsWith(expected))
-            m_bHeadWritable = false;
+    m_bHeadWritable = false;
+    if (status < 200 || status >= 300) {
+        // Nothing of it is written; it ends now with its status.
+        CReplyBounds::refuseStatus(reply);
+        return false;
     }
     // A server that answers a ranged request with the whole file is written
     // from the start of the data file.
-    if (m_bHeadWritable && status == kStatusOk && m_pFile && m_pFile->pos() != 0) {
+    if (status == kStatusOk && m_pFile && m_pFile->pos() != 0) {
         m_pFile->resize(0);
         m_pFile->seek(0);
         m_requestData.iTransferedSize = 0;
     }
-    return m_bHeadWritable;
+    bool sizeOk = false;
+    const qint64 requestSize = m_requestData.strFileSize.toLongLong(&sizeOk);
+    m_head = CReplyBounds::judgeFileHead(reply, m_pFile ? m_pFile->pos() : 0, sizeOk ? requestSize : 0, true);
+    if (!m_head.refusal.isEmpty()) {
+        LOG_ERROR << "CHttpFunNew::slot_readyRead(),ERROR," << m_head.refusal << "\n";
+        CReplyBounds::refuse(reply, m_head.refusal);
+        return false;
+    }
+    m_bHeadWritable = true;
+    return true;
 }
 
 void CHttpFunNew::slot_readyRead()
 {
-    if (!m_pSecondReply || m_pSecondReply->error() != QNetworkReply::NoError)
+    QNetworkReply *reply = m_pSecondReply;
+    if (!reply || reply->error() != QNetworkReply::NoError)
         return;
     if (!downloadHeadAllowsWriting()) {
-        m_pSecondReply->readAll(); // nothing of a refused reply is written
+        // A refused reply has ended; nothing of it is written.
+        if (reply == m_pSecondReply && reply->isOpen())
+            reply->readAll();
         return;
     }
-    writeResumeInfo(m_pSecondReply->readAll());
+    writeResumeInfo(reply->readAll());
 }
 
 void CHttpFunNew::writeResumeInfo(const QByteArray &data)
 {
-    if (m_pFile && m_pFile->write(data) != data.size()) {
+    if (!m_pFile)
+        return;
+    // Nothing is written past what the reply announced.
+    const qint64 room = m_head.writeLimit - m_pFile->pos();
+    const qint64 size = qMin<qint64>(data.size(), qMax<qint64>(0, room));
+    if (m_pFile->write(data.constData(), size) != size) {
         LOG_ERROR << "CHttpFunNew::writeResumeInfo(),ERROR,write failed,file=" << m_pFile->fileName() << "\n";
         m_pSecondReply->abort();
         return;
     }
     if (hasSideFile(m_requestData.iRequestType))
         writeSideFile(true);
+    if (size < data.size()) {
+        m_head.refusal = CReplyBounds::overLimitText(m_head.writeLimit);
+        CReplyBounds::refuse(m_pSecondReply, m_head.refusal);
+    }
 }
 
 void CHttpFunNew::slot_downloadFinished()
 {
     HttpResponseData result = baseResult();
     m_stallWatch.stop();
-    if (m_pSecondReply && m_pSecondReply->error() == QNetworkReply::NoError && downloadHeadAllowsWriting()
-        && m_pSecondReply->bytesAvailable() > 0)
-        writeResumeInfo(m_pSecondReply->readAll());
+    QNetworkReply *reply = m_pSecondReply;
+    const bool noError = reply && reply->error() == QNetworkReply::NoError;
+    if (noError && downloadHeadAllowsWriting() && reply->bytesAvailable() > 0)
+        writeResumeInfo(reply->readAll());
+    if (reply != m_pSecondReply)
+        return; // a refusal while writing the rest has ended the download
+    QString incomplete = noError && m_bHeadJudged ? m_head.refusal : QString();
     if (m_pFile) {
         if (m_pFile->isOpen()) {
             m_pFile->flush();
+            if (noError && m_bHeadWritable && incomplete.isEmpty()) {
+                incomplete = CReplyBounds::incompleteText(m_head, m_pFile->pos());
+                // A complete file keeps no tail of an older, longer one.
+                if (incomplete.isEmpty() && m_pFile->pos() < m_pFile->size())
+                    m_pFile->resize(m_pFile->pos());
+            }
             m_pFile->close();
         }
         delete m_pFile;
@@ -379,26 +407,30 @@ void CHttpFunNew::slot_downloadFinished()
     }
     const QNetworkReply::NetworkError error = m_pSecondReply->error();
     const int status = m_pSecondReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_customMonitorData.addParam(QStringLiteral("FileSize"), QFileInfo(m_filePath).size());
     const bool statusOk = status >= 200 && status < 300;
-    const bool failed = error != QNetworkReply::NoError || !statusOk;
-    const QString reason = m_stallWatch.hasStalled()             ? m_stallWatch.stallText()
-                           : error != QNetworkReply::NoError     ? m_pSecondReply->errorString()
-                                                                 : QStringLiteral("http error,code=") + QString::number(status);
-    endCustomRecord(status, QString());
+    const bool failed = error != QNetworkReply::NoError || !statusOk || !incomplete.isEmpty();
+    const QString reason = m_stallWatch.hasStalled()         ? m_stallWatch.stallText()
+                           : error != QNetworkReply::NoError ? CReplyBounds::errorText(m_pSecondReply)
+                           : !incomplete.isEmpty()           ? incomplete
+                                                             : QStringLiteral("http error,code=") + QString::number(status);
+    // The size of the file this download wrote.
+    m_customMonitorData.endTransfer(QFileInfo(m_dataFilePath).size(), status);
     const int type = m_requestData.iRequestType;
 
     if (!failed) {
-        if (m_filePath.endsWith(kDataSuffix)) {
-            const QString target = m_filePath.left(m_filePath.lastIndexOf(QLatin1Char('.')));
-            if (!QFile::rename(m_filePath, target)) {
-                LOG_ERROR << "HttpFunNew::slot_downloadFinished success and rename file failed!" << m_filePath
+        result.strFilePath = m_filePath;
+        if (!hasSideFile(type)) {
+            // The worker itself puts the complete file in place; an object
+            // download never replaces a file that is there.
+            const QString target = m_requestData.strFilePath;
+            if (type != DownloadObject)
+                QFile::remove(target);
+            if (!QFile::rename(m_dataFilePath, target)) {
+                LOG_ERROR << "HttpFunNew::slot_downloadFinished success and rename file failed!" << m_dataFilePath
                           << ",newFilePath=" << target << "\n";
-                QFile::remove(m_filePath);
+                QFile::remove(m_dataFilePath);
             }
             result.strFilePath = target;
-        } else {
-            result.strFilePath = m_filePath;
         }
     } else {
         result.strErrorMsg = reason;
@@ -407,7 +439,7 @@ void CHttpFunNew::slot_downloadFinished()
                   << ",url=" << CHttpSession::urlForLog(m_pSecondReply->url()) << "\n";
         // A partial file of a download that does not resume is of no use.
         if (type == DownloadByRequestId || type == DownloadCloudFile)
-            QFile::remove(m_filePath);
+            QFile::remove(m_dataFilePath);
     }
     releaseReply(m_pSecondReply);
 

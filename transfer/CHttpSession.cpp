@@ -5,6 +5,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "common/CPassportLoginServer.h"
+#include "transfer/CReplyBounds.h"
 #include "transfer/CSharedCookieJar.h"
 
 #include <QCoreApplication>
@@ -416,9 +417,12 @@ void CHttpSession::sendRequest(QNetworkRequest request, const QString &body,
     }
     putPassportCookies();
     releaseReply();
+    // Service replies are small JSON texts, read within a bound.
+    CReplyBounds::askForPlainBody(request);
 
     QNetworkAccessManager *manager = getNetworkAccessManager();
     QNetworkReply *reply = m_bIsPost ? manager->post(request, body.toUtf8()) : manager->get(request);
+    CReplyBounds::guardJsonReply(reply);
     m_pReply = reply;
     connect(reply, &QNetworkReply::finished, this, &CHttpSession::replyFinished);
     connect(reply, &QNetworkReply::sslErrors, this, &CHttpSession::slot_sslErrors);

@@ -14,8 +14,11 @@
 
 namespace {
 
-// The HTTP code of a result for a request that got no transfer.
+// The HTTP code of the result of a duplicate request.
 const QString kRefusedHttpCode = QStringLiteral("0");
+// The error of the result of a request whose type no transfer class runs;
+// it has no HTTP code, so that it never reads like a refused duplicate.
+const QString kUnknownTypeError = QStringLiteral("error type!");
 
 template <class Transfer, class Record>
 HttpFileTransNetWorkInterface *makeTransfer(const HttpRequestData &questData)
@@ -166,7 +169,10 @@ void CHttpThreadManager::slot_AddFileTransferRequest(HttpRequestData questData)
         // No transfer class runs this type here: the request is not kept,
         // so that it neither holds a place in the count nor blocks its id.
         LOG_ERROR << "error type!" << ",type=" << questData.iRequestType << ",id=" << id << "\n";
-        emit signal_httpRequestFinished(refusedResult(questData));
+        CFileTransResultData result = refusedResult(questData);
+        result.strHttpCode.clear();
+        result.strErrorMsg = kUnknownTypeError;
+        emit signal_httpRequestFinished(result);
         return;
     }
     m_mapRequestData.insert(id, questData);

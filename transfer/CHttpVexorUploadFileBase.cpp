@@ -2,7 +2,6 @@
 
 #include "MonitorLog/CMonitorFormat.h"
 #include "MonitorLog/CMonitorLogHelper.h"
-#include "MonitorLog/CMonitorLogger.h"
 #include "common/CUrlInfo.h"
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
@@ -10,6 +9,7 @@
 #include "core/ContentJson.h"
 #include "common/CPassportLoginServer.h"
 #include "core/PercentEncoding.h"
+#include "transfer/CReplyBounds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTextCodec>
 #include <QThread>
 #include <QUrl>
@@ -48,14 +47,11 @@ QString withoutQuery(const QString &url)
     return CHttpSession::urlForLog(QUrl(url, QUrl::TolerantMode));
 }
 
-// The reply's error text with the query of every address in it left out:
-// storage addresses carry the access key and the signature there.
+// The reply's error text; no address in it keeps its query (storage
+// addresses carry the access key and the signature there).
 QString errorTextOf(QNetworkReply *reply)
 {
-    static const QRegularExpression query(QStringLiteral("([a-zA-Z][a-zA-Z0-9+.-]*://[^\\s?]*)\\?\\S*"));
-    QString text = reply->errorString();
-    text.replace(query, QStringLiteral("\\1"));
-    return text;
+    return CReplyBounds::errorText(reply);
 }
 
 // The reply's body; none once an abort has closed the reply.
@@ -75,12 +71,6 @@ QHttpMultiPart *fileMultiPart(const QString &fileName, QHttpPart &part)
 {
     part.setHeader(QNetworkRequest::ContentDispositionHeader, contentDisposition(fileName));
     return new QHttpMultiPart(QHttpMultiPart::FormDataType);
-}
-
-QString monitorUserId()
-{
-    CMonitorLogger *logger = CMonitorLogHelper::instance()->logger();
-    return logger ? logger->getUserId() : QString();
 }
 
 } // namespace
@@ -369,7 +359,7 @@ void CHttpVexorUploadFileBase::slot_vexorCallbackFinished(QNetworkReply *pReply)
     const QByteArray bytes = bodyOf(pReply);
     const QString body = utf8Text(bytes);
     const QNetworkReply::NetworkError error = pReply->error();
-    const QString replyUrl = pReply->url().toString();
+    const QString replyUrl = withoutQuery(pReply->url().toString());
     endHttpRecord(pReply, statusCode, bytes.size(), error != QNetworkReply::NoError);
     pReply->deleteLater();
 
@@ -803,9 +793,13 @@ void CHttpVexorUploadFileBase::releaseLargeFile()
     m_pLargeFile = nullptr;
 }
 
-QNetworkReply *CHttpVexorUploadFileBase::startPut(const QNetworkRequest &request, QHttpMultiPart *multiPart)
+QNetworkReply *CHttpVexorUploadFileBase::startPut(const QNetworkRequest &source, QHttpMultiPart *multiPart)
 {
+    QNetworkRequest request = source;
+    CReplyBounds::askForPlainBody(request);
     QNetworkReply *reply = m_pNetWorkAccessManager->put(request, multiPart);
+    // The store answers with a small JSON text.
+    CReplyBounds::guardJsonReply(reply);
     multiPart->setParent(reply);
     connect(reply, &QNetworkReply::uploadProgress, this, &CHttpVexorUploadFileBase::slot_HttpProgress);
     m_stallWatch.watch(reply);
@@ -854,7 +848,7 @@ void CHttpVexorUploadFileBase::beginHttpRecord(const QString &url, const QString
 {
     m_iStartTime = CMonitorFormat::nowMs();
     m_monitorData.setTime(CMonitorFormat::now());
-    m_monitorData.setUrl(url);
+    m_monitorData.setUrl(withoutQuery(url));
     m_monitorData.setRequestBody(body);
 }
 
@@ -876,23 +870,12 @@ void CHttpVexorUploadFileBase::endHttpRecord(QNetworkReply *pReply, int statusCo
 void CHttpVexorUploadFileBase::beginCustomRecord(const QString &url)
 {
     m_iStartTime = CMonitorFormat::nowMs();
-    m_customMonitorData.setTime(CMonitorFormat::now());
-    m_customMonitorData.setKind(QStringLiteral("biz"));
-    m_customMonitorData.setSubKind(QStringLiteral("QelFileUpload"));
-    m_customMonitorData.addParam(QStringLiteral("TV"), monitorUserId(), CMonitorCustomData::kTypeText);
-    m_customMonitorData.addParam(QStringLiteral("Url"), withoutQuery(url), CMonitorCustomData::kTypeText);
-    m_customMonitorData.addParam(QStringLiteral("FileSize"), m_iFileSize, CMonitorCustomData::kTypeNumber);
-    m_customMonitorData.addParam(QStringLiteral("BeginTime"), CMonitorFormat::now(), CMonitorCustomData::kTypeTime);
+    m_customMonitorData.beginTransfer(QStringLiteral("QelFileUpload"), withoutQuery(url), m_iFileSize);
 }
 
 void CHttpVexorUploadFileBase::endCustomRecord(int statusCode)
 {
-    m_customMonitorData.addParam(QStringLiteral("EndTime"), CMonitorFormat::now(), CMonitorCustomData::kTypeTime);
-    m_customMonitorData.addParam(QStringLiteral("Length"), elapsedMs(), CMonitorCustomData::kTypeNumber);
-    m_customMonitorData.addParam(QStringLiteral("StatusCode"), static_cast<qint64>(statusCode),
-                                 CMonitorCustomData::kTypeNumber);
-    CMonitorLogHelper::instance()->addCustomRecord(m_customMonitorData);
-    m_customMonitorData.clearFields();
+    m_customMonitorData.endTransfer(-1, statusCode);
 }
 
 qint64 CHttpVexorUploadFileBase::elapsedMs() const

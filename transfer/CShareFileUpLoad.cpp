@@ -10,6 +10,7 @@
 #include "core/PercentEncoding.h"
 #include "transfer/CDownloadTransfer.h"
 #include "transfer/CHttpVexorUploadFileBase.h"
+#include "transfer/CReplyBounds.h"
 #include "common/CPassportLoginServer.h"
 #include "transfer/CUploadTransfer.h"
 
@@ -157,7 +158,7 @@ void CShareFileUpLoad::slot_ShareMucFileFinish(QNetworkReply *pReply)
     m_monitorData.setStatusCode(status);
     if (error != QNetworkReply::NoError) {
         m_monitorData.setErrorCode(QString::number(int(error)));
-        m_monitorData.setErrorString(pReply->errorString());
+        m_monitorData.setErrorString(CReplyBounds::errorText(pReply));
     }
     handOverMonitorRecord();
 
@@ -185,8 +186,8 @@ void CShareFileUpLoad::slot_ShareMucFileFinish(QNetworkReply *pReply)
             report(false, status, m_strRequestId);
     } else {
         m_monitorData.setErrorCode(QString::number(int(error)));
-        m_monitorData.setErrorString(pReply->errorString());
-        report(false, status, pReply->errorString());
+        m_monitorData.setErrorString(CReplyBounds::errorText(pReply));
+        report(false, status, CReplyBounds::errorText(pReply));
     }
     handOverMonitorRecord();
     pReply->deleteLater();

@@ -1,6 +1,7 @@
 #include "transfer/CTransferStallWatch.h"
 
 #include "core/CLogManger.h"
+#include "transfer/CReplyBounds.h"
 
 #include <QNetworkReply>
 
@@ -8,15 +9,22 @@
 
 namespace {
 std::atomic<int> g_defaultTimeoutMs{CTransferStallWatch::kDefaultTimeoutMs};
+std::atomic<qint64> g_minBytesPerSecond{CTransferStallWatch::kDefaultMinBytesPerSecond};
+std::atomic<int> g_headerTimeoutMs{CTransferStallWatch::kDefaultHeaderTimeoutMs};
+constexpr qint64 kMsPerSecond = 1000;
 } // namespace
 
 CTransferStallWatch::CTransferStallWatch(QObject *parent)
     : QObject(parent)
-    , m_timer(this)
+    , m_window(this)
+    , m_headers(this)
     , m_iTimeoutMs(defaultTimeoutMs())
+    , m_iHeaderTimeoutMs(defaultHeaderTimeoutMs())
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &CTransferStallWatch::onTimeout);
+    m_window.setSingleShot(true);
+    m_headers.setSingleShot(true);
+    connect(&m_window, &QTimer::timeout, this, &CTransferStallWatch::onWindowEnd);
+    connect(&m_headers, &QTimer::timeout, this, &CTransferStallWatch::onHeaderTimeout);
 }
 
 CTransferStallWatch::~CTransferStallWatch() = default;
@@ -31,6 +39,26 @@ int CTransferStallWatch::defaultTimeoutMs()
     return g_defaultTimeoutMs;
 }
 
+void CTransferStallWatch::setMinBytesPerSecond(qint64 bytes)
+{
+    g_minBytesPerSecond = bytes > 0 ? bytes : kDefaultMinBytesPerSecond;
+}
+
+qint64 CTransferStallWatch::minBytesPerSecond()
+{
+    return g_minBytesPerSecond;
+}
+
+void CTransferStallWatch::setDefaultHeaderTimeoutMs(int ms)
+{
+    g_headerTimeoutMs = ms > 0 ? ms : kDefaultHeaderTimeoutMs;
+}
+
+int CTransferStallWatch::defaultHeaderTimeoutMs()
+{
+    return g_headerTimeoutMs;
+}
+
 void CTransferStallWatch::setTimeoutMs(int ms)
 {
     if (ms > 0)
@@ -41,20 +69,44 @@ void CTransferStallWatch::watch(QNetworkReply *reply)
 {
     stop();
     m_bStalled = false;
+    m_strReason.clear();
     m_pReply = reply;
     if (!reply)
         return;
-    m_connections << connect(reply, &QNetworkReply::downloadProgress, this, &CTransferStallWatch::restart)
-                  << connect(reply, &QNetworkReply::uploadProgress, this, &CTransferStallWatch::restart)
-                  << connect(reply, &QNetworkReply::readyRead, this, &CTransferStallWatch::restart)
-                  << connect(reply, &QNetworkReply::metaDataChanged, this, &CTransferStallWatch::restart)
+    m_iReceived = 0;
+    m_iSent = 0;
+    m_iWindowStart = 0;
+    m_bHeadersDone = false;
+    m_iMinBytes = qMax<qint64>(1, minBytesPerSecond() * m_iTimeoutMs / kMsPerSecond);
+    m_iHeaderTimeoutMs = defaultHeaderTimeoutMs();
+    m_connections << connect(reply, &QNetworkReply::downloadProgress, this,
+                             [this](qint64 received, qint64) { m_iReceived = qMax(m_iReceived, received); })
+                  << connect(reply, &QNetworkReply::uploadProgress, this,
+                             [this](qint64 sent, qint64 total) {
+                                 m_iSent = qMax(m_iSent, sent);
+                                 if (m_bHeadersDone)
+                                     return;
+                                 // The server answers once the body is sent;
+                                 // until then only the rate counts.
+                                 if (total > 0 && sent < total)
+                                     m_headers.stop();
+                                 else
+                                     m_headers.start(m_iHeaderTimeoutMs);
+                             })
+                  << connect(reply, &QNetworkReply::metaDataChanged, this,
+                             [this]() {
+                                 m_bHeadersDone = true;
+                                 m_headers.stop();
+                             })
                   << connect(reply, &QNetworkReply::finished, this, &CTransferStallWatch::stop);
-    restart();
+    m_window.start(m_iTimeoutMs);
+    m_headers.start(m_iHeaderTimeoutMs);
 }
 
 void CTransferStallWatch::stop()
 {
-    m_timer.stop();
+    m_window.stop();
+    m_headers.stop();
     for (const QMetaObject::Connection &connection : qAsConst(m_connections))
         disconnect(connection);
     m_connections.clear();
@@ -63,33 +115,44 @@ void CTransferStallWatch::stop()
 
 QString CTransferStallWatch::stallText() const
 {
-    return QStringLiteral("transfer stalled: no progress for ") + QString::number(m_iTimeoutMs) + QStringLiteral(" ms");
+    if (!m_strReason.isEmpty())
+        return m_strReason;
+    return QStringLiteral("transfer stalled: less than ") + QString::number(m_iMinBytes) + QStringLiteral(" bytes in ")
+           + QString::number(m_iTimeoutMs) + QStringLiteral(" ms");
 }
 
-void CTransferStallWatch::restart()
+void CTransferStallWatch::onWindowEnd()
 {
-    // Progress comes in many small steps: each only notes the time, and
-    // the timer is armed again when it fires.
-    m_sinceProgress.start();
-    if (!m_timer.isActive())
-        m_timer.start(m_iTimeoutMs);
-}
-
-void CTransferStallWatch::onTimeout()
-{
-    QNetworkReply *reply = m_pReply;
-    if (!reply || reply->isFinished())
+    if (!m_pReply || m_pReply->isFinished())
         return;
-    const qint64 quiet = m_sinceProgress.elapsed();
-    if (quiet < m_iTimeoutMs) {
-        m_timer.start(int(m_iTimeoutMs - quiet));
+    const qint64 moved = m_iReceived + m_iSent;
+    if (moved - m_iWindowStart < m_iMinBytes) {
+        end(stallText());
         return;
     }
-    LOG_ERROR << "CTransferStallWatch,ERROR," << stallText() << ",url="
+    m_iWindowStart = moved;
+    m_window.start(m_iTimeoutMs);
+}
+
+void CTransferStallWatch::onHeaderTimeout()
+{
+    if (!m_pReply || m_pReply->isFinished())
+        return;
+    end(QStringLiteral("transfer stalled: reply headers not complete after ") + QString::number(m_iHeaderTimeoutMs)
+        + QStringLiteral(" ms"));
+}
+
+void CTransferStallWatch::end(const QString &reason)
+{
+    QNetworkReply *reply = m_pReply;
+    m_strReason = reason;
+    LOG_ERROR << "CTransferStallWatch,ERROR," << reason << ",url="
               << reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) << "\n";
     m_bStalled = true;
+    m_window.stop();
+    m_headers.stop();
     emit stalled();
     // Runs the owner's finish handler, which reports the stall.
     if (m_pReply)
-        m_pReply->abort();
+        CReplyBounds::refuse(m_pReply, reason);
 }

@@ -1,7 +1,6 @@
 #ifndef PARLIX_CTRANSFERSTALLWATCH_H
 #define PARLIX_CTRANSFERSTALLWATCH_H
 
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -10,23 +9,33 @@
 
 class QNetworkReply;
 
-// Ends a GET or PUT that makes no progress: when for the time-out no byte
-// arrives and none is sent, the watched reply is aborted (its finished()
-// then runs the owner's handler, which asks hasStalled() to tell a stall
-// from a cancel). Lives on the reply's thread.
+// Ends a GET or PUT that makes too little progress: when in one time-out
+// fewer bytes arrive and are sent than the minimum rate asks for (a body of
+// a byte now and then never ends otherwise), or when the reply's headers
+// are not complete within the header time-out after the request (or after
+// the last byte of an upload), the watched reply is refused (aborted with
+// the reason, CReplyBounds); its finished() then runs the owner's handler,
+// which asks hasStalled() to tell a stall from a cancel. Lives on the
+// reply's thread.
 class CTransferStallWatch : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kDefaultTimeoutMs = 120000;
+    static constexpr qint64 kDefaultMinBytesPerSecond = 1024;
+    static constexpr int kDefaultHeaderTimeoutMs = 30000;
 
     explicit CTransferStallWatch(QObject *parent = nullptr);
     ~CTransferStallWatch() override;
 
-    // The time-out of watches created from now on (any thread); values of
-    // 0 or less restore the default.
+    // The limits of watches created from now on (any thread); values of 0
+    // or less restore the defaults.
     static void setDefaultTimeoutMs(int ms);
     static int defaultTimeoutMs();
+    static void setMinBytesPerSecond(qint64 bytes);
+    static qint64 minBytesPerSecond();
+    static void setDefaultHeaderTimeoutMs(int ms);
+    static int defaultHeaderTimeoutMs();
     // This watch's time-out, from the next watch() on.
     void setTimeoutMs(int ms);
     int timeoutMs() const { return m_iTimeoutMs; }
@@ -42,15 +51,23 @@ signals:
     void stalled();
 
 private:
-    void restart();
-    void onTimeout();
+    void onWindowEnd();
+    void onHeaderTimeout();
+    void end(const QString &reason);
 
-    QTimer m_timer;
-    QElapsedTimer m_sinceProgress;
+    QTimer m_window;
+    QTimer m_headers;
     QPointer<QNetworkReply> m_pReply;
     QList<QMetaObject::Connection> m_connections;
     int m_iTimeoutMs;
+    int m_iHeaderTimeoutMs;
+    qint64 m_iMinBytes = 1;   // bytes one time-out must move
+    qint64 m_iReceived = 0;
+    qint64 m_iSent = 0;
+    qint64 m_iWindowStart = 0; // bytes moved when the window began
+    bool m_bHeadersDone = false;
     bool m_bStalled = false;
+    QString m_strReason;
 };
 
 #endif

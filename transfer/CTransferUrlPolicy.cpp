@@ -46,6 +46,11 @@ bool namesHost(const QString &address, const QUrl &url)
 
 } // namespace
 
+bool CTransferUrlPolicy::isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 bool CTransferUrlPolicy::isWebAddress(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();

@@ -19,6 +19,8 @@ public:
 
     CTransferUrlPolicy() = delete;
 
+    // 301, 302, 303, 307 or 308.
+    static bool isRedirectStatus(int status);
     // http or https, with a host.
     static bool isWebAddress(const QUrl &url);
     static bool isWebAddress(const QString &address);

@@ -3,7 +3,9 @@
 #include "common/CUrlInfo.h"
 #include "core/CLogManger.h"
 #include "core/HttpRequestData.h"
+#include "transfer/CDownloadFilePair.h"
 #include "transfer/CHttpFunNew.h"
+#include "transfer/TransferLogText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,17 +49,22 @@ void MediaFileDownload::slot_downloadFinished(const HttpResponseData &result)
 {
     LOG_INFO << "entry fun MediaFileDownload::slot_downloadFinished()." << "\n";
     if (!result.strErrorMsg.isEmpty()) {
-        LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),error,msg=" << result.strErrorMsg
+        LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),error,msg="
+                  << TransferLogText::withoutQueries(result.strErrorMsg)
                   << ",fileId=" << strFileId << "\n";
         emit singal_downloadFinished(false, strSessionId, strSequenceId, eType, strFilePath, strFileId);
     } else {
+        // The worker reports success only for a complete data file, which
+        // then takes the target's place. The suffix is added here to
+        // whatever the target is called.
         const QString path = result.strFilePath;
-        const QString data = path + QStringLiteral(".tmp");
+        const QString data = CDownloadFilePair::dataFilePath(path);
         if (QFile::exists(data)) {
             QFile::remove(path);
-            QFile::rename(data, path);
+            if (!QFile::rename(data, path))
+                LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),ERROR,rename failed,path=" << path << "\n";
         }
-        QFile::remove(data + QStringLiteral(".cfg"));
+        CDownloadFilePair::removeSideFile(path);
         emit singal_downloadFinished(true, strSessionId, strSequenceId, eType, path, strFileId);
     }
     deleteLater();

@@ -95,9 +95,15 @@ void TestUploadReply::conversions_data()
     QTest::newRow("numbers as text") << R"({"code":1,"data":{"fileId":12},"requestId":3.5})" << 1 << "12" << "3.5";
     QTest::newRow("booleans") << R"({"code":true,"data":{"fileId":false}})" << 1 << "false" << "";
     QTest::newRow("real code") << R"({"code":480.7})" << 480 << "" << "";
-    QTest::newRow("code out of range") << R"({"code":1e300})" << 0 << "" << "";
+    // A code that gives no int never reads as success.
+    QTest::newRow("code out of range") << R"({"code":1e300})" << HttpResponseData::kUnreadableCode << "" << "";
+    QTest::newRow("integer beyond int") << R"({"code":4294967296})" << HttpResponseData::kUnreadableCode << "" << "";
+    QTest::newRow("code as text") << R"({"code":"5"})" << HttpResponseData::kUnreadableCode << "" << "";
+    QTest::newRow("code as object") << R"({"code":{}})" << HttpResponseData::kUnreadableCode << "" << "";
     QTest::newRow("null members") << R"({"code":null,"data":{"fileId":null},"requestId":null})" << 0 << "" << "";
-    QTest::newRow("objects and lists") << R"({"code":[1],"data":{"fileId":{"a":1}},"requestId":[]})" << 0 << "" << "";
+    QTest::newRow("objects and lists") << R"({"code":[1],"data":{"fileId":{"a":1}},"requestId":[]})"
+                                       << HttpResponseData::kUnreadableCode << "" << "";
+    QTest::newRow("empty body") << "" << 0 << "" << "";
 }
 
 void TestUploadReply::conversions()

@@ -21,8 +21,13 @@
 class TestMonitorRecorder : public CMonitorUploader
 {
 public:
-    void upload(const CMonitorUploadBatch &batch) override { records += batch.data.httpRecords(); }
+    void upload(const CMonitorUploadBatch &batch) override
+    {
+        records += batch.data.httpRecords();
+        customs += batch.customRecords;
+    }
     QList<CMonitorHttpData> records;
+    QList<CMonitorCustomData> customs;
 };
 
 const QByteArray DownloadTestEnv::kPointPath = QByteArrayLiteral("/im/downloadPoint.do");
@@ -50,16 +55,22 @@ bool DownloadTestEnv::setUp()
     if (!m_settingsDir.isValid() || !m_server.start())
         return false;
     PlatformSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("IM.ini")));
-    const QString urlFile = m_settingsDir.filePath(QStringLiteral("allurl.ini"));
-    auto line = [this](const char *key, const QByteArray &path) {
-        return QByteArray(key) + "=\"" + m_server.url(QString::fromLatin1(path)).toLatin1() + "\"\n";
-    };
-    const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", kPointPath) + "[CloudFile]\n"
-                               + line("downloadurl", kCloudPath) + "[Passport]\n" + line("loginurl", kLoginPath)
-                               + line("internalpassporturl", kLoginPath);
-    if (!TestFileIo::write(urlFile, content))
+    const QByteArray content = "[ImFile]\n" + addressLine("downloadPointUrl", kPointPath) + "[CloudFile]\n"
+                               + addressLine("downloadurl", kCloudPath) + "[Passport]\n"
+                               + addressLine("loginurl", kLoginPath) + addressLine("internalpassporturl", kLoginPath);
+    return useAddresses(m_settingsDir.filePath(QStringLiteral("allurl.ini")), content);
+}
+
+QByteArray DownloadTestEnv::addressLine(const char *key, const QByteArray &path) const
+{
+    return QByteArray(key) + "=\"" + m_server.url(QString::fromLatin1(path)).toLatin1() + "\"\n";
+}
+
+bool DownloadTestEnv::useAddresses(const QString &file, const QByteArray &content)
+{
+    if (!TestFileIo::write(file, content))
         return false;
-    UrlTable::instance()->reopen(urlFile);
+    UrlTable::instance()->reopen(file);
     return true;
 }
 
@@ -74,6 +85,7 @@ void DownloadTestEnv::begin()
     m_context->data()->setMonitorLogger(&m_logger);
     m_logger.flush();
     m_recorder->records.clear();
+    m_recorder->customs.clear();
     m_manager = std::make_unique<QNetworkAccessManager>();
     CHttpSession::sharedCookieJar()->clear();
     m_server.clearRequests();
@@ -130,6 +142,12 @@ QList<CMonitorHttpData> DownloadTestEnv::monitorRecords()
 {
     m_logger.flush();
     return m_recorder->records;
+}
+
+QList<CMonitorCustomData> DownloadTestEnv::customMonitorRecords()
+{
+    m_logger.flush();
+    return m_recorder->customs;
 }
 
 QString DownloadTestEnv::logText()

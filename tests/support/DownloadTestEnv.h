@@ -1,6 +1,7 @@
 #ifndef PARLIX_TESTS_DOWNLOADTESTENV_H
 #define PARLIX_TESTS_DOWNLOADTESTENV_H
 
+#include "MonitorLog/CMonitorCustomData.h"
 #include "MonitorLog/CMonitorHttpData.h"
 #include "MonitorLog/CMonitorLogger.h"
 #include "tests/support/TestHttpServer.h"
@@ -47,6 +48,10 @@ public:
     void end();
 
     TestHttpServer &server() { return m_server; }
+    // One line of "allurl.ini": key = the server's address of path.
+    QByteArray addressLine(const char *key, const QByteArray &path) const;
+    // Writes the address settings to file and reads them from there on.
+    static bool useAddresses(const QString &file, const QByteArray &content);
     QNetworkAccessManager *manager() const { return m_manager.get(); }
     TestContext *context() const { return m_context.get(); }
     // File content of the given size in a pattern that shows misplaced
@@ -62,6 +67,8 @@ public:
                                                                 const CloudDownLoadRequestData &data) const;
     // Every HTTP monitor record handed over since begin().
     QList<CMonitorHttpData> monitorRecords();
+    // Every custom monitor record handed over since begin().
+    QList<CMonitorCustomData> customMonitorRecords();
     QString logText();
 
 private:

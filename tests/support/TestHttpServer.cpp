@@ -245,11 +245,19 @@ TestHttpReply TestHttpServer::replyFor(const TestHttpRequest &request)
 
 void TestHttpServer::answer(QTcpSocket *socket, const TestHttpReply &reply)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
-    for (const auto &header : reply.headers)
-        head += header.first + ": " + header.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    QByteArray head = reply.rawHead;
+    if (head.isEmpty()) {
+        head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+        for (const auto &header : reply.headers)
+            head += header.first + ": " + header.second + "\r\n";
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    }
     socket->write(head);
+    if (!reply.endlessChunk.isEmpty()) {
+        socket->write(reply.body);
+        stream(socket, reply);
+        return;
+    }
     if (reply.pauseAfter >= 0) {
         socket->write(reply.body.left(reply.pauseAfter));
         TestHttpReply rest = reply;
@@ -264,4 +272,28 @@ void TestHttpServer::answer(QTcpSocket *socket, const TestHttpReply &reply)
         return;
     }
     socket->write(reply.body);
+}
+
+void TestHttpServer::stream(QTcpSocket *socket, const TestHttpReply &reply)
+{
+    const QByteArray chunk = reply.endlessChunk;
+    auto more = [this, socket, chunk]() {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write(chunk);
+        m_streamed += chunk.size();
+    };
+    if (reply.dripMs > 0) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, more);
+        timer->start(reply.dripMs);
+        return;
+    }
+    // The next chunk goes once the client has taken the last one: what is
+    // streamed is what the client read, give or take the socket buffers.
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket, more]() {
+        if (socket->bytesToWrite() == 0)
+            more();
+    });
+    more();
 }

@@ -26,6 +26,15 @@ struct TestHttpReply
     int cutAfter = -1;  // send this many body bytes, then close (Content-Length announces all)
     int pauseAfter = -1; // send this many body bytes, the rest only when releaseHeld() is called
     bool honourRange = false; // answer "Range: bytes=N-" with 206 and the body from N
+    // Written in place of the usual head (status line, headers and the
+    // blank line, Content-Length included) when set: heads that lie or
+    // never end.
+    QByteArray rawHead;
+    // Written after the head and body again and again, as fast as the
+    // client reads, until the connection closes (an endless body, or
+    // endless header lines after a raw head without its blank line).
+    QByteArray endlessChunk;
+    int dripMs = 0; // with endlessChunk: one chunk every dripMs instead
 
     TestHttpReply &header(const QByteArray &name, const QByteArray &value)
     {
@@ -87,6 +96,8 @@ public:
     // Answers every held request with its scripted reply, and sends the
     // rest of every paused body.
     void releaseHeld();
+    // Bytes of endless chunks written to the clients so far.
+    qint64 streamedBytes() const { return m_streamed; }
     // Sends one request of its own on a new connection and runs the event
     // loop until the answer is back (false after timeoutMs). Everything the
     // clients sent before has by then been read, and the loop has delivered
@@ -108,6 +119,7 @@ private:
     void onReadyRead(QTcpSocket *socket);
     TestHttpReply replyFor(const TestHttpRequest &request);
     void answer(QTcpSocket *socket, const TestHttpReply &reply);
+    void stream(QTcpSocket *socket, const TestHttpReply &reply);
 
     QTcpServer m_server;
     QHash<QByteArray, QList<TestHttpReply>> m_oneShot;
@@ -116,6 +128,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<TestHttpRequest> m_requests;
     QList<Held> m_held;
+    qint64 m_streamed = 0;
 };
 
 #endif

@@ -482,7 +482,7 @@ void TestFileTransferMgr::cloudSendIsRefused()
     // No transfer class serves the cloud save: the worker refuses it and the
     // sender hears of it like of any failed send.
     QTRY_VERIFY_WITH_TIMEOUT((tick(), !reports().isEmpty()), kWaitMs);
-    QCOMPARE(reports(), QStringList{R"(4297|FE98|["c1", false, false, "", "0"])"});
+    QCOMPARE(reports(), QStringList{R"(4297|FE98|["c1", false, false, "error type!", ""])"});
     QCOMPARE(m_server.requestCount(), 0);
     QVERIFY(!answerBool(4294));
 }

@@ -216,6 +216,9 @@ void TestHttpThreadManager::unknownTypeIsRefused()
     QCOMPARE(m_log.results.first().strSessionId, QStringLiteral("m"));
     QCOMPARE(m_log.results.first().iRequestType, 7);
     QVERIFY(!m_log.results.first().bSuccess);
+    // Unlike a refused duplicate ("0"), it carries no HTTP code.
+    QCOMPARE(m_log.results.first().strHttpCode, QString());
+    QCOMPARE(m_log.results.first().strErrorMsg, QStringLiteral("error type!"));
     QVERIFY(m_log.counts.isEmpty());
     // The id is not kept: a later request under it runs.
     m_worker->addFileTransferRequest(upload(QStringLiteral("m")));

@@ -38,6 +38,7 @@ private slots:
     void failedDownloadIsReported();
     void bareUrlThroughTheEndpoint();
     void urgentMessageAudio();
+    void firstUrgentAudioOfNewAccount();
 
 private:
     struct Handed
@@ -248,6 +249,19 @@ void TestMediaDownloads::urgentMessageAudio()
     QCOMPARE(m_receiver->events.first().msgId, 4822);
     QCOMPARE(m_receiver->events.first().payload, QStringLiteral("[true, \"s-1\", \"0\", \"ding-audio\"]"));
     QCOMPARE(TestFileIo::read(DingMsgManager::audioFilePath(QStringLiteral("clip.amr"))), QByteArray("media bytes"));
+}
+
+// A new account's first urgent audio may come before any voice or video
+// message made the audio folder.
+void TestMediaDownloads::firstUrgentAudioOfNewAccount()
+{
+    QVERIFY(QDir(m_manager->audioFolder()).removeRecursively());
+    DingMsgManager ding;
+    ding.downloadDingAudio(QStringLiteral("s-2"), QStringLiteral("0"), QStringLiteral("ding-first"),
+                           QStringLiteral("first.amr"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->events.size(), 1, DownloadTestEnv::kWaitMs);
+    QCOMPARE(m_receiver->events.first().payload, QStringLiteral("[true, \"s-2\", \"0\", \"ding-first\"]"));
+    QCOMPARE(TestFileIo::read(m_manager->audioFolder() + "/first.amr"), QByteArray("media bytes"));
 }
 
 QTEST_MAIN(TestMediaDownloads)

@@ -98,18 +98,14 @@ void TestMediaWorker::initTestCase()
     QVERIFY(m_env.setUp());
     QVERIFY(m_urls.isValid());
     // The address settings of the media services, all on the local server.
-    auto line = [this](const char *key, const QByteArray &path) {
-        return QByteArray(key) + "=\"" + m_env.server().url(QString::fromLatin1(path)).toLatin1() + "\"\n";
-    };
+    auto line = [this](const char *key, const QByteArray &path) { return m_env.addressLine(key, path); };
     const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", DownloadTestEnv::kPointPath)
                                + line("uploadFileUrl", kUploadPath) + line("queryObjectIdUrl", kObjectIdPath)
                                + "[vexor]\n" + line("vexorCallbackUrl", kCallbackPath) + "[sharefileup]\n"
                                + line("theurl", kSharePath) + "[Cloud]\n" + line("saveofflinefiletopan", kCloudSavePath)
                                + line("downcloudfile", kCloudPointPath) + "[Passport]\n"
                                + line("loginurl", DownloadTestEnv::kLoginPath);
-    const QString file = m_urls.filePath(QStringLiteral("allurl.ini"));
-    QVERIFY(TestFileIo::write(file, content));
-    UrlTable::instance()->reopen(file);
+    QVERIFY(DownloadTestEnv::useAddresses(m_urls.filePath(QStringLiteral("allurl.ini")), content));
 }
 
 void TestMediaWorker::init()
@@ -299,6 +295,8 @@ void TestMediaWorker::firstReplyFailures_data()
     QTest::newRow("server code") << 3 << int(CHttpFunNew::DownloadResume) << "17" << "17" << "";
     QTest::newRow("no location") << 4 << int(CHttpFunNew::DownloadObject) << "404" << "Null Url" << "";
     QTest::newRow("cut short") << 5 << int(CHttpFunNew::DownloadResume) << "200" << "" << "";
+    QTest::newRow("code as text") << 6 << int(CHttpFunNew::DownloadResume) << "-1" << "-1" << "";
+    QTest::newRow("code beyond int") << 7 << int(CHttpFunNew::DownloadResume) << "-1" << "-1" << "";
 }
 
 void TestMediaWorker::firstReplyFailures()
@@ -310,6 +308,11 @@ void TestMediaWorker::firstReplyFailures()
     QFETCH(QString, fileUrl);
     TestHttpReply cut = TestHttpReply::ok(R"({"code":0,"data":{}})");
     cut.cutAfter = 4;
+    // A "code" that gives no int is a failure, even beside a "Location".
+    TestHttpReply textCode = locatedAt(m_env.storeUrl());
+    textCode.body = R"({"code":"5"})";
+    TestHttpReply bigCode = locatedAt(m_env.storeUrl());
+    bigCode.body = R"({"code":4294967296})";
     const QList<TestHttpReply> replies = {
         TestHttpReply::withStatus(480),
         TestHttpReply::withStatus(490).header("TVRetMsg", "busy"),
@@ -317,6 +320,8 @@ void TestMediaWorker::firstReplyFailures()
         TestHttpReply::ok(R"({"code":17})"),
         TestHttpReply::ok(),
         cut,
+        textCode,
+        bigCode,
     };
     m_env.server().setReply(DownloadTestEnv::kPointPath, replies.at(reply));
     const QString target = m_env.path(QStringLiteral("f.bin"));
