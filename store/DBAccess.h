@@ -137,7 +137,8 @@ public:
     // changes on the same connection are not blocked by a pending read.
     void finish();
 
-    // Batches.
+    // Batches. beginBatch() is false when the connection is not open or the
+    // file stays locked beyond the bound (lastError() tells which).
     bool beginBatch();
     // The same; writes the error line when the file stays locked (a
     // connection that is not open fails silently, as exec() does).
