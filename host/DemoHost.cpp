@@ -171,9 +171,12 @@ bool DemoHost::buildContext()
     m_out << "settings folder=" << m_userSettings->getMsgFileFolder() << Qt::endl;
 
     m_plugin->setCommonData(m_context.get());
-    // The host opens the account's two database files; the context holds them.
+    // The host opens the account's two database files; the context holds
+    // them. Each open probes its file first: a damaged one is not opened.
     if (!DBManager::openLocalDatabase(m_options.account, data.absolutePath(), true)
         || !DBManager::openAgentDatabase(m_options.account, data.absolutePath())) {
+        if (!DBManager::lastOpenError().isEmpty())
+            m_err << "data: " << DBManager::lastOpenError() << Qt::endl;
         m_err << "data: cannot open the databases of account " << m_options.account << " in "
               << data.absolutePath() << Qt::endl;
         return false;

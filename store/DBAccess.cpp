@@ -3,8 +3,12 @@
 #include "store/ConnectionCache.h"
 #include "store/DBManager.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -13,9 +17,18 @@ constexpr int kLogLevelError = 5;
 const QString kBeginImmediate = QStringLiteral("BEGIN IMMEDIATE");
 
 // SQLite primary result codes (the low byte of an extended code).
+constexpr int kSqliteBusy = 5;
 constexpr int kSqliteConstraint = 19;
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
+
+std::atomic<int> g_busyRetryMs {DBAccess::kDefaultBusyRetryMs};
+std::atomic<quint64> g_busyRetries {0};
+
+const QString kWriteFailed = QStringLiteral("DBAccess::exec(),ERROR:写入失败.sql=");
+
+const QLatin1String kWriteKeywords[] = {QLatin1String("INSERT"), QLatin1String("UPDATE"), QLatin1String("DELETE"),
+                                        QLatin1String("REPLACE")};
 
 // What an invalid or unopened connection reports, as QSqlQuery would.
 QSqlError notOpenError()
@@ -77,7 +90,28 @@ QSqlQuery *DBAccess::prepared(const QString &sql)
     return statement.query;
 }
 
-bool DBAccess::exec(const QString &sql, const QVariantList &values)
+template <typename Attempt, typename Error>
+bool DBAccess::withBusyRetry(Attempt attempt, Error error)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        if (attempt())
+            return true;
+        if (!isBusyError(error()) || elapsed.elapsed() >= busyRetryMs())
+            return false;
+        ++g_busyRetries;
+        QThread::msleep(kBusyRetryPauseMs);
+    }
+}
+
+void DBAccess::noteFailure(const QSqlError &error)
+{
+    if (!m_damage.isValid() && isCorruptError(error))
+        m_damage = error;
+}
+
+bool DBAccess::run(const QString &sql, const QVariantList &values)
 {
     m_last = nullptr;
     m_error = QSqlError();
@@ -85,22 +119,37 @@ bool DBAccess::exec(const QString &sql, const QVariantList &values)
         m_error = notOpenError();
         return false;
     }
+    if (isWriteStatement(sql))
+        finish(); // a read still stepping would make SQLite refuse the write at once
     QSqlQuery *query = prepared(sql);
-    if (!query)
+    if (!query) {
+        noteFailure(m_error);
         return false;
+    }
     for (int i = 0; i < values.size(); ++i)
         query->bindValue(i, boundValue(values.at(i)));
-    if (!query->exec()) {
+    if (!withBusyRetry([query] { return query->exec(); }, [query] { return query->lastError(); })) {
         m_error = query->lastError();
+        noteFailure(m_error);
         return false;
     }
     m_last = query;
     return true;
 }
 
+bool DBAccess::exec(const QString &sql, const QVariantList &values)
+{
+    if (run(sql, values))
+        return true;
+    // A lost write is never silent; a refused one is the caller's result.
+    if (m_database.isOpen() && isWriteStatement(sql) && !isConstraintError(m_error))
+        writeError(ErrorLog {PARLIX_LOG_LOCATION, kWriteFailed, sql}, m_error.text());
+    return false;
+}
+
 bool DBAccess::exec(const QString &sql, const QVariantList &values, const ErrorLog &log)
 {
-    if (exec(sql, values))
+    if (run(sql, values))
         return true;
     writeError(log, m_error.text());
     return false;
@@ -172,19 +221,38 @@ void DBAccess::finish()
 
 bool DBAccess::beginBatch()
 {
-    if (!m_database.isOpen())
+    m_error = QSqlError();
+    if (!m_database.isOpen()) {
+        m_error = notOpenError();
         return false;
-    if (m_database.driver()->hasFeature(QSqlDriver::Transactions)) {
-        // The driver's commit and rollback end it as any other transaction.
-        QSqlQuery begin(m_database);
-        m_inTransaction = begin.exec(kBeginImmediate);
     }
-    return true;
+    if (!m_database.driver()->hasFeature(QSqlDriver::Transactions))
+        return true;
+    // The driver's commit and rollback end it as any other transaction.
+    QSqlQuery begin(m_database);
+    m_inTransaction =
+        withBusyRetry([&begin] { return begin.exec(kBeginImmediate); }, [&begin] { return begin.lastError(); });
+    if (m_inTransaction)
+        return true;
+    m_error = begin.lastError();
+    noteFailure(m_error);
+    // Still locked: the batch cannot run. Any other refusal (a transaction
+    // of this connection is open already) lets the items run in it.
+    return !isBusyError(m_error);
+}
+
+bool DBAccess::beginBatch(const ErrorLog &log)
+{
+    if (beginBatch())
+        return true;
+    if (m_database.isOpen())
+        writeError(log, m_error.text());
+    return false;
 }
 
 DBAccess::ItemResult DBAccess::execItem(const QString &sql, const QVariantList &values)
 {
-    if (exec(sql, values))
+    if (run(sql, values))
         return ItemDone;
     return isConstraintError(m_error) ? ItemRefused : ItemFailed;
 }
@@ -217,9 +285,12 @@ bool DBAccess::commitBatch(const ErrorLog &log)
         return true;
     m_inTransaction = false;
     finish(); // reads still stepping would hold the transaction open
-    if (m_database.commit())
+    QSqlDatabase &database = m_database;
+    if (withBusyRetry([&database] { return database.commit(); }, [&database] { return database.lastError(); }))
         return true;
-    const QString reason = m_database.lastError().text();
+    m_error = m_database.lastError();
+    noteFailure(m_error);
+    const QString reason = m_error.text();
     m_database.rollback();
     writeError(log, reason);
     return false;
@@ -228,7 +299,7 @@ bool DBAccess::commitBatch(const ErrorLog &log)
 bool DBAccess::execBatch(const QString &sql, const QList<QVariantList> &rows, const ErrorLog &log)
 {
     if (!beginBatch()) {
-        writeError(log, notOpenError().text());
+        writeError(log, m_error.text());
         return false;
     }
     for (const QVariantList &row : rows) {
@@ -250,6 +321,37 @@ int DBAccess::sqliteCode(const QSqlError &error)
 bool DBAccess::isConstraintError(const QSqlError &error)
 {
     return sqliteCode(error) == kSqliteConstraint;
+}
+
+bool DBAccess::isBusyError(const QSqlError &error)
+{
+    return sqliteCode(error) == kSqliteBusy;
+}
+
+bool DBAccess::isWriteStatement(const QString &sql)
+{
+    const QStringRef statement = QStringRef(&sql).trimmed();
+    for (const QLatin1String &keyword : kWriteKeywords) {
+        if (statement.startsWith(keyword, Qt::CaseInsensitive)
+            && (statement.size() == keyword.size() || !statement.at(keyword.size()).isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
+quint64 DBAccess::busyRetryCount()
+{
+    return g_busyRetries.load();
+}
+
+int DBAccess::busyRetryMs()
+{
+    return g_busyRetryMs.load();
+}
+
+void DBAccess::setBusyRetryMs(int ms)
+{
+    g_busyRetryMs.store(qMax(0, ms));
 }
 
 bool DBAccess::isCorruptError(const QSqlError &error)

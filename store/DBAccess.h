@@ -63,6 +63,22 @@
 //   which rolls back and logs); end with commitBatch(), which rolls back and
 //   logs when the commit fails. execBatch() does all of that for one
 //   statement and a list of value rows.
+//
+// Writes beside other connections
+//   The files have more than one connection (the event thread's and the
+//   message-save worker's). A write (INSERT, UPDATE, DELETE, REPLACE) first
+//   ends the reads of every other statement of this object: a connection
+//   whose read is still stepping holds a shared lock, and SQLite refuses its
+//   write at once, without waiting, while another connection holds the write
+//   lock. Read the rows you need before writing. A write, BEGIN IMMEDIATE or
+//   COMMIT that finds the file locked waits (the connections' busy timeout,
+//   DBManager::busyTimeoutMs()), and one that SQLite still answers "busy" is
+//   tried again every kBusyRetryPauseMs until busyRetryMs() have passed since
+//   its first attempt. A write that fails for any other reason than a
+//   constraint, or still finds the file locked, writes the error line of its
+//   ErrorLog, or, when the operation passes none, the line
+//     DBAccess::exec(),ERROR:写入失败.sql=<statement>，数据库错误:<error text>
+//   (not while the connection is not open: the open reported that).
 class DBAccess
 {
 public:
@@ -121,8 +137,12 @@ public:
     // changes on the same connection are not blocked by a pending read.
     void finish();
 
-    // Batches.
+    // Batches. beginBatch() is false when the connection is not open or the
+    // file stays locked beyond the bound (lastError() tells which).
     bool beginBatch();
+    // The same; writes the error line when the file stays locked (a
+    // connection that is not open fails silently, as exec() does).
+    bool beginBatch(const ErrorLog &log);
     ItemResult execItem(const QString &sql, const QVariantList &values);
     ItemResult execItem(const QString &sql, const QVariantList &values, const ErrorLog &log);
     void abortBatch(const ErrorLog &log);
@@ -132,16 +152,40 @@ public:
     // batch was committed.
     bool execBatch(const QString &sql, const QList<QVariantList> &rows, const ErrorLog &log);
 
+    // The first failure of this object's statements that found the file
+    // damaged (isCorruptError); invalid when there was none.
+    QSqlError damageError() const { return m_damage; }
+
     // Error classes by SQLite's own result code.
     static bool isConstraintError(const QSqlError &error);
+    // Corrupt (SQLITE_CORRUPT) or not a database (SQLITE_NOTADB).
     static bool isCorruptError(const QSqlError &error);
+    // Locked by another connection (SQLITE_BUSY).
+    static bool isBusyError(const QSqlError &error);
     static int sqliteCode(const QSqlError &error);
+    // True for INSERT, UPDATE, DELETE and REPLACE statements.
+    static bool isWriteStatement(const QString &sql);
+
+    // How long a write that finds the file locked is tried again (see above).
+    static constexpr int kDefaultBusyRetryMs = 5000;
+    static constexpr int kBusyRetryPauseMs = 5;
+    static int busyRetryMs();
+    static void setBusyRetryMs(int ms);
+    // How often, since the process started, a statement found the file
+    // locked and was tried again.
+    static quint64 busyRetryCount();
 
     // The store's error line, for failures that are not a statement of this object.
     static void writeError(const ErrorLog &log, const QString &errorText);
 
 private:
     QSqlQuery *prepared(const QString &sql);
+    // exec() without any error line.
+    bool run(const QString &sql, const QVariantList &values);
+    // Runs attempt again while it fails and error() is "busy", within busyRetryMs().
+    template <typename Attempt, typename Error>
+    static bool withBusyRetry(Attempt attempt, Error error);
+    void noteFailure(const QSqlError &error);
 
     // A statement this object uses, lent by the connection's cache (or its
     // own, when the cached one is lent out already).
@@ -155,6 +199,7 @@ private:
     QHash<QString, Statement> m_statements;
     QSqlQuery *m_last = nullptr;
     QSqlError m_error;
+    QSqlError m_damage;
     bool m_inTransaction = false;
 };
 

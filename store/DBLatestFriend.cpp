@@ -231,7 +231,7 @@ void DBLatestFriend::saveLatestFriends(QList<LatestFriendData> friends)
 {
     const DBAccess::ErrorLog log = DB_ERROR_LOG("DBLatestFriend::saveLatestFriends(),ERROR:批量保存最近联系人失败.");
     DBAccess db;
-    if (!db.beginBatch())
+    if (!db.beginBatch(log))
         return;
     for (const LatestFriendData &row : qAsConst(friends)) {
         if (saveBatchItem(db, row) == DBAccess::ItemFailed) {

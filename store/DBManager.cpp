@@ -12,11 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace {
 
 const QString kDriver = QStringLiteral("QSQLITE");
 const QString kProbeRowId = QStringLiteral("checkid");
 const QString kQuickCheckOk = QStringLiteral("ok");
+
+std::atomic<int> g_busyTimeoutMs {DBManager::kDefaultBusyTimeoutMs};
+
+QString g_lastOpenError;
 
 // What differs between the two files.
 struct DatabaseSlot
@@ -24,6 +30,7 @@ struct DatabaseSlot
     QString connectionName;
     QString fileName;
     QString pragma;
+    DBAccess::ErrorLog damagedLog;
     QSqlDatabase *(CommonData::*get)() const;
     void (CommonData::*set)(QSqlDatabase *);
     QSqlDatabase connection; // the manager's connection object for the life of the process
@@ -32,11 +39,13 @@ struct DatabaseSlot
 struct Slots
 {
     DatabaseSlot local {DBManager::kLocalConnectionName, DBManager::kLocalFileName,
-                        QStringLiteral("PRAGMA synchronous = OFF"), &CommonData::getLocalDatabase,
-                        &CommonData::setLocalDatabase, QSqlDatabase()};
+                        QStringLiteral("PRAGMA synchronous = OFF"),
+                        DB_ERROR_LOG("DBManager::openLocalDatabase(),ERROR:数据库文件已损坏,未打开.file="),
+                        &CommonData::getLocalDatabase, &CommonData::setLocalDatabase, QSqlDatabase()};
     DatabaseSlot agent {DBManager::kAgentConnectionName, DBManager::kAgentFileName,
-                        QStringLiteral("PRAGMA synchronous = NORMAL"), &CommonData::getAgentDatabase,
-                        &CommonData::setAgentDatabase, QSqlDatabase()};
+                        QStringLiteral("PRAGMA synchronous = NORMAL"),
+                        DB_ERROR_LOG("DBManager::openAgentDatabase(),ERROR:数据库文件已损坏,未打开.file="),
+                        &CommonData::getAgentDatabase, &CommonData::setAgentDatabase, QSqlDatabase()};
 };
 
 // Never destroyed: the objects must outlive every use, up to the driver's
@@ -79,7 +88,7 @@ void registerSlot(DatabaseSlot &slot, CommonData *context)
         QSqlDatabase::removeDatabase(slot.connectionName);
     }
     slot.connection = QSqlDatabase::addDatabase(kDriver, slot.connectionName);
-    slot.connection.setConnectOptions(DBManager::kConnectOptions);
+    slot.connection.setConnectOptions(DBManager::connectOptions());
     (context->*slot.set)(&slot.connection);
 }
 
@@ -102,9 +111,67 @@ bool ensureFile(const QString &accountFolder, const QString &filePath)
     return true;
 }
 
+QString quickCheck(DBAccess &access)
+{
+    if (!access.exec(QStringLiteral("PRAGMA quick_check")))
+        return access.lastError().text();
+    if (!access.next())
+        return QStringLiteral("quick_check: no result");
+    const QString result = access.text(QStringLiteral("quick_check"));
+    return result == kQuickCheckOk ? QString() : QStringLiteral("quick_check: ") + result.section(QLatin1Char('\n'), 0, 0);
+}
+
+// Why the file is found damaged; empty when it is not.
+QString probeDamage(const QSqlDatabase &database, bool quickCheckOnly)
+{
+    DBAccess access(database);
+    if (quickCheckOnly)
+        return quickCheck(access);
+    // An item: its failure is the probe's answer, not a lost write.
+    if (access.execItem(QStringLiteral("INSERT INTO msgrecord(id) VALUES(?)"), {kProbeRowId}) != DBAccess::ItemFailed) {
+        access.exec(QStringLiteral("DELETE FROM msgrecord WHERE id = ?"), {kProbeRowId});
+        return QString();
+    }
+    if (DBAccess::isCorruptError(access.lastError()))
+        return access.lastError().text();
+    return quickCheck(access);
+}
+
+// Probes the file at path on the short-lived connection of its own.
+QString probeFile(const QString &path, bool quickCheckOnly)
+{
+    if (!QFile::exists(path))
+        return QString();
+    QString damage;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(kDriver, DBManager::kProbeConnectionName);
+        database.setDatabaseName(path);
+        database.setConnectOptions(DBManager::connectOptions());
+        if (database.open())
+            damage = probeDamage(database, quickCheckOnly);
+        ConnectionCache::release(DBManager::kProbeConnectionName);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(DBManager::kProbeConnectionName);
+    return damage;
+}
+
+// Leaves the slot registered but not open and reports the damaged file.
+bool refuseDamaged(DatabaseSlot &slot, const QString &filePath, const QString &reason)
+{
+    ConnectionCache::release(slot.connectionName);
+    slot.connection.close();
+    DBAccess::ErrorLog log = slot.damagedLog;
+    log.key = filePath;
+    DBAccess::writeError(log, reason);
+    g_lastOpenError = log.message + log.key + log.separator + reason;
+    return false;
+}
+
 bool openSlot(DatabaseSlot &slot, const QString &account, const QString &dataFolder, bool fullSchema,
               const QList<DBSchema::Table> &tables)
 {
+    g_lastOpenError.clear();
     CommonData *context = CommonFun::getCommonData();
     if (!context)
         return false;
@@ -120,37 +187,24 @@ bool openSlot(DatabaseSlot &slot, const QString &account, const QString &dataFol
     } else if (!QDir(accountFolder).exists() || !QFile::exists(filePath)) {
         return false;
     }
+    const QString damage = probeFile(filePath, true);
+    if (!damage.isEmpty())
+        return refuseDamaged(slot, filePath, damage);
 
     slot.connection.setDatabaseName(filePath);
     if (!slot.connection.open())
         return false;
+    QSqlError failure;
     {
         DBAccess access(slot.connection);
         access.exec(slot.pragma);
+        failure = access.damageError();
     }
-    DBSchema::apply(slot.connection, tables);
+    if (!failure.isValid())
+        failure = DBSchema::apply(slot.connection, tables);
+    if (failure.isValid())
+        return refuseDamaged(slot, filePath, failure.text());
     return true;
-}
-
-bool quickCheck(DBAccess &access)
-{
-    return access.exec(QStringLiteral("PRAGMA quick_check")) && access.next()
-        && access.text(QStringLiteral("quick_check")) == kQuickCheckOk;
-}
-
-bool probeDatabase(const QSqlDatabase &database, bool quickCheckOnly)
-{
-    DBAccess access(database);
-    if (quickCheckOnly)
-        return quickCheck(access);
-    if (access.exec(QStringLiteral("INSERT INTO msgrecord(id) VALUES(?)"), {kProbeRowId})
-        || DBAccess::isConstraintError(access.lastError())) {
-        access.exec(QStringLiteral("DELETE FROM msgrecord WHERE id = ?"), {kProbeRowId});
-        return true;
-    }
-    if (DBAccess::isCorruptError(access.lastError()))
-        return false;
-    return quickCheck(access);
 }
 
 bool tableExistsOn(const QSqlDatabase &database, const QString &table)
@@ -180,6 +234,26 @@ const QString DBManager::kLocalFileName = QStringLiteral("localData.db");
 const QString DBManager::kAgentFileName = QStringLiteral("agentData.db");
 const QString DBManager::kLegacyFileName = QStringLiteral("data.db");
 const QString DBManager::kConnectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+
+int DBManager::busyTimeoutMs()
+{
+    return g_busyTimeoutMs.load();
+}
+
+void DBManager::setBusyTimeoutMs(int ms)
+{
+    g_busyTimeoutMs.store(qMax(0, ms));
+}
+
+QString DBManager::connectOptions()
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(busyTimeoutMs());
+}
+
+QString DBManager::lastOpenError()
+{
+    return g_lastOpenError;
+}
 
 QSqlDatabase DBManager::localDatabase()
 {
@@ -217,21 +291,7 @@ void DBManager::closeAgentDatabase()
 
 bool DBManager::checkLocalDatabaseIntegrity(const QString &folder, bool quickCheckOnly)
 {
-    const QString path = QDir(folder).absoluteFilePath(kLocalFileName);
-    if (!QFile::exists(path))
-        return true;
-    bool result = true;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(kDriver, kProbeConnectionName);
-        database.setDatabaseName(path);
-        database.setConnectOptions(kConnectOptions);
-        if (database.open())
-            result = probeDatabase(database, quickCheckOnly);
-        ConnectionCache::release(kProbeConnectionName);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(kProbeConnectionName);
-    return result;
+    return probeFile(QDir(folder).absoluteFilePath(kLocalFileName), quickCheckOnly).isEmpty();
 }
 
 bool DBManager::hasOnlyLegacyDatabase(const QString &folder)

@@ -12,7 +12,15 @@
 // (the table definitions are in DBSchema).
 //
 // All operations are static and run on the calling thread; a connection
-// belongs to the thread that opened it. Nothing here logs or throws.
+// belongs to the thread that opened it. Nothing here throws.
+//
+// A damaged file is found, never written into blindly: an open first runs
+// the quick integrity probe on the file, and counts it as not open when the
+// probe rejects it or when a statement of the schema step finds it corrupt
+// or not a database. The connection then stays registered but not open
+// (every statement fails), the file is left as it is, and the open writes
+// the store's error line naming the file (lastOpenError()). Other failing
+// schema statements stay silent.
 class DBManager
 {
 public:
@@ -26,6 +34,12 @@ public:
     // that a connection of another thread (the message-save worker) waits
     // for a write in progress instead of failing at once.
     static const QString kConnectOptions;        // "QSQLITE_BUSY_TIMEOUT=5000"
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    // The busy timeout of the connections opened from now on (tests shorten
+    // it), and the options that carry it.
+    static int busyTimeoutMs();
+    static void setBusyTimeoutMs(int ms);
+    static QString connectOptions();
 
     DBManager() = default;
 
@@ -43,6 +57,10 @@ public:
     static bool openAgentDatabase(const QString &account, const QString &dataFolder);
     static void closeLocalDatabase();
     static void closeAgentDatabase();
+
+    // The error line of the last open that found its file damaged; empty
+    // once an open succeeded or failed for another reason.
+    static QString lastOpenError();
 
     // False when localData.db in folder is found damaged, true otherwise.
     static bool checkLocalDatabaseIntegrity(const QString &folder, bool quickCheckOnly);

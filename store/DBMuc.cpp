@@ -165,7 +165,7 @@ template<typename List, typename Item>
 void runBatch(const List &list, const DBAccess::ErrorLog &log, Item item)
 {
     DBAccess db;
-    if (!db.beginBatch())
+    if (!db.beginBatch(log))
         return;
     for (const auto &element : list) {
         if (item(db, element) == DBAccess::ItemFailed) {
@@ -267,8 +267,12 @@ QString DBMuc::getMucRoomVersion(const QString &roomJid)
 bool DBMuc::saveMucRoom(const QString &jid, MucRoomData room)
 {
     const QString classify = QString::number(room.classify);
+    const auto log = DB_ERROR_LOG("DBMuc::saveMucRoom(),ERROR:保存群信息失败.roomJid=", room.roomJid);
     DBAccess db;
-    if (db.exec(QStringLiteral("SELECT roomJid FROM mucrecord WHERE roomJid = ?"), {room.roomJid}) && db.next()) {
+    const bool stored =
+        db.exec(QStringLiteral("SELECT roomJid FROM mucrecord WHERE roomJid = ?"), {room.roomJid}) && db.next();
+    db.finish(); // the lookup's read ends before the write
+    if (stored) {
         QVariantList values {room.roomName, room.getManagerJid(), room.memberCount, room.createTime, classify,
                              room.noticeSubject, room.noticeContent, kRoomStored, kRoomStored, room.headImage};
         values << switchValues(room) << room.companyCode << room.roomJid;
@@ -276,7 +280,7 @@ bool DBMuc::saveMucRoom(const QString &jid, MucRoomData room)
                                       "createTime = ?, classify = ?, noticesubject = ?, noticecontent = ?, "
                                       "localExist = ?, isExist = ?, headImage = ?")
                            + switchAssignments() + QStringLiteral(", companyCode = ? WHERE roomJid = ?"),
-                       values);
+                       values, log);
     }
     QVariantList values {jid, room.roomJid, room.roomName, room.ownerJid, room.getManagerJid(), room.memberCount,
                          room.createTime, room.version, 0, QString(), classify, room.noticeSubject,
@@ -287,7 +291,7 @@ bool DBMuc::saveMucRoom(const QString &jid, MucRoomData room)
                                   "noticecontent, localExist, isExist, headImage")
                        + switchColumns() + QStringLiteral(", companyCode) VALUES(")
                        + DBValueList::placeholders(values.size()) + QStringLiteral(")"),
-                   values);
+                   values, log);
 }
 
 bool DBMuc::updateMucClassify(const QString &roomJid, int classify)

@@ -369,11 +369,15 @@ bool DBSchema::indexExists(DBAccess &access, const QString &table, const QString
                  {table, table + suffix}, false);
 }
 
-void DBSchema::apply(const QSqlDatabase &database, const QList<Table> &tables)
+QSqlError DBSchema::apply(const QSqlDatabase &database, const QList<Table> &tables)
 {
     DBAccess access(database);
-    for (const Table &table : tables)
+    for (const Table &table : tables) {
         apply(access, table);
+        if (access.damageError().isValid())
+            break; // nothing more is written into a damaged file
+    }
+    return access.damageError();
 }
 
 void DBSchema::apply(DBAccess &access, const Table &table)

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -70,8 +71,9 @@ public:
     // The creator of loginInfo (run alone by the open without the full schema).
     static const Table &loginInfoTable();
 
-    // Runs creators on an open connection.
-    static void apply(const QSqlDatabase &database, const QList<Table> &tables);
+    // Runs creators on an open connection. Returns the first failure that
+    // found the file damaged (DBAccess::isCorruptError); invalid when none.
+    static QSqlError apply(const QSqlDatabase &database, const QList<Table> &tables);
     static void apply(DBAccess &access, const Table &table);
 
     // Probes, with the names bound as values.

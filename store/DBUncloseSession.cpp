@@ -211,7 +211,7 @@ bool DBUncloseSession::deleteUncloseSessions(QStringList jids)
         return true;
     const DBAccess::ErrorLog log = DB_ERROR_LOG("DBUncloseSession::deleteUncloseSessions(),ERROR:删除会话失败.");
     DBAccess db;
-    if (!db.beginBatch())
+    if (!db.beginBatch(log))
         return false;
     for (const QStringList &chunk : DBValueList::chunks(jids)) {
         if (db.execItem(QStringLiteral("DELETE FROM unclosesession WHERE Jid IN ") + inList(chunk),

@@ -147,24 +147,43 @@ bool MessageTable::saveMessage(const DBMessageSave &record) const
 
 bool MessageTable::saveMessages(const QList<DBMessageSave> &records) const
 {
+    const auto lineOf = [](const DBMessageSave &record) {
+        return DB_ERROR_LOG("DBMessage::saveMessage(myjid, saveList,dataBase),ERROR:保存消息失败.msgid=",
+                            record.messageid);
+    };
+    // A batch that does not commit stores none of its rows: each is named.
+    const auto lost = [&](const QString &reason, int except) {
+        for (int i = 0; i < records.size(); ++i) {
+            if (i != except)
+                DBAccess::writeError(lineOf(records.at(i)), reason);
+        }
+    };
     DBAccess db(m_database);
     const QString insert = messageInsertSql(m_table);
-    db.beginBatch();
-    for (const DBMessageSave &record : records) {
-        const auto log = DB_ERROR_LOG("DBMessage::saveMessage(myjid, saveList,dataBase),ERROR:保存消息失败.msgid=",
-                                      record.messageid);
+    if (!db.beginBatch()) {
+        lost(db.lastError().text(), -1);
+        return false;
+    }
+    for (int i = 0; i < records.size(); ++i) {
+        const DBMessageSave &record = records.at(i);
         switch (db.execItem(insert, messageInsertValues(messageRowFromMessage(record, m_rule)))) {
         case DBAccess::ItemDone:
             break;
         case DBAccess::ItemRefused:
-            DBAccess::writeError(log, db.lastError().text());
+            DBAccess::writeError(lineOf(record), db.lastError().text());
             break;
-        case DBAccess::ItemFailed:
-            db.abortBatch(log);
+        case DBAccess::ItemFailed: {
+            const QString reason = db.lastError().text();
+            db.abortBatch(lineOf(record));
+            lost(reason, i);
             return false;
         }
+        }
     }
-    return db.commitBatch(DB_ERROR_LOG("DBMessage::saveMessage(myjid, saveList,dataBase),ERROR:保存消息失败.msgid="));
+    if (db.commitBatch(DB_ERROR_LOG("DBMessage::saveMessage(myjid, saveList,dataBase),ERROR:保存消息失败.msgid=")))
+        return true;
+    lost(db.lastError().text(), -1);
+    return false;
 }
 
 bool MessageTable::saveMessage(const MessageDAO &row) const

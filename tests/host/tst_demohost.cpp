@@ -17,6 +17,8 @@ private slots:
     void conversationTransfersFiles();
     void badScenarioFails();
     void databasesInAccountFolder();
+    void damagedDatabaseStopsHost_data();
+    void damagedDatabaseStopsHost();
     void pushedMessageStoredOnce();
     void unsafeAccountFails();
     void conversationShown();
@@ -187,6 +189,43 @@ void TestDemoHost::databasesInAccountFolder()
         file.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void TestDemoHost::damagedDatabaseStopsHost_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("localData.db") << "localData.db" << "openLocalDatabase";
+    QTest::newRow("agentData.db") << "agentData.db" << "openAgentDatabase";
+}
+
+// A damaged file is not opened: the host names it and stops before the first
+// event; the file stays as it was.
+void TestDemoHost::damagedDatabaseStopsHost()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, operation);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString path = QDir(data).absoluteFilePath(QStringLiteral("carol/") + file);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray junk = QByteArray("no database here\n").repeated(300);
+    {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        QCOMPARE(damaged.write(junk), qint64(junk.size()));
+    }
+    QString out;
+    QString err;
+    QCOMPARE(runHost(data, QStringLiteral("carol"), &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("data: DBManager::") + operation
+                          + QStringLiteral("(),ERROR:数据库文件已损坏,未打开.file=") + path + QStringLiteral("，数据库错误:")),
+             qPrintable(err));
+    QVERIFY2(!out.contains(QStringLiteral("store folder=")), qPrintable(out));
+    QVERIFY(!out.contains(QStringLiteral("in   msgId=")));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), junk);
 }
 
 // The sample pushes one message twice: it is stored once and handed on each time.

@@ -1,3 +1,4 @@
+#include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
 #include "store/DBLastTime.h"
 #include "store/DBManager.h"
@@ -33,6 +34,11 @@ private slots:
     void batchStopsAndRollsBackOnFailure();
     void batchRollsBackFailedCommit();
     void errorClasses();
+    void writeStatements_data();
+    void writeStatements();
+    void writeEndsReadsOfItsObject();
+    void silentWriteFailureLogged();
+    void damageNoted();
 };
 
 void TestDBAccess::boundTextsStoredExactly_data()
@@ -203,6 +209,95 @@ void TestDBAccess::errorClasses()
     QCOMPARE(db.execItem(QStringLiteral("SELECT * FROM nosuchtable"), {}), DBAccess::ItemFailed);
     QVERIFY(!DBAccess::isConstraintError(db.lastError()));
     QCOMPARE(db.execItem(kInsertItem, {QStringLiteral("k2")}), DBAccess::ItemDone);
+}
+
+void TestDBAccess::writeStatements_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("write");
+    QTest::newRow("insert") << "INSERT INTO t(a) VALUES(?)" << true;
+    QTest::newRow("insert or replace, lower case, blanks") << "  insert or replace into t(a) VALUES(?)" << true;
+    QTest::newRow("update") << "UPDATE t SET a = ?" << true;
+    QTest::newRow("delete") << "DELETE FROM t" << true;
+    QTest::newRow("replace") << "REPLACE INTO t(a) VALUES(1)" << true;
+    QTest::newRow("select") << "SELECT a FROM t WHERE a = 'UPDATE'" << false;
+    QTest::newRow("schema") << "CREATE TABLE t(a)" << false;
+    QTest::newRow("pragma") << "PRAGMA quick_check" << false;
+    QTest::newRow("name beginning with a keyword") << "UPDATED" << false;
+}
+
+void TestDBAccess::writeStatements()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, write);
+    QCOMPARE(DBAccess::isWriteStatement(sql), write);
+}
+
+void TestDBAccess::writeEndsReadsOfItsObject()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QVERIFY(DBAccess().execBatch(kInsertItem, rows({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
+                                 DB_ERROR_LOG("fill")));
+    QSqlDatabase other = store.openOtherConnection(QStringLiteral("other"));
+    QVERIFY(other.isOpen());
+    {
+        DBAccess db;
+        QVERIFY(db.exec(QStringLiteral("SELECT sessionId FROM message_unread_session ORDER BY sessionId")));
+        QVERIFY(db.next());
+        QCOMPARE(db.text(QStringLiteral("sessionId")), QStringLiteral("a"));
+        QVERIFY(db.exec(kInsertItem, {QStringLiteral("d")}));
+        // The write ended the read, and its shared lock with it: another
+        // connection commits at once instead of waiting for this object.
+        QVERIFY(TestStore::exec(other, kInsertItem, {QStringLiteral("e")}));
+    }
+    TestStore::closeConnection(other);
+    store.close();
+    QVERIFY(store.open());
+    QCOMPARE(TestStore::scalar(DBManager::localDatabase(), kItemCount).toInt(), 5);
+}
+
+void TestDBAccess::silentWriteFailureLogged()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    DBAccess db;
+    QVERIFY(db.exec(kInsertItem, {QStringLiteral("k")}));
+    // Refused by a constraint: the caller's result, no line.
+    QVERIFY(!db.exec(kInsertItem, {QStringLiteral("k")}));
+    QVERIFY(!db.exec(QStringLiteral("UPDATE message_unread_session SET sessionId = json(?)"), {QStringLiteral("{bad")}));
+    // Reads and schema statements stay silent.
+    QVERIFY(!db.exec(QStringLiteral("SELECT * FROM nosuchtable")));
+    QVERIFY(!db.exec(QStringLiteral("CREATE TABLE message_unread_session(a)")));
+    const QString log = store.log();
+    QVERIFY2(log.contains(QStringLiteral("DBAccess::exec(),ERROR:写入失败.sql=UPDATE message_unread_session SET "
+                                         "sessionId = json(?)，数据库错误:malformed JSON")),
+             qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("数据库错误")), 1);
+}
+
+void TestDBAccess::damageNoted()
+{
+    TestStore store;
+    QVERIFY(QDir().mkpath(store.accountFolder()));
+    QFile junk(store.localPath());
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'j'));
+    junk.close();
+    QSqlDatabase other = store.openOtherConnection(QStringLiteral("junk"));
+    QVERIFY(other.isOpen());
+    {
+        DBAccess db(other);
+        QVERIFY(!db.exec(QStringLiteral("SELECT 1 FROM sqlite_master")));
+        QVERIFY(DBAccess::isCorruptError(db.lastError()));
+        QVERIFY(DBAccess::isCorruptError(db.damageError()));
+        QVERIFY(!db.exec(QStringLiteral("SELECT nosuchfunction()")));
+        QVERIFY(DBAccess::isCorruptError(db.damageError()));
+        DBAccess fresh(other);
+        QVERIFY(!fresh.damageError().isValid());
+    }
+    ConnectionCache::release(other.connectionName());
+    TestStore::closeConnection(other);
 }
 
 QTEST_GUILESS_MAIN(TestDBAccess)

@@ -2,7 +2,9 @@
 #include "common/CommonFun.h"
 #include "platform/PlatformPaths.h"
 #include "store/DBAccess.h"
+#include "store/DBAgentMessage.h"
 #include "store/DBManager.h"
+#include "store/DBMessage.h"
 #include "tests/support/TestStore.h"
 
 #include <QDir>
@@ -50,6 +52,72 @@ bool damageTablePage(const QString &path, const QString &table)
     return file.write(QByteArray(pageSize, '\x7f')) == pageSize;
 }
 
+// Rows enough for the message table of the file to span many pages.
+constexpr int kFillRows = 300;
+
+void fillMessageTable(bool agent)
+{
+    DBAccess db(agent ? DBAccess::Agent : DBAccess::Local);
+    const QString table = agent ? QStringLiteral("agentMessage") : QStringLiteral("msgrecord");
+    QList<QVariantList> rows;
+    for (int i = 0; i < kFillRows; ++i)
+        rows.append({QStringLiteral("row%1").arg(i), QString(200, QLatin1Char('x'))});
+    db.execBatch(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(id, content) VALUES(?, ?)"), rows,
+                 DB_ERROR_LOG("fill"));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Damages the database file at path in one of the ways a file gets damaged.
+bool damageFile(const QString &path, const QString &form)
+{
+    constexpr int kHeaderSize = 100;
+    constexpr int kGarbagePages = 3;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(kHeaderSize);
+    if (header.size() < kHeaderSize)
+        return false;
+    // Page size: two bytes, big-endian, at offset 16.
+    const int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+    const qint64 size = file.size();
+    if (form == QLatin1String("cut in half"))
+        return file.resize(size / 2);
+    if (form == QLatin1String("garbage pages")) {
+        const qint64 middlePage = size / pageSize / 2;
+        return file.seek(middlePage * pageSize)
+            && file.write(QByteArray(kGarbagePages * pageSize, '\x7f')) == kGarbagePages * pageSize;
+    }
+    if (form == QLatin1String("garbage header"))
+        return file.seek(0) && file.write(QByteArray(kHeaderSize, 'g')) == kHeaderSize;
+    if (form == QLatin1String("not a database")) {
+        const QByteArray text = QByteArray("a text file where the database was\n").repeated(200);
+        return file.resize(0) && file.write(text) == text.size();
+    }
+    return form == QLatin1String("healthy");
+}
+
+bool openFile(bool agent, const TestStore &store)
+{
+    return agent ? DBManager::openAgentDatabase(store.account(), store.dataFolder())
+                 : DBManager::openLocalDatabase(store.account(), store.dataFolder(), true);
+}
+
+DBMessageSave message(const QString &id)
+{
+    DBMessageSave record;
+    record.id = id;
+    record.messageid = id;
+    record.unique_jid = QStringLiteral("alice_bob");
+    record.content = QStringLiteral("text of ") + id;
+    return record;
+}
+
 } // namespace
 
 // Opening, closing and probing the account's database files.
@@ -72,6 +140,9 @@ private slots:
     void integrityProbe_data();
     void integrityProbe();
     void integrityProbeRemovesLeftRow();
+    void damagedFileNotOpened_data();
+    void damagedFileNotOpened();
+    void messagesNotStoredAreNamed();
     void legacyDatabase_data();
     void legacyDatabase();
     void quoting_data();
@@ -305,6 +376,87 @@ void TestDBManager::integrityProbeRemovesLeftRow()
     QVERIFY(DBManager::checkLocalDatabaseIntegrity(store.accountFolder(), false));
     QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("SELECT count(*) FROM msgrecord")).toInt(), 0);
     QVERIFY(store.context().data()->getLocalDatabase()->isOpen());
+}
+
+void TestDBManager::damagedFileNotOpened_data()
+{
+    QTest::addColumn<bool>("agent");
+    QTest::addColumn<QString>("form");
+    const QStringList forms = {QStringLiteral("healthy"), QStringLiteral("cut in half"), QStringLiteral("garbage pages"),
+                               QStringLiteral("garbage header"), QStringLiteral("not a database")};
+    for (const bool agent : {false, true}) {
+        for (const QString &form : forms) {
+            const QString name = (agent ? QStringLiteral("agentData.db, ") : QStringLiteral("localData.db, ")) + form;
+            QTest::newRow(qPrintable(name)) << agent << form;
+        }
+    }
+}
+
+void TestDBManager::damagedFileNotOpened()
+{
+    QFETCH(bool, agent);
+    QFETCH(QString, form);
+    const bool healthy = form == QLatin1String("healthy");
+    TestStore store;
+    QVERIFY(store.open());
+    fillMessageTable(agent);
+    store.close();
+    const QString path = agent ? store.agentPath() : store.localPath();
+    QVERIFY(damageFile(path, form));
+    const QByteArray damaged = fileBytes(path);
+
+    QCOMPARE(openFile(agent, store), healthy);
+    const auto database = [agent] { return agent ? DBManager::agentDatabase() : DBManager::localDatabase(); };
+    // The other file opens as before.
+    QVERIFY(openFile(!agent, store));
+    if (healthy) {
+        QVERIFY(database().isOpen());
+        QCOMPARE(TestStore::scalar(database(), agent ? QStringLiteral("SELECT count(*) FROM agentMessage")
+                                                   : QStringLiteral("SELECT count(*) FROM msgrecord"))
+                     .toInt(),
+                 kFillRows);
+        QVERIFY(DBManager::lastOpenError().isEmpty());
+        QVERIFY(!store.log().contains(QStringLiteral("数据库文件已损坏")));
+        return;
+    }
+    QVERIFY(!openFile(agent, store));
+    const QString line = DBManager::lastOpenError();
+    const QString expected = (agent ? QStringLiteral("DBManager::openAgentDatabase()") : QStringLiteral("DBManager::openLocalDatabase()"))
+        + QStringLiteral(",ERROR:数据库文件已损坏,未打开.file=") + QFileInfo(path).absoluteFilePath() + QStringLiteral("，数据库错误:");
+    QVERIFY2(line.startsWith(expected), qPrintable(line));
+    QVERIFY(line.size() > expected.size());
+    QVERIFY2(store.log().contains(line), qPrintable(store.log()));
+    // Registered, not open: statements fail and nothing reaches the file.
+    QVERIFY(!database().isOpen());
+    QVERIFY(agent ? store.context().data()->getAgentDatabase() : store.context().data()->getLocalDatabase());
+    QVERIFY(!DBAccess(agent ? DBAccess::Agent : DBAccess::Local)
+                 .exec(QStringLiteral("INSERT INTO filereceviestatus(fileid, status) VALUES('f', 's')")));
+    store.close();
+    QCOMPARE(fileBytes(path), damaged);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QVERIFY(!QSqlDatabase::contains(DBManager::kProbeConnectionName));
+    QVERIFY(g_sqlWarnings.isEmpty());
+}
+
+void TestDBManager::messagesNotStoredAreNamed()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    store.close();
+    QVERIFY(damageFile(store.localPath(), QStringLiteral("garbage header")));
+    QVERIFY(damageFile(store.agentPath(), QStringLiteral("not a database")));
+    QVERIFY(!DBManager::openLocalDatabase(store.account(), store.dataFolder(), true));
+    QVERIFY(!DBManager::openAgentDatabase(store.account(), store.dataFolder()));
+    QVERIFY(!DBMessage::saveMessage(QString(), message(QStringLiteral("one"))));
+    QVERIFY(!DBMessage::saveMessage(QString(), QList<DBMessageSave> {message(QStringLiteral("page1")),
+                                                                      message(QStringLiteral("page2"))}));
+    QVERIFY(!DBAgentMessage::saveMessage(QString(), QList<DBMessageSave> {message(QStringLiteral("agent1")),
+                                                                           message(QStringLiteral("agent2"))}));
+    const QString log = store.log();
+    for (const char *id : {"one", "page1", "page2", "agent1", "agent2"}) {
+        QRegularExpression line(QStringLiteral("ERROR.*保存消息失败\\.msgid=") + QLatin1String(id) + QStringLiteral("，数据库错误:"));
+        QVERIFY2(log.contains(line), id);
+    }
 }
 
 void TestDBManager::legacyDatabase_data()

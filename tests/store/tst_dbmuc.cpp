@@ -1,10 +1,14 @@
 #include "core/HeadImagePath.h"
+#include "store/DBAccess.h"
 #include "store/DBManager.h"
 #include "store/DBMuc.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -88,6 +92,7 @@ class TestDBMuc : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup();
     void firstSaveInserts();
     void secondSaveUpdates();
     void saveOfAnotherAccountUpdatesTheRoom();
@@ -111,7 +116,17 @@ private slots:
     void signatures();
     void memberLookups();
     void memberDeletes();
+
+    void saveWaitsForAnotherWriter();
+    void writeThatStillFindsLockLogged_data();
+    void writeThatStillFindsLockLogged();
 };
+
+void TestDBMuc::cleanup()
+{
+    DBManager::setBusyTimeoutMs(DBManager::kDefaultBusyTimeoutMs);
+    DBAccess::setBusyRetryMs(DBAccess::kDefaultBusyRetryMs);
+}
 
 void TestDBMuc::firstSaveInserts()
 {
@@ -556,6 +571,72 @@ void TestDBMuc::memberDeletes()
     QVERIFY(!DBMuc::isMucMembersExist(kRoom));
     QVERIFY(DBMuc::getMucMembers(kRoom).isEmpty());
     QCOMPARE(DBMuc::getMucMemberJids(QStringLiteral("r2")), QStringList {QStringLiteral("a'@x")});
+}
+
+void TestDBMuc::saveWaitsForAnotherWriter()
+{
+    // SQLite answers "busy" at once; the store's own retry does the waiting.
+    DBManager::setBusyTimeoutMs(0);
+    TestStore store;
+    QVERIFY(store.open());
+    QVERIFY(DBMuc::saveMucRoom(kAccount, room(kRoom)));
+    // The other writer holds the lock until the rename has met it.
+    const quint64 before = DBAccess::busyRetryCount();
+    WriteLockHolder holder;
+    holder.start(store.localPath(), [before] { return DBAccess::busyRetryCount() > before; });
+    QTRY_VERIFY(holder.locked());
+    MucRoomData renamed = room(kRoom);
+    renamed.setRoomName(QStringLiteral("Renamed"));
+    QVERIFY(DBMuc::saveMucRoom(kAccount, renamed));
+    QVERIFY(DBAccess::busyRetryCount() > before);
+    QVERIFY(holder.finish());
+    store.close();
+    QVERIFY(store.open());
+    QCOMPARE(roomColumn(kRoom, QStringLiteral("roomName")).toString(), QStringLiteral("Renamed"));
+    QCOMPARE(count(QStringLiteral("mucrecord")), 1);
+    QCOMPARE(count(QStringLiteral("last_time"), QStringLiteral("WHERE sessionId = ?"), {WriteLockHolder::kSessionId}), 1);
+}
+
+void TestDBMuc::writeThatStillFindsLockLogged_data()
+{
+    QTest::addColumn<bool>("roomSave");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("room save: its own line") << true
+        << QStringLiteral("DBMuc::saveMucRoom(),ERROR:保存群信息失败.roomJid=") + kRoom + QStringLiteral("，数据库错误:database is locked");
+    QTest::newRow("silent update: the store's write line") << false
+        << QStringLiteral("DBAccess::exec(),ERROR:写入失败.sql=UPDATE mucrecord SET classify = ? WHERE roomJid = ?"
+                          "，数据库错误:database is locked");
+}
+
+void TestDBMuc::writeThatStillFindsLockLogged()
+{
+    QFETCH(bool, roomSave);
+    QFETCH(QString, line);
+    DBManager::setBusyTimeoutMs(0);
+    DBAccess::setBusyRetryMs(0);
+    TestStore store;
+    QVERIFY(store.open());
+    QVERIFY(DBMuc::saveMucRoom(kAccount, room(kRoom)));
+    MucRoomData renamed = room(kRoom);
+    renamed.setRoomName(QStringLiteral("Renamed"));
+    const auto write = [&] { return roomSave ? DBMuc::saveMucRoom(kAccount, renamed) : DBMuc::updateMucClassify(kRoom, 5); };
+
+    std::atomic<bool> release {false};
+    WriteLockHolder holder;
+    holder.start(store.localPath(), [&release] { return release.load(); });
+    QTRY_VERIFY(holder.locked());
+    QVERIFY(!write());
+    release = true;
+    QVERIFY(holder.finish());
+    QVERIFY2(store.log().contains(line), qPrintable(store.log()));
+    // Once the lock is gone the same write succeeds.
+    QVERIFY(write());
+    store.close();
+    QVERIFY(store.open());
+    if (roomSave)
+        QCOMPARE(roomColumn(kRoom, QStringLiteral("roomName")).toString(), QStringLiteral("Renamed"));
+    else
+        QCOMPARE(roomColumn(kRoom, QStringLiteral("classify")).toString(), QStringLiteral("5"));
 }
 
 QTEST_GUILESS_MAIN(TestDBMuc)

@@ -1,4 +1,7 @@
+#include "store/ConnectionCache.h"
+#include "store/DBAccess.h"
 #include "store/DBManager.h"
+#include "store/DBSchema.h"
 #include "tests/support/TestStore.h"
 
 #include <QSqlDatabase>
@@ -178,6 +181,7 @@ class TestDBSchema : public QObject
 {
     Q_OBJECT
 private slots:
+    void schemaStepReportsDamage();
     void freshFileTables();
     void freshFileColumns_data();
     void freshFileColumns();
@@ -542,6 +546,28 @@ void TestDBSchema::replaceColumnText()
              QStringLiteral("C:/it's new/a.mp4|D:/x/it's new/"));
     QVERIFY(!DBManager::replaceColumnText(local, QStringLiteral("nosuchtable"), QStringLiteral("videoUrl"),
                                           QStringLiteral("a"), QStringLiteral("b")));
+}
+
+void TestDBSchema::schemaStepReportsDamage()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    // A healthy file: failing statements are skipped silently and report no damage.
+    QVERIFY(!DBSchema::apply(DBManager::localDatabase(), DBSchema::localTables()).isValid());
+    store.close();
+    QFile junk(store.agentPath());
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'j'));
+    junk.close();
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("junk"));
+    other.setDatabaseName(store.agentPath());
+    QVERIFY(other.open());
+    const QSqlError damage = DBSchema::apply(other, DBSchema::agentTables());
+    QVERIFY(damage.isValid());
+    QVERIFY(DBAccess::isCorruptError(damage));
+    ConnectionCache::release(other.connectionName());
+    TestStore::closeConnection(other);
+    QCOMPARE(junk.size(), qint64(4096));
 }
 
 QTEST_GUILESS_MAIN(TestDBSchema)
