@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 
 class CommonData;
@@ -129,6 +130,10 @@ public:
     static void linkifyUrls(QString &text, QString linkStyle);
     // linkifyUrls on the text between the tags of html only.
     static void linkifyTextNodes(QString &html, const QString &linkStyle);
+    // Runs rewrite on each run of text between the tags of html, the text
+    // of links (<a>...</a>) left out, so that nothing it adds can land
+    // inside a tag; true when any text changed.
+    static bool rewriteTextNodes(QString &html, const std::function<void(QString &)> &rewrite);
     static void replaceDoubleSpaces(QString &text);
     static void newlineToBr(QString &text);
     static void htmlToPlainText(QString &html);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QRegExp>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QThreadStorage>
 #include <QWidget>
@@ -60,7 +61,10 @@ int widthUnits(const QString &text)
 // A style text made safe to stand inside a double-quoted HTML attribute.
 QString escapeAttribute(const QString &text)
 {
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    return text.toHtmlEscaped()
+        .replace(QLatin1Char('\''), QLatin1String("&#39;"))
+        .replace(QLatin1Char('\n'), QLatin1String("&#10;"))
+        .replace(QLatin1Char('\r'), QLatin1String("&#13;"));
 }
 
 // Link colour of message HTML in the current theme.
@@ -198,7 +202,7 @@ QString CommonFun::formatMessageHtml(QString html, bool plainText)
         // read as a browser would and made safe all the same.
         result = HtmlSanitizer::sanitize(result);
         replaceDoubleSpaces(result);
-        linkifyUrls(result, linkStyle);
+        linkifyTextNodes(result, linkStyle);
         return result;
     }
 
@@ -235,7 +239,8 @@ QString CommonFun::formatMessageHtml(QString html, bool plainText)
                 continue;
             QString spaced = text;
             replaceDoubleSpaces(spaced);
-            result.replace(text, spaced);
+            // In text only: an attribute that holds the same words keeps them.
+            rewriteTextNodes(result, [&text, &spaced](QString &piece) { piece.replace(text, spaced); });
         }
     }
     linkifyTextNodes(result, linkStyle);
@@ -267,28 +272,26 @@ void CommonFun::linkifyUrls(QString &text, QString linkStyle)
     text = output;
 }
 
-// linkifyUrls on the text between the tags of html only: a link added inside
-// a tag would end an attribute value with its own quotes. When any link was
-// added, double spaces become "&nbsp;&nbsp;" in all of that text, as
-// linkifyUrls does for a whole text.
-void CommonFun::linkifyTextNodes(QString &html, const QString &linkStyle)
+bool CommonFun::rewriteTextNodes(QString &html, const std::function<void(QString &)> &rewrite)
 {
-    struct Piece
-    {
-        QString text;
-        bool isTag;
-    };
-    QList<Piece> pieces;
-    bool linked = false;
+    QString out;
+    bool changed = false;
+    int linkDepth = 0; // inside <a>...</a>: the text of a link stays as it is
     const auto addText = [&](int from, int to) {
         if (from >= to)
             return;
         QString text = html.mid(from, to - from);
-        const QString before = text;
-        linkifyUrls(text, linkStyle);
-        linked = linked || text != before;
-        pieces.append({text, false});
+        if (linkDepth == 0) {
+            const QString before = text;
+            rewrite(text);
+            changed = changed || text != before;
+        }
+        out += text;
     };
+    static const QRegularExpression linkOpen(QStringLiteral("^<a[\\s/>]"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression linkClose(QStringLiteral("^</a[\\s/>]"),
+                                              QRegularExpression::CaseInsensitiveOption);
     int textStart = 0;
     int at = 0;
     while ((at = html.indexOf(QLatin1Char('<'), at)) >= 0) {
@@ -298,18 +301,28 @@ void CommonFun::linkifyTextNodes(QString &html, const QString &linkStyle)
             continue;
         }
         addText(textStart, at);
-        pieces.append({html.mid(at, end - at), true});
+        const QString markup = html.mid(at, end - at);
+        if (linkOpen.match(markup).hasMatch())
+            ++linkDepth;
+        else if (linkClose.match(markup).hasMatch() && linkDepth > 0)
+            --linkDepth;
+        out += markup;
         at = textStart = end;
     }
     addText(textStart, html.size());
-    if (!linked)
-        return;
-    html.clear();
-    for (Piece &piece : pieces) {
-        if (!piece.isTag)
-            replaceDoubleSpaces(piece.text);
-        html += piece.text;
-    }
+    if (changed)
+        html = out;
+    return changed;
+}
+
+// linkifyUrls on the text between the tags of html only: a link added inside
+// a tag would end an attribute value with its own quotes. When any link was
+// added, double spaces become "&nbsp;&nbsp;" in all of that text, as
+// linkifyUrls does for a whole text.
+void CommonFun::linkifyTextNodes(QString &html, const QString &linkStyle)
+{
+    if (rewriteTextNodes(html, [&linkStyle](QString &text) { linkifyUrls(text, linkStyle); }))
+        rewriteTextNodes(html, [](QString &text) { replaceDoubleSpaces(text); });
 }
 
 void CommonFun::replaceDoubleSpaces(QString &text)

@@ -1,12 +1,16 @@
 #include "common/HtmlSanitizer.h"
 
 #include "common/CommonFun.h"
+#include "common/CssStyleReader.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 #include <gumbo.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,17 +64,6 @@ bool isAllowedProperty(const QString &property)
            || property.startsWith(QLatin1String("margin-")) || property.startsWith(QLatin1String("-qt-"));
 }
 
-bool isSafeValue(const QString &value)
-{
-    const QString lower = value.toLower();
-    static const char *const refused[] = {"url(", "expression", "\\", "/*", "*/", "<", ">", "javascript:", "@import"};
-    for (const char *word : refused) {
-        if (lower.contains(QLatin1String(word)))
-            return false;
-    }
-    return true;
-}
-
 QString escapeAttribute(const QString &value)
 {
     QString out;
@@ -81,6 +74,10 @@ QString escapeAttribute(const QString &value)
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
+        // Line breaks as references: what later turns line breaks of the
+        // text into markup leaves attribute values alone.
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
         default: out += ch;
         }
     }
@@ -120,16 +117,6 @@ QString sourceText(const GumboNode *node)
     text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
     return text;
-}
-
-bool isScriptAddress(const QString &value)
-{
-    QString compact;
-    for (const QChar ch : value) {
-        if (!ch.isSpace() && ch.unicode() >= 0x20)
-            compact += ch.toLower();
-    }
-    return compact.startsWith(QLatin1String("javascript:")) || compact.startsWith(QLatin1String("vbscript:"));
 }
 
 // Text shown as it is: every character that could start markup, an entity
@@ -216,8 +203,12 @@ private:
             const QString key = QString::fromUtf8(attribute->name).toLower();
             QString value = QString::fromUtf8(attribute->value);
             if (name == QLatin1String("img")) {
-                if (!imageAttributes().contains(key) || (key == QLatin1String("src") && isScriptAddress(value)))
+                if (!imageAttributes().contains(key))
                     continue;
+                // A source elsewhere is written empty, which loads nothing;
+                // the tag stays a picture tag for the rewrite that follows.
+                if (key == QLatin1String("src") && !HtmlSanitizer::isKeptPictureSource(value))
+                    value.clear();
             } else if (key == QLatin1String("style")) {
                 value = HtmlSanitizer::sanitizeStyle(value);
                 if (value.trimmed().isEmpty() && !QString::fromUtf8(attribute->value).trimmed().isEmpty())
@@ -299,41 +290,76 @@ QString pictureTag(const QString &tag)
     return writer.out;
 }
 
+const QString kPictureFolderName = QStringLiteral("picRec");
+const QString kEmoticonMark = QStringLiteral("Emotion");
+const QStringList &placeholderPictures()
+{
+    static const QStringList names = {QStringLiteral("failed.png"), QStringLiteral("downagain.png")};
+    return names;
+}
+
+// The address as a browser's URL parser takes it: blanks and control
+// characters at both ends dropped, tabs and line breaks inside removed.
+QString urlAsParsed(const QString &value)
+{
+    int from = 0;
+    int to = value.size();
+    while (from < to && value.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && value.at(to - 1).unicode() <= 0x20)
+        --to;
+    QString url = value.mid(from, to - from);
+    url.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    return url;
+}
+
+bool isDotSegment(const QString &segment)
+{
+    return segment == QLatin1String(".") || segment == QLatin1String("..");
+}
+
 } // namespace
+
+bool HtmlSanitizer::isKeptPictureSource(const QString &source)
+{
+    const QString url = urlAsParsed(source);
+    // Read as the path it names: percent escapes decoded (a browser takes
+    // "%2e%2e" for ".."), query and fragment left off.
+    QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+    if (url.isEmpty() || scheme.match(url).hasMatch() || scheme.match(path).hasMatch())
+        return false; // http, https, file, data, a drive letter...
+    const int end = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (end >= 0)
+        path.truncate(end);
+    // A host ("//host", "\\host"), an absolute path, a backslash that a
+    // browser reads as "/".
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
+        || url.contains(QLatin1Char('\\')))
+        return false;
+    const QStringList segments = path.split(QLatin1Char('/'));
+    // The stored form of a received picture: "../" folder "/picRec/" name.
+    if (segments.size() == 4 && segments.at(0) == QLatin1String("..") && !segments.at(1).isEmpty()
+        && !isDotSegment(segments.at(1)) && segments.at(2) == kPictureFolderName && !segments.at(3).isEmpty()
+        && !isDotSegment(segments.at(3)))
+        return true;
+    // Emoticons and placeholders below the page's own folder.
+    if (std::any_of(segments.cbegin(), segments.cend(), isDotSegment))
+        return false;
+    return path.contains(kEmoticonMark) || placeholderPictures().contains(segments.last());
+}
 
 QString HtmlSanitizer::sanitizeStyle(const QString &style)
 {
-    // Declarations split at ";" outside quotes.
-    QStringList declarations;
-    QString current;
-    QChar quote;
-    for (const QChar ch : style) {
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
-            quote = ch;
-        } else if (ch == QLatin1Char(';')) {
-            declarations << current;
-            current.clear();
-            continue;
-        }
-        current += ch;
-    }
-    declarations << current;
-
+    QList<CssStyleReader::Declaration> declarations;
+    if (!CssStyleReader::read(style, declarations))
+        return QString(); // not read cleanly: none of it is kept
     QStringList kept;
-    for (const QString &declaration : declarations) {
-        if (declaration.trimmed().isEmpty()) {
-            kept << declaration; // keeps the spelling of a closing ";"
-            continue;
-        }
-        const int colon = declaration.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString property = declaration.left(colon).trimmed().toLower();
-        if (isAllowedProperty(property) && isSafeValue(declaration.mid(colon + 1)))
-            kept << declaration;
+    for (const CssStyleReader::Declaration &declaration : declarations) {
+        if (declaration.property.isEmpty())
+            kept << declaration.text; // keeps the spelling of a closing ";"
+        else if (isAllowedProperty(declaration.property) && declaration.plain)
+            kept << declaration.text;
     }
     // Leading empty pieces of declarations left out would leave stray ";".
     while (kept.size() > 1 && kept.first().trimmed().isEmpty())

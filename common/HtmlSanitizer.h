@@ -9,10 +9,12 @@
 //
 // Kept: p, span, br, b, i, u and font, with their style (only font-*,
 // color, background-color, text-decoration, margin-*, text-indent,
-// text-align, line-height and Qt's own -qt-* properties, with values free
-// of "url(", "expression", backslashes and comments) and font's color, face
-// and size; img with src, id, fileid and name only (written self-closed
-// with double quotes). A peer's <a> becomes its text; script, style, head,
+// text-align, line-height and Qt's own -qt-* properties, each with a value
+// of a plain form, the style read as CSS reads it: see CssStyleReader; a
+// style that does not read cleanly is left out whole) and font's color,
+// face and size; img with src, id, fileid and name only (written
+// self-closed with double quotes; a source outside the plug-in's own
+// picture places written empty). A peer's <a> becomes its text; script, style, head,
 // title, iframe, object, embed, template, svg, math and the like are dropped
 // with their content; every other element is unwrapped to its text. Text
 // keeps its entities (&nbsp; stays &nbsp;); Qt's own rich-text forms
@@ -37,6 +39,13 @@ public:
     // read by the parser and written with the allow-list above like any
     // picture of a peer's HTML.
     static QString textWithPictures(const QString &text);
+    // True for a picture source of a peer that names a place of the
+    // plug-in's own pictures: relative, with no scheme and no host, and
+    // either the stored form of a received picture ("../" folder
+    // "/picRec/" name) or, not leaving the page's folder, an emoticon
+    // (its source holds "Emotion") or a placeholder ("failed.png",
+    // "downagain.png"). Any other source is written empty.
+    static bool isKeptPictureSource(const QString &source);
 };
 
 #endif

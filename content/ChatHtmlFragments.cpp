@@ -163,6 +163,49 @@ QString fontFlagsCss(bool bold, bool italic, bool underline)
     return css;
 }
 
+// The mention tokens of one run of text made links; true when the own user
+// (or everybody) is mentioned.
+bool mentionLinks(QString &text, const QString &link, const QString &myJid, const QString &roomJid)
+{
+    static const QRegularExpression token(QStringLiteral("\\{\\{@(.*)\\|(.*)\\}\\}"),
+                                          QRegularExpression::InvertedGreedinessOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    QString result = text;
+    QString scan = text;
+    bool mentioned = false;
+    for (QRegularExpressionMatch match = token.match(scan); match.hasMatch(); match = token.match(scan)) {
+        const QString whole = match.captured(0);
+        const QString id = match.captured(1);
+        const QString name = match.captured(2);
+        QString replacement;
+        if (id.isEmpty()) {
+            replacement = QLatin1Char('@') + name;
+        } else {
+            QString target;
+            QString shown;
+            if (id == QLatin1String("all")) {
+                target = id;
+                shown = QStringLiteral("全体成员");
+                mentioned = true;
+            } else {
+                target = CommonFun::toFullJid(id);
+                if (target == myJid)
+                    mentioned = true;
+                shown = RoomMemberNames::getMemberDisplayName(target, name, roomJid);
+            }
+            // The target stands in single quotes; a quote from the sender
+            // must not end the attribute.
+            replacement = link.arg(PeerMarkup::escapeAttribute(target), PeerMarkup::escapeText(shown));
+        }
+        const int at = result.indexOf(whole);
+        if (at >= 0)
+            result.replace(at, whole.length(), replacement);
+        scan = scan.mid(match.capturedEnd(0));
+    }
+    text = result;
+    return mentioned;
+}
+
 } // namespace
 
 void ChatHtmlFragments::buildImageHtml(MessageData &message)
@@ -173,7 +216,7 @@ void ChatHtmlFragments::buildImageHtml(MessageData &message)
         return;
     }
     static const QRegularExpression pictureTag(
-        QStringLiteral("<img[^>]+src\\s*=\\s*['\"][^'\"]+['\"][^>]*>"));
+        QStringLiteral("<img[^>]+src\\s*=\\s*['\"][^'\"]*['\"][^>]*>"));
 
     QString display = message.body;
     QString stored = message.body;
@@ -247,47 +290,18 @@ QString ChatHtmlFragments::buildDisplayPictureTag(const PictureContent &picture,
 
 bool ChatHtmlFragments::buildMentionHtml(QString &text, const QString &roomJid)
 {
-    static const QRegularExpression token(QStringLiteral("\\{\\{@(.*)\\|(.*)\\}\\}"),
-                                          QRegularExpression::InvertedGreedinessOption
-                                              | QRegularExpression::DotMatchesEverythingOption);
     QString link = QStringLiteral(
         "<a href='metion://urllink//%1' class='UNITECLASS' style='color:@UNITECOLOR@'>@%2 </a>");
     link.replace(QLatin1String("@UNITECOLOR@"), CommonFun::getThemeInfo()->getMentionColor());
     const QString myJid = CommonFun::getMyJid();
-
-    QString result = text;
-    QString scan = text;
     bool mentioned = false;
-    for (QRegularExpressionMatch match = token.match(scan); match.hasMatch(); match = token.match(scan)) {
-        const QString whole = match.captured(0);
-        const QString id = match.captured(1);
-        const QString name = match.captured(2);
-        QString replacement;
-        if (id.isEmpty()) {
-            replacement = QLatin1Char('@') + name;
-        } else {
-            QString target;
-            QString shown;
-            if (id == QLatin1String("all")) {
-                target = id;
-                shown = QStringLiteral("全体成员");
-                mentioned = true;
-            } else {
-                target = CommonFun::toFullJid(id);
-                if (target == myJid)
-                    mentioned = true;
-                shown = RoomMemberNames::getMemberDisplayName(target, name, roomJid);
-            }
-            // The target stands in single quotes; a quote from the sender
-            // must not end the attribute.
-            replacement = link.arg(PeerMarkup::escapeAttribute(target), PeerMarkup::escapeText(shown));
-        }
-        const int at = result.indexOf(whole);
-        if (at >= 0)
-            result.replace(at, whole.length(), replacement);
-        scan = scan.mid(match.capturedEnd(0));
-    }
-    text = result;
+    // Tokens count in the text between tags only, each inside one run of
+    // text: a link made of a token that spans a tag or stands in an
+    // attribute would end that attribute.
+    CommonFun::rewriteTextNodes(text, [&](QString &piece) {
+        if (mentionLinks(piece, link, myJid, roomJid))
+            mentioned = true;
+    });
     return mentioned;
 }
 

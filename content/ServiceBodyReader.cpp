@@ -105,7 +105,7 @@ void finishContent(ServiceBusinessData &service, bool peerText)
 {
     QString content = peerText ? PeerMarkup::peerHtml(service.content) : service.content;
     CommonFun::replaceDoubleSpaces(content);
-    CommonFun::linkifyUrls(content, QString());
+    CommonFun::linkifyTextNodes(content, QString()); // links into text, never into a tag
     content.replace(QLatin1Char('\n'), QLatin1String("<br/>\n"));
     service.content = content;
 }

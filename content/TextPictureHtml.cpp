@@ -96,13 +96,14 @@ void addDownload(MessageData::ImageMap &pending, const PictureTags &tags)
         pending.insert(tags.fileId, tags.name);
 }
 
-// One piece of the text of a text with pictures, as markup: links, mentions
-// in group chats, line breaks.
+// One piece of the text of a text with pictures, as markup: mentions in
+// group chats, links, line breaks. Mentions come first and links go into
+// text only, so that neither lands inside the other's tag.
 QString textPiece(MessageData &message, QString piece, const QString &linkStyle)
 {
-    CommonFun::linkifyUrls(piece, linkStyle);
     if (message.chatKind == ChatKind::kRoom && ChatHtmlFragments::buildMentionHtml(piece, message.peerJid))
         message.mentionsMe = true;
+    CommonFun::linkifyTextNodes(piece, linkStyle);
     CommonFun::newlineToBr(piece);
     return piece;
 }

@@ -1,22 +1,27 @@
-// The chat HTML builders with fuzzed texts. Each output is checked for what
-// a browser would run: no script element and no event handler other than
-// the builders' own. Builders that keep a peer's HTML may keep what that
-// HTML runs, but add nothing to it.
-// The input's first byte picks the builder (modulo 8; its top bit makes a
-// JSON-bodied message a room's); the rest holds its texts, separated by NUL
-// bytes.
+// The chat HTML builders with fuzzed texts, and the HTML that the message
+// roads compose of them (sanitising, links, mentions, pictures). Each output
+// is checked for what a browser would run or load: no script element, no
+// event handler other than the builders' own, no markup inside an attribute
+// value, no style that loads, no picture from elsewhere than a local file.
+// The input's first byte picks the builder (modulo 10; its top bits choose
+// the variant of a road); the rest holds its texts, separated by NUL bytes.
 #include "chat/ChatDataMgr.h"
 #include "common/CommonFun.h"
+#include "common/CommonData.h"
 #include "common/HtmlSanitizer.h"
+#include "common/UserSettings.h"
 #include "content/ChatHtmlFragments.h"
 #include "content/PeerMarkup.h"
 #include "content/PictureContent.h"
 #include "content/RichTextData.h"
+#include "content/ServiceBodyReader.h"
 #include "core/MessageData.h"
+#include "core/ServiceBusinessData.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/HtmlSafety.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QString>
 
@@ -29,6 +34,10 @@ namespace {
 
 // Chat kind of a room conversation (mentions are built there only).
 constexpr int kRoomChatKind = 3;
+constexpr int kSingleChatKind = 2;
+constexpr int kBuilders = 10;
+const QString kPeer = QStringLiteral("bob@im.example.invalid");
+const QString kRoom = QStringLiteral("room@c.im.example.invalid");
 
 ChatDataMgr *g_chat = nullptr;
 
@@ -45,14 +54,6 @@ void check(const QString &what, const QString &input, const QString &html)
         report(what, input, html);
 }
 
-// For the builders that keep a peer's HTML: kept is the part of it that
-// the output keeps.
-void checkKept(const QString &what, const QString &kept, const QString &html)
-{
-    if (!HtmlSafety::addsNothing(kept, html))
-        report(what, kept, html);
-}
-
 QString part(const QList<QByteArray> &parts, int i)
 {
     return i < parts.size() ? QString::fromUtf8(parts.at(i)) : QString();
@@ -63,6 +64,14 @@ QString part(const QList<QByteArray> &parts, int i)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzApp::start(argc, argv);
+    // A context with user folders, so that the picture rewrite runs: both
+    // live as long as the process.
+    auto *context = new CommonData;
+    auto *settings = new UserSettings;
+    settings->userFolderName = QStringLiteral("alice");
+    settings->userFolder = QDir::temp().filePath(QStringLiteral("parlix-fuzz-html/alice"));
+    context->setUserSettings(settings);
+    CommonFun::setCommonData(context);
     g_chat = new ChatDataMgr; // lives as long as the process
     return 0;
 }
@@ -75,16 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1)).split('\0');
     const QString first = part(parts, 0);
     const QString second = part(parts, 1);
-    switch (data[0] % 8) {
+    switch (data[0] % kBuilders) {
     case 0:
     case 1: {
-        // A text message's paragraph HTML with the peer's CSS, in a room or not.
+        // A text message's paragraph HTML with a peer's rich-text style, in
+        // a room or not.
         MessageData message;
         message.body = first;
-        message.chatKind = data[0] % 8 == 0 ? kRoomChatKind : 2;
+        message.chatKind = data[0] % kBuilders == 0 ? kRoomChatKind : kSingleChatKind;
         message.peerJid = part(parts, 2);
-        g_chat->buildParagraphHtml(message, second);
-        check(QStringLiteral("buildParagraphHtml"), first + QStringLiteral(" | css ") + second, message.body);
+        RichTextData style;
+        style.fontFamily = second;
+        style.fontSize = part(parts, 3);
+        style.color = part(parts, 4);
+        style.bold = part(parts, 5);
+        g_chat->buildParagraphHtml(message, ChatHtmlFragments::buildRichTextCss(style));
+        check(QStringLiteral("buildParagraphHtml"), first + QStringLiteral(" | style ") + second, message.body);
         break;
     }
     case 2:
@@ -93,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 3: {
         QString text = first.toHtmlEscaped();
-        CommonFun::linkifyUrls(text, QStringLiteral("style=\"") + second.toHtmlEscaped() + QLatin1Char('"'));
+        // The link style of a message is the sanitised style of its first
+        // styled span.
+        CommonFun::linkifyUrls(text, QStringLiteral("style=\"") + HtmlSanitizer::sanitizeStyle(second).toHtmlEscaped()
+                                         + QLatin1Char('"'));
         check(QStringLiteral("linkifyUrls"), first, text);
         check(QStringLiteral("formatMessageHtml plain"), first,
               CommonFun::formatMessageHtml(first.toHtmlEscaped(), true));
@@ -106,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString name = second;
         const QString fileid = part(parts, 2);
         const QString sequence = part(parts, 3);
+        // The stored source is the plug-in's picture folder and a name.
         check(QStringLiteral("buildStoredPictureTag"), first,
-              ChatHtmlFragments::buildStoredPictureTag(picture, part(parts, 4), name, fileid, sequence));
+              ChatHtmlFragments::buildStoredPictureTag(picture, QStringLiteral("../alice/picRec/") + part(parts, 4),
+                                                       name, fileid, sequence));
         check(QStringLiteral("buildDisplayPictureTag"), first,
               ChatHtmlFragments::buildDisplayPictureTag(picture, part(parts, 4), name, fileid, sequence));
         break;
@@ -118,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         MessageData message;
         message.body = first;
         message.bodyKind = part(parts, 4).toInt();
-        message.chatKind = data[0] & 0x80 ? kRoomChatKind : 2;
+        message.chatKind = data[0] & 0x80 ? kRoomChatKind : kSingleChatKind;
         message.fromJid = second;
         message.peerJid = part(parts, 2);
         message.senderNickName = part(parts, 3);
@@ -132,19 +152,70 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(what + QStringLiteral(" content"), first, message.content);
         break;
     }
+    case 8: {
+        // A text of the XML road, as the chat view gets it: a desktop
+        // client's HTML or a mobile client's text, a room's or one-to-one,
+        // the peer's or the own, pushed or roamed; then its stored form.
+        MessageData message;
+        message.msgId = QStringLiteral("f");
+        message.body = first;
+        message.mobile = data[0] & 0x10;
+        message.chatKind = data[0] & 0x20 ? kRoomChatKind : kSingleChatKind;
+        message.fromJid = data[0] & 0x40 ? CommonFun::getMyJid() : kPeer;
+        message.peerJid = message.chatKind == kRoomChatKind ? kRoom : message.fromJid;
+        message.roomJid = message.chatKind == kRoomChatKind ? kRoom : QString();
+        message.senderNickName = second;
+        if (message.body.isEmpty())
+            break;
+        if (data[0] & 0x80)
+            g_chat->convertHistoryText(message);
+        else if (message.chatKind == kRoomChatKind)
+            g_chat->handleTextMessage(message);
+        else
+            g_chat->handleSingleTextMessage(message);
+        check(QStringLiteral("XML text body"), first, message.body);
+        check(QStringLiteral("XML text content"), first, message.content);
+        break;
+    }
+    case 9: {
+        // Service content (JSON, XML, no JSON at all), a styled automatic
+        // reply that is no JSON, and the mentions of a service link.
+        ServiceBusinessData json;
+        ServiceBodyReader::parseServiceJson(json, first);
+        check(QStringLiteral("service JSON content"), first, json.content);
+        ServiceBusinessData xml;
+        ServiceBodyReader::parseServiceXml(xml, QStringLiteral("<service><type>1</type><content>")
+                                                    + first.toHtmlEscaped() + QStringLiteral("</content></service>"));
+        check(QStringLiteral("service XML content"), first, xml.content);
+        MessageData reply;
+        reply.body = QStringLiteral("x") + first; // no "{": kept as the peer's HTML
+        reply.isAutoReply = true;
+        g_chat->handleStyledTextMessage(reply);
+        check(QStringLiteral("styled reply"), first, reply.content);
+        MessageData link;
+        link.chatKind = kRoomChatKind;
+        link.peerJid = kRoom;
+        link.roomJid = kRoom;
+        link.fromJid = kPeer;
+        link.serviceBusiness.atText = first;
+        g_chat->handleServiceLinkMessage(link);
+        check(QStringLiteral("service link mentions"), first, link.serviceBusiness.atText);
+        break;
+    }
     case 7:
         check(QStringLiteral("peerHtml"), first, PeerMarkup::peerHtml(first));
         // A mobile client's text: nothing of it is markup but its pictures.
         check(QStringLiteral("textWithPictures"), first, HtmlSanitizer::textWithPictures(first));
         break;
     default: {
-        // 5: a text message's pictures rebuilt, and the CSS of a rich-text style.
+        // 5: a text message's pictures rebuilt (on the sanitised HTML, as
+        // every road has it), and the CSS of a rich-text style.
         MessageData message;
-        message.body = first;
-        message.content = first;
+        message.body = CommonFun::formatMessageHtml(first, data[0] & 0x80);
+        message.content = message.body;
         ChatHtmlFragments::buildImageHtml(message);
-        checkKept(QStringLiteral("buildImageHtml body"), first, message.body);
-        checkKept(QStringLiteral("buildImageHtml content"), first, message.content);
+        check(QStringLiteral("buildImageHtml body"), first, message.body);
+        check(QStringLiteral("buildImageHtml content"), first, message.content);
         RichTextData style;
         style.fromJson(second);
         MessageData styled;

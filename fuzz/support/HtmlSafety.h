@@ -4,21 +4,26 @@
 #include <QString>
 #include <QStringList>
 
-// Finds what a browser would run in chat HTML: script elements and event
-// handler attributes (names starting with "on"), except the handlers the
-// plug-in's own builders write (onfocus='this.blur()' on a link, the resize
-// and placeholder handlers of a picture tag).
+// Finds what a browser would run or load in chat HTML: script elements and
+// event handler attributes (names starting with "on"), except the handlers
+// the plug-in's own builders write (onfocus='this.blur()' on a link, the
+// resize and placeholder handlers of a picture tag); markup inside an
+// attribute value (a "<", which only a builder that rewrote text across a
+// tag puts there); a style that could load (a function other than rgb() and
+// rgba(), an escape, a comment, an at-rule; the plug-in's own loading
+// background excepted); a picture source with a host or a scheme other
+// than file (the plug-in's own pictures are local files).
 // Tags are read the way an HTML parser reads them: a name, then attributes
 // with quoted or unquoted values; comments and declarations are skipped.
 class HtmlSafety
 {
 public:
     HtmlSafety() = delete;
-    // One line per finding ("script element", "handler NAME on <TAG>");
+    // One line per finding ("script element", "handler NAME on <TAG>",
+    // "markup in NAME on <TAG>", "loading style on <TAG>", "remote source
+    // on <img>");
     // empty when the html holds nothing that runs.
     static QStringList findings(const QString &html);
-    // True when output holds no finding that input does not hold as well.
-    static bool addsNothing(const QString &input, const QString &output);
 };
 
 #endif

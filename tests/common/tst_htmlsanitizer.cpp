@@ -15,6 +15,8 @@ private slots:
     void styles_data();
     void styles();
     void firstSpanStyle();
+    void pictureSources_data();
+    void pictureSources();
     void textWithPictures_data();
     void textWithPictures();
 };
@@ -48,9 +50,9 @@ void TestHtmlSanitizer::hostileMarkup_data()
     QTest::newRow("script") << "<p>a<script>alert(1)</script>b</p>" << "<p>ab</p>";
     QTest::newRow("event attribute") << "<p onclick=\"x()\"><span onmouseover=\"y()\">t</span></p>"
                                      << "<p><span>t</span></p>";
-    QTest::newRow("image error handler") << "<img src=x onerror=\"alert(1)\">" << "<img src=\"x\"/>";
+    QTest::newRow("image error handler") << "<img src=x onerror=\"alert(1)\">" << "<img src=\"\"/>";
     QTest::newRow("script address in a picture") << "<img src=\"java&#x09;script:alert(1)\" name=\"n\"/>"
-                                                 << "<img name=\"n\"/>";
+                                                 << "<img src=\"\" name=\"n\"/>";
     QTest::newRow("link becomes text") << "<a href=\"javascript:alert(1)\">click</a>" << "click";
     QTest::newRow("frames and objects") << "<iframe src=\"http://e\">x</iframe><object data=\"y\">z</object>t"
                                         << "t";
@@ -74,11 +76,11 @@ void TestHtmlSanitizer::hostileMarkup_data()
     QTest::newRow("style sheet before a paragraph") << "<style>p{}</style><p>x</p>" << "<p>x</p>";
     QTest::newRow("empty frame") << "<iframe src=\"http://evil/\"></iframe>x" << "x";
     QTest::newRow("svg handler") << "<svg onload=\"alert(1)\"><circle/></svg>x" << "x";
-    QTest::newRow("picture handler") << "<img src=\"a.png\" name=\"a.png\" fileid=\"f1\" onerror=\"x()\"/>"
-                                     << "<img src=\"a.png\" name=\"a.png\" fileid=\"f1\"/>";
+    QTest::newRow("picture handler") << "<img src=\"Resources/Emotion/a.png\" name=\"a.png\" fileid=\"f1\" onerror=\"x()\"/>"
+                                     << "<img src=\"Resources/Emotion/a.png\" name=\"a.png\" fileid=\"f1\"/>";
     QTest::newRow("script address with blanks") << "<img src=\" JaVa\tscr\nipt:alert(1)\" name=\"n\">"
-                                                << "<img name=\"n\"/>";
-    QTest::newRow("script address in a named reference") << "<img src=\"javascript&colon;x\">" << "<img/>";
+                                                << "<img src=\"\" name=\"n\"/>";
+    QTest::newRow("script address in a named reference") << "<img src=\"javascript&colon;x\">" << "<img src=\"\"/>";
     QTest::newRow("quote in a value") << "<span style='font-family:\"b\"'>x</span>"
                                       << "<span style=\"font-family:&quot;b&quot;\">x</span>";
     QTest::newRow("loading style") << "<span style=\"background:url(http://evil/)\">x</span>" << "<span>x</span>";
@@ -103,7 +105,7 @@ void TestHtmlSanitizer::hostileMarkup_data()
                           "<span style=\" font-family:'微软雅黑';\">hello  world</span><img src=\"a.png\" name=\"a.png\" "
                           "fileid=\"f1\" /></p></body></html>")
         << QStringLiteral("\n\n<p style=\" margin-top:0px;\"><span style=\" font-family:'微软雅黑';\">hello  world</span>"
-                          "<img src=\"a.png\" name=\"a.png\" fileid=\"f1\" /></p>");
+                          "<img src=\"\" name=\"a.png\" fileid=\"f1\" /></p>");
 }
 
 void TestHtmlSanitizer::hostileMarkup()
@@ -122,11 +124,54 @@ void TestHtmlSanitizer::styles_data()
                                       << "color:red;font-weight:600";
     QTest::newRow("url in an allowed property") << "background-color:url(javascript:a)" << "";
     QTest::newRow("expression") << "color:expression(alert(1))" << "";
-    QTest::newRow("escaped letters") << "col\\6Fr:red;font-size:9pt" << "font-size:9pt";
+    QTest::newRow("escaped letters") << "col\\6Fr:red;font-size:9pt" << "";
     QTest::newRow("comment") << "color:/**/red" << "";
     QTest::newRow("position") << "position:fixed;top:0;color:red" << "color:red";
     QTest::newRow("semicolon in quotes") << "font-family:'a;b'; color:red" << "font-family:'a;b'; color:red";
     QTest::newRow("behaviour") << "behavior:url(x.htc);-moz-binding:url(x)" << "";
+    // Qt's own rich text and the plug-in's font styles, as spelled.
+    QTest::newRow("qt paragraph")
+        << " margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"
+        << " margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;";
+    QTest::newRow("qt font flags") << " font-weight:600; font-style:italic; text-decoration: underline;"
+                                   << " font-weight:600; font-style:italic; text-decoration: underline;";
+    QTest::newRow("qt fonts") << " font-family:'MS Shell Dlg 2','宋体'; font-size:8.25pt; font-weight:400;"
+                              << " font-family:'MS Shell Dlg 2','宋体'; font-size:8.25pt; font-weight:400;";
+    QTest::newRow("qt empty paragraph") << "-qt-paragraph-type:empty; -qt-list-indent: 1; line-height:100%"
+                                        << "-qt-paragraph-type:empty; -qt-list-indent: 1; line-height:100%";
+    QTest::newRow("colours") << "color:rgb(1, 2, 3); background-color:rgba(0,0,0,50%); color:#fff"
+                             << "color:rgb(1, 2, 3); background-color:rgba(0,0,0,50%); color:#fff";
+    QTest::newRow("negative length") << "margin-left:-5px" << "margin-left:-5px";
+    // Strings end at a line break: what follows is a declaration of its own
+    // to a browser, so none of the style is kept.
+    QTest::newRow("open quote at a line feed")
+        << "font-family:'x\n;background-image:image-set(\"http://e/x\" 1x)" << "";
+    QTest::newRow("open quote at a carriage return")
+        << "font-family:\"x\r;list-style-image:image-set(\"http://e/x\" 1x)" << "";
+    QTest::newRow("open quote at a form feed") << "font-family:'x\f;mask-image:image-set('//e/x' 1x)" << "";
+    QTest::newRow("quote open to the end") << "color:red;font-family:'x" << "";
+    QTest::newRow("comment in a property name")
+        << "font-/*'*/x:1;-webkit-mask-image:image-set('http://e/x' 1x);color:red" << "";
+    QTest::newRow("backslash quote") << "font-family:'a\\';background-image:url(http://e/x);'" << "";
+    QTest::newRow("escape in a name") << "font-fam\\69ly:a" << "";
+    QTest::newRow("semicolon inside parentheses") << "color:rgb(1;background-image:url(http://e/));color:red"
+                                                  << "";
+    QTest::newRow("parenthesis left open") << "color:rgb(1,2,3" << "";
+    QTest::newRow("block") << "color:red;{background:url(x)}" << "";
+    QTest::newRow("at-rule") << "@import 'http://e/x.css';color:red" << "";
+    QTest::newRow("no property name") << "'a':b;color:red" << "";
+    QTest::newRow("html comment open") << "color:red<!--" << "";
+    QTest::newRow("broken address") << "color:red;background:url(a b)" << "";
+    // Read cleanly, but not of a plain form: the declaration is left out.
+    QTest::newRow("image set in an allowed property")
+        << "color:red;font-family:image-set('http://e/x' 1x)" << "color:red";
+    QTest::newRow("other function") << "color:red;font-size:calc(1px + 2px);color:var(--x)" << "color:red";
+    QTest::newRow("address as a function") << "color:red;background-color:url('http://e/')" << "color:red";
+    QTest::newRow("string in a colour") << "color:'red';font-size:9pt" << "font-size:9pt";
+    QTest::newRow("important") << "color:red !important;font-size:9pt" << "font-size:9pt";
+    QTest::newRow("time unit") << "text-indent:2s;color:red" << "color:red";
+    QTest::newRow("no value") << "color:;font-size:9pt" << "font-size:9pt";
+    QTest::newRow("script address as words") << "color:javascript:x;font-size:9pt" << "font-size:9pt";
 }
 
 void TestHtmlSanitizer::styles()
@@ -145,6 +190,44 @@ void TestHtmlSanitizer::firstSpanStyle()
     QCOMPARE(style, QStringLiteral("font-size:9pt"));
 }
 
+void TestHtmlSanitizer::pictureSources_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("stored picture") << "../alice/picRec/a.jpg.256x256_100.jpg" << true;
+    QTest::newRow("emoticon") << "Resources/Emotion/smile.gif" << true;
+    QTest::newRow("failed placeholder") << "images/failed.png" << true;
+    QTest::newRow("download placeholder") << "downagain.png" << true;
+    QTest::newRow("web") << "http://e.example.invalid/a.png" << false;
+    QTest::newRow("secure web") << "HTTPS://e.example.invalid/Emotion/a.png" << false;
+    QTest::newRow("scheme after blanks") << " \thttp://e/Emotion.png" << false;
+    QTest::newRow("scheme split by a tab") << "ht\ttp://e/Emotion.png" << false;
+    QTest::newRow("host") << "//e.example.invalid/Emotion/a.png" << false;
+    QTest::newRow("unc") << "\\\\host\\share\\Emotion.png" << false;
+    QTest::newRow("backslash host") << "/\\host/Emotion.png" << false;
+    QTest::newRow("file") << "file:///home/a/Emotion/a.png" << false;
+    QTest::newRow("data") << "data:image/png;base64,Emotion" << false;
+    QTest::newRow("drive") << "C:/Emotion/a.png" << false;
+    QTest::newRow("absolute path") << "/etc/Emotion/a.png" << false;
+    QTest::newRow("climbing emoticon") << "Emotion/../../x.png" << false;
+    QTest::newRow("encoded climb") << "Emotion/%2e%2e/%2E%2e/x.png" << false;
+    QTest::newRow("climb in the stored form") << "../../picRec/a.png" << false;
+    QTest::newRow("deeper stored form") << "../alice/picRec/a/../../../x.png" << false;
+    QTest::newRow("other relative name") << "a.png" << false;
+    QTest::newRow("mark in the query only") << "a.png?Emotion" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestHtmlSanitizer::pictureSources()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, kept);
+    QCOMPARE(HtmlSanitizer::isKeptPictureSource(source), kept);
+    const QString html = QStringLiteral("<img src=\"") + source.toHtmlEscaped() + QStringLiteral("\" id=\"i\"/>");
+    QCOMPARE(HtmlSanitizer::sanitize(html),
+             kept ? html : QStringLiteral("<img src=\"\" id=\"i\"/>"));
+}
+
 void TestHtmlSanitizer::textWithPictures_data()
 {
     QTest::addColumn<QString>("text");
@@ -153,32 +236,32 @@ void TestHtmlSanitizer::textWithPictures_data()
     QTest::newRow("entity shown as written") << "&amp; &nbsp;" << "&amp;amp; &amp;nbsp;";
     QTest::newRow("markup shown as text") << "<b onclick=\"x\">b</b>"
                                           << "&lt;b onclick=&quot;x&quot;&gt;b&lt;/b&gt;";
-    QTest::newRow("picture kept without its handler") << "see <img src=\"a.png\" id=\"a.png\" onerror=\"x()\"/>!"
-                                                      << "see <img src=\"a.png\" id=\"a.png\"/>!";
+    QTest::newRow("picture kept without its handler") << "see <img src=\"Emotion/a.png\" id=\"a.png\" onerror=\"x()\"/>!"
+                                                      << "see <img src=\"Emotion/a.png\" id=\"a.png\"/>!";
     QTest::newRow("picture attributes of the allow-list only")
-        << "<img src=\"a\" type=\"t\" width=\"3\" height=\"4\" name=\"n\" fileid=\"f\"/>"
-        << "<img src=\"a\" name=\"n\" fileid=\"f\"/>";
-    QTest::newRow("closing spelling kept") << "<img/><img src=\"a\" />" << "<img/><img src=\"a\" />";
-    QTest::newRow("blanks inside the tag") << "<img\nsrc=\"a\"\t/>" << "<img src=\"a\"/>";
-    QTest::newRow("picture not closed") << "<img src=\"a.png\">" << "&lt;img src=&quot;a.png&quot;&gt;";
+        << "<img src=\"Emotion/a\" type=\"t\" width=\"3\" height=\"4\" name=\"n\" fileid=\"f\"/>"
+        << "<img src=\"Emotion/a\" name=\"n\" fileid=\"f\"/>";
+    QTest::newRow("closing spelling kept") << "<img/><img src=\"Emotion/a\" />" << "<img/><img src=\"Emotion/a\" />";
+    QTest::newRow("blanks inside the tag") << "<img\nsrc=\"Emotion/a\"\t/>" << "<img src=\"Emotion/a\"/>";
+    QTest::newRow("picture not closed") << "<img src=\"Emotion/a.png\">" << "&lt;img src=&quot;Emotion/a.png&quot;&gt;";
     QTest::newRow("picture with content")
-        << "<img src=\"a\"/><img src=\"b\"><b>x</b></img>"
-        << "<img src=\"a\"/>&lt;img src=&quot;b&quot;&gt;&lt;b&gt;x&lt;/b&gt;&lt;/img&gt;";
-    QTest::newRow("repeated attribute") << "<img src=\"a\" src=\"b\"/>"
-                                        << "&lt;img src=&quot;a&quot; src=&quot;b&quot;/&gt;";
-    QTest::newRow("unquoted value") << "<img src=a.png />" << "&lt;img src=a.png /&gt;";
-    QTest::newRow("attribute without value") << "<img src=\"a\" hidden/>" << "&lt;img src=&quot;a&quot; hidden/&gt;";
-    QTest::newRow("attributes not apart") << "<img src=\"a\"id=\"b\"/>"
-                                          << "&lt;img src=&quot;a&quot;id=&quot;b&quot;/&gt;";
-    QTest::newRow("other tag name") << "<IMG src=\"a\"/><imgx src=\"a\"/>"
-                                    << "&lt;IMG src=&quot;a&quot;/&gt;&lt;imgx src=&quot;a&quot;/&gt;";
-    QTest::newRow("quote in a picture value") << "<img src='a\"b'/>" << "<img src=\"a&quot;b\"/>";
-    QTest::newRow("angle bracket in a picture value") << "<img src=\"a>b\"/>" << "<img src=\"a&gt;b\"/>";
-    QTest::newRow("references in picture values") << "<img src=\"a&amp;b\" name=\"&lt;x&gt;\"/>"
-                                                  << "<img src=\"a&amp;b\" name=\"&lt;x&gt;\"/>";
-    QTest::newRow("script address") << "<img src=\"java&#x09;script:x()\" name=\"n\"/>" << "<img name=\"n\"/>";
-    QTest::newRow("picture inside a broken one") << "<img src=\"<img src='a'/>"
-                                                 << "&lt;img src=&quot;<img src=\"a\"/>";
+        << "<img src=\"Emotion/a\"/><img src=\"Emotion/b\"><b>x</b></img>"
+        << "<img src=\"Emotion/a\"/>&lt;img src=&quot;Emotion/b&quot;&gt;&lt;b&gt;x&lt;/b&gt;&lt;/img&gt;";
+    QTest::newRow("repeated attribute") << "<img src=\"Emotion/a\" src=\"Emotion/b\"/>"
+                                        << "&lt;img src=&quot;Emotion/a&quot; src=&quot;Emotion/b&quot;/&gt;";
+    QTest::newRow("unquoted value") << "<img src=Emotion/a.png />" << "&lt;img src=Emotion/a.png /&gt;";
+    QTest::newRow("attribute without value") << "<img src=\"Emotion/a\" hidden/>" << "&lt;img src=&quot;Emotion/a&quot; hidden/&gt;";
+    QTest::newRow("attributes not apart") << "<img src=\"Emotion/a\"id=\"b\"/>"
+                                          << "&lt;img src=&quot;Emotion/a&quot;id=&quot;b&quot;/&gt;";
+    QTest::newRow("other tag name") << "<IMG src=\"Emotion/a\"/><imgx src=\"Emotion/a\"/>"
+                                    << "&lt;IMG src=&quot;Emotion/a&quot;/&gt;&lt;imgx src=&quot;Emotion/a&quot;/&gt;";
+    QTest::newRow("quote in a picture value") << "<img src='Emotion/a\"b'/>" << "<img src=\"Emotion/a&quot;b\"/>";
+    QTest::newRow("angle bracket in a picture value") << "<img src=\"Emotion/a>b\"/>" << "<img src=\"Emotion/a&gt;b\"/>";
+    QTest::newRow("references in picture values") << "<img src=\"Emotion/a&amp;b\" name=\"&lt;x&gt;\"/>"
+                                                  << "<img src=\"Emotion/a&amp;b\" name=\"&lt;x&gt;\"/>";
+    QTest::newRow("script address") << "<img src=\"java&#x09;script:x()\" name=\"n\"/>" << "<img src=\"\" name=\"n\"/>";
+    QTest::newRow("picture inside a broken one") << "<img src=\"<img src='Emotion/a'/>"
+                                                 << "&lt;img src=&quot;<img src=\"Emotion/a\"/>";
 }
 
 void TestHtmlSanitizer::textWithPictures()

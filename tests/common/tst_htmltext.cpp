@@ -144,7 +144,16 @@ void TestHtmlText::formatMessageHtml_data()
         << false
         << "<p><span style=\"font-size:9pt\">"
                + anchor("www.y.cn", "style=\"font-size:9pt;color: #33af56;\" class=\"UNITECLASS\"")
-               + "</span><img src=\"http://x.cn/b.png\"/></p>";
+               + "</span><img src=\"\"/></p>";
+    // The plain-text form likewise: a link next to a picture's attributes
+    // goes into the text only, so the tag stays whole for the picture
+    // rewrite (and its remote source is gone).
+    QTest::newRow("plain text link beside a picture")
+        << "<img id=\"www.x.cn\" src=\"http://a.cn/x.png\"/> http://a.cn/x.png" << true
+        << "<img id=\"www.x.cn\" src=\"\"/> " + anchor("http://a.cn/x.png");
+    QTest::newRow("spaces of a span in an attribute stay")
+        << "<html><body><p><span>a  b</span><img id=\"a  b\" src=\"x\"/></p></body></html>" << false
+        << "<p><span>a&nbsp;&nbsp;b</span><img id=\"a  b\" src=\"\"/></p>";
     // A quote inside an attribute name opens no value, so the tag runs on
     // to the last ">": the address is inside it (and the div gives its text).
     QTest::newRow("quote in an attribute name")

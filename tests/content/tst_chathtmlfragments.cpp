@@ -280,6 +280,12 @@ void ChatHtmlFragmentsTest::textPictures_data()
         << false << loading.arg(QStringLiteral("c.jpg")) + loading.arg(QStringLiteral("d.jpg"))
         << stored.arg(QStringLiteral("c.jpg"), QStringLiteral("f3")) + stored.arg(QStringLiteral("d.jpg"), QStringLiteral("f3"))
         << QStringLiteral("c.jpg,d.jpg") << ImageMap{{QStringLiteral("f3"), QStringLiteral("c.jpg")}};
+    // The sanitiser empties a source from elsewhere; the tag is still the
+    // peer's picture and gets the plug-in's own tags.
+    QTest::newRow("emptied source")
+        << QStringLiteral("<img src=\"\" id=\"a.jpg\" fileid=\"f1\"/>") << false << loading.arg(QStringLiteral("a.jpg"))
+        << stored.arg(QStringLiteral("a.jpg"), QStringLiteral("f1")) << QStringLiteral("a.jpg")
+        << ImageMap{{QStringLiteral("f1"), QStringLiteral("a.jpg")}};
     QTest::newRow("no file id: not downloaded")
         << QStringLiteral("<img src=\"x\" id=\"e.jpg\"/>") << false << loading.arg(QStringLiteral("e.jpg"))
         << stored.arg(QStringLiteral("e.jpg"), QString()) << QStringLiteral("e.jpg") << ImageMap();
@@ -376,6 +382,24 @@ void ChatHtmlFragmentsTest::mentions_data()
         << QStringLiteral("{{@x' onclick='y|Z}}")
         << link.arg(QStringLiteral("x&#39; onclick=&#39;y@im.example.invalid"), QStringLiteral("Z")) << false;
     QTest::newRow("no token") << QStringLiteral("{{@nobar}}") << QStringLiteral("{{@nobar}}") << false;
+    // Tokens count between tags only, each within one run of text.
+    QTest::newRow("token in an attribute")
+        << QStringLiteral("<img id=\"{{@all|b}}\" src=\"\"/>x") << QStringLiteral("<img id=\"{{@all|b}}\" src=\"\"/>x")
+        << false;
+    QTest::newRow("token across a tag")
+        << QStringLiteral("<img id=\"{{@a\"/>|b}}&quot; src=x onerror=alert(1) x=")
+        << QStringLiteral("<img id=\"{{@a\"/>|b}}&quot; src=x onerror=alert(1) x=") << false;
+    QTest::newRow("token between tags")
+        << QStringLiteral("<p><span style=\"color:red\">{{@all|x}} hi</span></p>")
+        << QStringLiteral("<p><span style=\"color:red\">") + link.arg(QStringLiteral("all"), QStringLiteral("全体成员"))
+            + QStringLiteral(" hi</span></p>")
+        << true;
+    QTest::newRow("token inside a link stays")
+        << QStringLiteral("<a href='web://urllink//www.x.cn'>{{@all|x}}</a>")
+        << QStringLiteral("<a href='web://urllink//www.x.cn'>{{@all|x}}</a>") << false;
+    QTest::newRow("line break in an id")
+        << QStringLiteral("{{@a\nb|Z}}") << link.arg(QStringLiteral("a&#10;b@im.example.invalid"), QStringLiteral("Z"))
+        << false;
 }
 
 void ChatHtmlFragmentsTest::mentions()

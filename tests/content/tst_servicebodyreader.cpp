@@ -114,7 +114,16 @@ void ServiceBodyReaderTest::json_data()
     // Peer markup is kept only as far as the allow-list keeps it.
     QTest::newRow("text: peer markup is sanitised")
         << QString::fromUtf8(R"({"tp":1,"c":"<img src=x onerror='a()'>"})")
-        << Fields {{"content", "<img src=\"x\"/>"}};
+        << Fields {{"content", "<img src=\"\"/>"}};
+    // Links go into the text, never into a picture's source; the remote
+    // source itself is gone.
+    QTest::newRow("text: link next to a picture")
+        << QString::fromUtf8(R"({"tp":"1","c":"<img src=\"http://a.com/x.png\"> www.b.cn"})")
+        << Fields {{"content", "<img src=\"\"/> <a onfocus='this.blur()' href='web://urllink//www.b.cn' "
+                               "target='_blank' >www.b.cn</a>"}};
+    QTest::newRow("text: loading style")
+        << QString::fromUtf8(R"({"tp":"1","c":"<span style=\"font-family:'x\n;background-image:url(http://a.com/)\">t</span>"})")
+        << Fields {{"content", "<span>t</span>"}};
     QTest::newRow("card")
         << QString::fromUtf8(R"({"tp":"2","t":"T","c":"C","img":"I","hlk":"H","plk":"P","mlk":"M","lb":"L"})")
         << Fields {{"type", "2"}, {"title", "T"}, {"img", "I"}, {"hlink", "H"}, {"label", "L"}, {"items", "0"}};
