@@ -12,6 +12,8 @@ namespace EndpointEvents {
 // sends it: write fills the payload and may hand records to the event
 // (event.ownCopy). The event is deleted afterwards.
 void deliver(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write);
+// The same posted: handled at a later pass of the event loop, in posting order.
+void post(int msgId, const std::function<void(BaseEvent &, QDataStream &)> &write);
 } // namespace EndpointEvents
 
 #endif
