@@ -121,18 +121,20 @@ void ChatDataMgr::drainIntake()
     if (m_intakeDraining)
         return;
     m_intakeDraining = true;
+    // The rows of the drain go to the save worker together at its end, or
+    // in groups while it lasts; anything that reads or writes the table
+    // meanwhile waits for them.
+    IntakeHandOvers::beginBurst(false);
     int handled = 0;
     while (!m_intakeQueue.isEmpty()) {
         const PendingBatch batch = m_intakeQueue.takeFirst();
-        // The rows of a fetched page go to the save worker together at its
-        // end (anything that reads or writes the table meanwhile waits for
-        // them); those of pushed batches at the next pass of the event loop.
+        // The rows of a fetched page go to the worker together at its end.
         m_handlingPage = batch.storeAsPage;
         if (batch.storeAsPage)
-            IntakeHandOvers::beginBurst();
+            IntakeHandOvers::beginBurst(true);
         handleBatch(batch.messages, handled);
         if (batch.storeAsPage)
-            IntakeHandOvers::endBurst();
+            IntakeHandOvers::endBurst(true);
         m_handlingPage = false;
         if (!batch.afterHandled)
             continue;
@@ -142,6 +144,7 @@ void ChatDataMgr::drainIntake()
             LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
         }
     }
+    IntakeHandOvers::endBurst(false);
     m_intakeDraining = false;
 }
 

@@ -57,14 +57,14 @@ bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row,
     return true;
 }
 
-void IntakeHandOvers::beginBurst()
+void IntakeHandOvers::beginBurst(bool page)
 {
-    ThreadManager::holdHandOvers();
+    ThreadManager::holdHandOvers(page);
 }
 
-void IntakeHandOvers::endBurst()
+void IntakeHandOvers::endBurst(bool page)
 {
-    ThreadManager::releaseHandOvers();
+    ThreadManager::releaseHandOvers(page);
 }
 
 void IntakeHandOvers::handOver(const QString &conversation, const QString &messageId, const QString &flag,

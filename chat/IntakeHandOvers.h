@@ -56,9 +56,10 @@ public:
                     std::function<void()> whenStored = {});
 
     // Between the two the rows handed to the worker gather and go to it
-    // together at the end (nested; see ThreadManager::holdHandOvers).
-    static void beginBurst();
-    static void endBurst();
+    // together at the end, or every kGroupDelayMs while the burst lasts;
+    // for a page only at its end (nested; see ThreadManager::holdHandOvers).
+    static void beginBurst(bool page);
+    static void endBurst(bool page);
 
     // Sends the message's hand-over now, or queues it behind the commit of
     // its row (conversation, message id and flag as stored) and behind its

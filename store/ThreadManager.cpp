@@ -119,7 +119,7 @@ quint64 ThreadManager::queueMessage(const QString &myjid, const DBMessageSave &r
         m_outboxAge.start();
     m_outbox.append({openLocalFile(), myjid, record, test, ++m_lastHandOver});
     const quint64 number = m_lastHandOver;
-    if (m_outbox.size() >= kGroupLimit || (m_holds == 0 && m_outboxAge.elapsed() >= kGroupDelayMs)) {
+    if (m_outbox.size() >= kGroupLimit || (m_firmHolds == 0 && m_outboxAge.elapsed() >= kGroupDelayMs)) {
         sendOutbox();
     } else if (m_holds == 0 && !m_outboxPosted) {
         m_outboxPosted = true;
@@ -135,14 +135,19 @@ quint64 ThreadManager::queueMessage(const QString &myjid, const DBMessageSave &r
     return number;
 }
 
-void ThreadManager::holdHandOvers()
-{
-    ++instance()->m_holds;
-}
-
-void ThreadManager::releaseHandOvers()
+void ThreadManager::holdHandOvers(bool firm)
 {
     ThreadManager *manager = instance();
+    ++manager->m_holds;
+    if (firm)
+        ++manager->m_firmHolds;
+}
+
+void ThreadManager::releaseHandOvers(bool firm)
+{
+    ThreadManager *manager = instance();
+    if (firm && manager->m_firmHolds > 0)
+        --manager->m_firmHolds;
     if (manager->m_holds > 0 && --manager->m_holds == 0)
         manager->sendOutbox();
 }

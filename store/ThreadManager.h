@@ -103,12 +103,13 @@ public:
 
     // While held (nested; main thread only), the intake's hand-overs
     // (queueMessage) gather on the main thread and go to the worker together
-    // when the last hold is released, once kGroupLimit of them wait, or when
-    // anything waits for the worker (waitForHandedOver, stop,
+    // when the last hold is released, once kGroupLimit of them wait, once
+    // the oldest has waited kGroupDelayMs (not while a firm hold lasts), or
+    // when anything waits for the worker (waitForHandedOver, stop,
     // localDatabaseClosed). Unheld, they go at the next pass of the main
-    // thread's event loop (or once the oldest has waited kGroupDelayMs).
-    static void holdHandOvers();
-    static void releaseHandOvers();
+    // thread's event loop.
+    static void holdHandOvers(bool firm);
+    static void releaseHandOvers(bool firm);
     // The groups the worker has committed so far (any thread).
     static int groupsCommitted();
 
@@ -205,6 +206,7 @@ private:
     QList<Pending> m_outbox;
     QElapsedTimer m_outboxAge;
     int m_holds = 0;
+    int m_firmHolds = 0;
     bool m_outboxPosted = false;
 
     // Worker thread only.

@@ -262,6 +262,11 @@ void TestStoreOrder::interleavings_data()
     QTest::newRow("page, history page of 1-3")
         << "page-history" << rowsOf(1, kPageSize, 0) << (QStringList {"4531:1,2,3"} + handedOnPage)
         << QStringList();
+    // Sequence 3 came pushed under another id before: the page does not
+    // store it again.
+    QTest::newRow("page after a pushed message of the same sequence")
+        << "page-pushed" << rowsOf(1, kPageSize, 0) << (QStringList {"4248:pushed-3", "4250"} + handedOnPage)
+        << QStringList();
     // A message pushed again (its hand-over held for the worker), then
     // deleted on another own device: handed on twice, and the deletion stands.
     QTest::newRow("repeated delivery, own delete")
@@ -297,8 +302,10 @@ void TestStoreOrder::interleavings()
             m_interleave = [] { postReceipt(ownReceipt(QStringLiteral("delete"), QStringLiteral("pc"), "1-3")); };
         else if (scenario == QLatin1String("page-read"))
             m_interleave = [] { postReceipt(ownReceipt(QStringLiteral("read"), QStringLiteral("mobile"), "1-10")); };
-        else
+        else if (scenario == QLatin1String("page-history"))
             m_interleave = [] { postServerPage(kViewRequester, pageOf(1, 3)); };
+        else
+            PushedMessages::send(jsonText(QStringLiteral("pushed-3"), 3));
         postServerPage(kUnreadRequester, pageOf(1, kPageSize));
     } else if (scenario == QLatin1String("repeat-delete")) {
         PushedMessages::send(jsonText(QStringLiteral("m1"), 1));
