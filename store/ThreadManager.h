@@ -136,7 +136,8 @@ public:
     // read or write on the event thread's connection that follows sees the
     // rows (an update or delete would otherwise miss a row still queued).
     // At once when nothing waits; nothing on another thread than the
-    // manager's. Failed records are written again first (writeFailedRows).
+    // manager's. Records the worker could not insert are written again
+    // before it returns (writeFailedRows).
     static void waitForHandedOver();
     // Manager's thread only: writes the records the worker could not insert
     // into the open local database when it is the file they were handed

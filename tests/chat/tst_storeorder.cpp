@@ -278,6 +278,9 @@ void TestStoreOrder::interleavings_data()
     // Store, hand over, then reply.
     QTest::newRow("JSON text, automatic reply") << "json-reply" << rowsOf(1, 1, 0)
                                                << QStringList {"4248:m1", "4250"} << QStringList();
+    // The one-to-one XML text answers before it is stored.
+    QTest::newRow("XML text, automatic reply") << "xml-reply" << rowsOf(1, 1, 0)
+                                              << QStringList {"4250", "4248:m1"} << QStringList();
     // Events of a later message wait for the earlier message's held hand-over.
     QTest::newRow("online-file cancel after a held message")
         << "xml-cancel" << rowsOf(1, 1, 0) << QStringList {"4248:m1", "4250", "4146"} << QStringList();
@@ -319,6 +322,8 @@ void TestStoreOrder::interleavings()
         QVERIFY(DBManager::openLocalDatabase(QStringLiteral("bob"), m_store->dataFolder(), true));
     } else if (scenario == QLatin1String("json-reply")) {
         PushedMessages::post(jsonText(QStringLiteral("m1"), 1));
+    } else if (scenario == QLatin1String("xml-reply")) {
+        PushedMessages::post(xmlText(QStringLiteral("m1"), 1, QStringLiteral("hello")));
     } else if (scenario == QLatin1String("xml-cancel")) {
         PushedMessages::post(jsonText(QStringLiteral("m1"), 1));
         PushedMessages::post(xmlText(QStringLiteral("m2"), 2,
