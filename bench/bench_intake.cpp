@@ -2,7 +2,9 @@
 // endpoint as event 4248 (the state query answered at once, the chat window
 // taking the handed-on message) into a message store that already holds
 // 100,000 rows, beside a plain sqlite3 loop that inserts the same rows into
-// a copy of the same file with one commit per row. The rows are stored by
+// a copy of the same file with one commit per row (the goal), and one with
+// one commit per 200 rows (the save worker's largest group; no goal). The
+// rows are stored by
 // the save worker in groups; a message is handed on once its group is
 // committed, so hand-overs come in runs and the time per message (the gap
 // to the previous hand-over) is small within a run and long between runs:
@@ -18,6 +20,7 @@
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/MessageRows.h"
+#include "store/ThreadManager.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -44,6 +48,9 @@ constexpr int kStateQuery = 4161;
 constexpr int kPushedMessage = 4248;
 const char kBaseAccount[] = "base";
 const char kPlainAccount[] = "plain";
+const char kGroupedAccount[] = "grouped";
+// Rows per commit of the grouped plain loop: the save worker's largest group.
+constexpr int kGroupedRows = ThreadManager::kGroupLimit;
 const QString kSender = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
 
 QString ownJid()
@@ -107,8 +114,10 @@ double percentile(std::vector<double> values, double p)
 }
 
 // The plain loop: the rows the intake writes, bound as UTF-8 texts and
-// integers, one autocommitted insert each, on the store's pragmas.
-double plainLoopMs(const QString &path, const std::vector<QVariantList> &rows, std::vector<double> &micros)
+// integers, on the store's pragmas; one commit per rowsPerCommit rows (1:
+// each insert autocommitted).
+double plainLoopMs(const QString &path, const std::vector<QVariantList> &rows, int rowsPerCommit,
+                   std::vector<double> &micros)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
@@ -120,13 +129,18 @@ double plainLoopMs(const QString &path, const std::vector<QVariantList> &rows, s
     const std::vector<std::vector<std::string>> texts = BenchStore::rowTexts(rows);
     QElapsedTimer clock;
     clock.start();
+    const bool grouped = rowsPerCommit > 1;
     for (size_t r = 0; r < rows.size(); ++r) {
         QElapsedTimer one;
         one.start();
+        if (grouped && r % size_t(rowsPerCommit) == 0)
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         BenchStore::bindRow(insert, rows[r], texts[r]);
         if (sqlite3_step(insert) != SQLITE_DONE)
             std::fprintf(stderr, "plain insert failed: %s\n", sqlite3_errmsg(db));
         sqlite3_reset(insert);
+        if (grouped && ((r + 1) % size_t(rowsPerCommit) == 0 || r + 1 == rows.size()))
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         micros.push_back(double(one.nsecsElapsed()) / 1000.0);
     }
     const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -151,6 +165,10 @@ int main(int argc, char **argv)
 
     // The base file with its 100,000 rows, copied for the plain loop.
     if (!BenchStore::fill(dataFolder, QLatin1String(kBaseAccount), QLatin1String(kPlainAccount)))
+        return 1;
+    const QString groupedFile = BenchStore::accountFile(dataFolder, QLatin1String(kGroupedAccount));
+    if (!QDir().mkpath(QFileInfo(groupedFile).absolutePath())
+        || !QFile::copy(BenchStore::accountFile(dataFolder, QLatin1String(kPlainAccount)), groupedFile))
         return 1;
 
     // The plug-in's run: every message posted at once, then the event loop
@@ -206,12 +224,17 @@ int main(int argc, char **argv)
     }
     std::vector<double> plainMicros;
     plainMicros.reserve(kPushed);
-    const double plainMs = plainLoopMs(BenchStore::accountFile(dataFolder, QLatin1String(kPlainAccount)), plainRows, plainMicros);
-    if (plainMs < 0)
+    const double plainMs =
+        plainLoopMs(BenchStore::accountFile(dataFolder, QLatin1String(kPlainAccount)), plainRows, 1, plainMicros);
+    std::vector<double> groupedMicros;
+    groupedMicros.reserve(kPushed);
+    const double groupedMs = plainLoopMs(groupedFile, plainRows, kGroupedRows, groupedMicros);
+    if (plainMs < 0 || groupedMs < 0)
         return 1;
 
     const double intakeRate = kPushed / (intakeMs / 1000.0);
     const double plainRate = kPushed / (plainMs / 1000.0);
+    const double groupedRate = kPushed / (groupedMs / 1000.0);
     std::printf("%d pushed text messages into %d stored rows (%lld rows after)\n", kPushed, kStoredRows,
                 static_cast<long long>(stored));
     std::printf("%-34s %10s %10s %10s\n", "", "msgs/s", "p50 us", "p99 us");
@@ -219,6 +242,10 @@ int main(int argc, char **argv)
                 percentile(intakeMicros, 0.50), percentile(intakeMicros, 0.99));
     std::printf("%-34s %10.0f %10.1f %10.1f\n", "plain sqlite3, one commit per row", plainRate,
                 percentile(plainMicros, 0.50), percentile(plainMicros, 0.99));
+    const std::string groupedLabel = "plain sqlite3, one commit per " + std::to_string(kGroupedRows);
+    std::printf("%-34s %10.0f %10.1f %10.1f\n", groupedLabel.c_str(), groupedRate, percentile(groupedMicros, 0.50),
+                percentile(groupedMicros, 0.99));
     std::printf("ratio intake / plain: %.2f (goal: above 1.00)\n", intakeRate / plainRate);
+    std::printf("ratio intake / plain per %d rows: %.2f (no goal)\n", kGroupedRows, intakeRate / groupedRate);
     return 0;
 }

@@ -342,15 +342,17 @@ private:
     void handleBatch(const QList<MessageData> &batch, int &handled);
 
     QList<PendingBatch> m_intakeQueue;
-    // While a page is handled: the rows its messages store, written at its end.
-    bool m_collectingPage = false;
-    QList<DBMessageSave> m_pageRows;
-    void writePageRows();
+    // While the items of a fetched page are handled (not while the event
+    // loop runs between them): an item is not stored when a row of its
+    // conversation holds its sequence number.
+    bool m_handlingPage = false;
     // Handles the queued batches in order unless a drain is running already.
     void drainIntake();
     bool m_intakeDraining = false;
     // Sends the hand-over of notifyMsgReceived.
     void handOverMessage(const MessageData &message);
+    // autoReplyMessage once the message's hand-over has gone out.
+    void autoReplyAfterHandOver(const MessageData &message);
     // Runs action once the hand-overs of the message's conversation that
     // wait now have gone out (at once when none waits).
     void afterHandOvers(const MessageData &message, std::function<void()> action);

@@ -18,9 +18,12 @@
 #include "store/DBAgentMessage.h"
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
+#include "store/MessageTable.h"
+#include "store/ThreadManager.h"
 #include "transfer/CMediaMsgMgr.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSound>
 #include <QTimer>
@@ -54,40 +57,40 @@ bool isOwn(const MessageData &message)
 
 // The conversation's store key and the stored row of a message, shared by
 // both stores: nothing is written when the conversation holds the message id
-// (stored, or with the message-save worker and not yet committed).
-// pageRows: the rows of the page being handled, written together at its end;
-// otherwise the row goes to the worker (when one is given and can take it)
-// or is written at once. The worker tests the table for a copy itself right
-// before its insert, so for its rows only what it holds is tested here
-// (a read of the event thread would wait for each of its commits); a video
-// is tested whole, since its side table is written here.
+// (stored, or with the message-save worker and not yet committed), nor, for
+// an item of a fetched page, a row under its sequence number.
+// The row goes to the worker when one is given and can take it (a fetched
+// page's rows too: they are committed before any later operation of the
+// event thread reads or writes the table), else it is written at once. The
+// worker tests the table for a copy itself right before its insert, so for
+// its rows only what it holds is tested here (a read of the event thread
+// would wait for each of its commits); a video is tested whole, since its
+// side table is written here. whenStored runs once the row is newly stored.
 template <typename Store>
-bool storeOnce(const MessageData &message, const QString &flag, bool markRecall, QList<DBMessageSave> *pageRows,
-               IntakeHandOvers *worker)
+void storeOnce(const MessageData &message, const QString &flag, bool markRecall, bool pageItem,
+               IntakeHandOvers *worker, const std::function<void()> &whenStored)
 {
     const QString myJid = CommonFun::getMyJid();
     const QString key = myJid + message.peerJid;
-    const bool withWorker = !pageRows && worker && worker->available();
+    const bool withWorker = worker && worker->available();
     const bool testTable = !withWorker || message.type == DisplayType::kVideo;
     if (testTable ? Store::getReadedMessageTime(key, message.msgId, flag)
                   : IntakeHandOvers::holds(key, message.msgId, flag))
-        return false;
-    if (pageRows && !message.msgId.isEmpty()) {
-        for (const DBMessageSave &row : qAsConst(*pageRows)) {
-            if (row.messageid == message.msgId && row.unique_jid == key && row.message_flag == flag)
-                return false;
-        }
-    }
+        return;
+    if (pageItem && testTable && !message.sequenceId.isEmpty()
+        && Store::getMessageReaded(key, message.sequenceId) != MessageTable::NotStored)
+        return;
     DBMessageSave row = messageDataToMessageSave(message);
     if (message.type == DisplayType::kVideo)
         Store::saveVideoInfo(message.msgId, message.mediaId, message.picId, message.mediaName, message.picName);
     if (markRecall && message.type == DisplayType::kRecallNotice)
         row.msgStatus = kStatusRecall;
-    if (pageRows)
-        pageRows->append(row);
-    else if (!withWorker || !worker->storeLater(myJid, row))
-        Store::saveMessage(myJid, row);
-    return true;
+    const ThreadManager::DuplicateTest test =
+        pageItem ? ThreadManager::DuplicateTest::ByMessageIdOrSequence : ThreadManager::DuplicateTest::ByMessageId;
+    if (withWorker && worker->storeLater(myJid, row, test, whenStored))
+        return;
+    if (Store::saveMessage(myJid, row) && whenStored)
+        whenStored();
 }
 
 } // namespace
@@ -104,15 +107,6 @@ void ChatDataMgr::queuePage(const QList<MessageData> &messages, std::function<vo
     drainIntake();
 }
 
-void ChatDataMgr::writePageRows()
-{
-    m_collectingPage = false;
-    QList<DBMessageSave> rows;
-    rows.swap(m_pageRows);
-    if (!rows.isEmpty() && !DBMessage::saveMessage(CommonFun::getMyJid(), rows))
-        LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,page not stored,size=" << rows.size() << "\n";
-}
-
 void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
@@ -127,14 +121,21 @@ void ChatDataMgr::drainIntake()
     if (m_intakeDraining)
         return;
     m_intakeDraining = true;
+    // The rows of the drain go to the save worker together at its end, or
+    // in groups while it lasts; anything that reads or writes the table
+    // meanwhile waits for them.
+    IntakeHandOvers::beginBurst(false);
     int handled = 0;
     while (!m_intakeQueue.isEmpty()) {
         const PendingBatch batch = m_intakeQueue.takeFirst();
+        // The rows of a fetched page go to the worker together at its end.
+        m_handlingPage = batch.storeAsPage;
         if (batch.storeAsPage)
-            m_collectingPage = true;
+            IntakeHandOvers::beginBurst(true);
         handleBatch(batch.messages, handled);
         if (batch.storeAsPage)
-            writePageRows();
+            IntakeHandOvers::endBurst(true);
+        m_handlingPage = false;
         if (!batch.afterHandled)
             continue;
         try {
@@ -143,6 +144,7 @@ void ChatDataMgr::drainIntake()
             LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
         }
     }
+    IntakeHandOvers::endBurst(false);
     m_intakeDraining = false;
 }
 
@@ -151,8 +153,11 @@ void ChatDataMgr::handleBatch(const QList<MessageData> &batch, int &handled)
     for (const MessageData &entry : batch) {
         if (!queryFlag4161Event())
             return;
-        if (handled++ % kEventLoopStride == 0)
+        if (handled++ % kEventLoopStride == 0) {
+            // What runs meanwhile is no item of the page.
+            QScopedValueRollback<bool> notThePage(m_handlingPage, false);
             QCoreApplication::processEvents();
+        }
         MessageData message = entry;
         try {
             if (message.chatKind == ChatKind::kSingle && message.isServiceBusinessMessage()
@@ -237,12 +242,14 @@ void ChatDataMgr::handleJsonBodyMessage(MessageData &message)
             saveReceivedMessage(message);
         notifyMsgReceived(message);
     }
+    // The automatic reply follows the message's hand-over, also one held
+    // back for its row's commit.
     if (kAutoReplyBodyKinds.contains(bodyKind)) {
         if (message.type != DisplayType::kForB488)
-            autoReplyMessage(message);
+            autoReplyAfterHandOver(message);
     } else if (kMediaBodyKinds.contains(bodyKind)) {
         CMediaMsgMgr::instance()->downloadMessageMedia(message);
-        autoReplyMessage(message);
+        autoReplyAfterHandOver(message);
     } else if (bodyKind == BodyKind::kOfflineFileReceived) {
         handleOfflineFileReceived(message);
     }
@@ -286,24 +293,27 @@ void ChatDataMgr::saveReceivedMessage(const MessageData &message)
         saveReceivedAgentMessage(message);
         return;
     }
-    if (!storeOnce<DBMessage>(message, rowFlagOf(message), true, m_collectingPage ? &m_pageRows : nullptr,
-                             &m_handOvers))
-        return;
+    std::function<void()> whenStored;
     if (message.type == DisplayType::kServiceMessage && message.serviceAlertFolded) {
-        UserSettings *settings = CommonFun::getUserSettings();
-        const QString path = settings ? settings->getUserConfigPath() : QString();
-        if (path.isEmpty()) {
-            LOG_ERROR << "ChatDataMgr::saveReceivedMessage(),ERROR,no user settings file for the folded alert,msgid="
-                      << message.msgId << "\n";
-            return;
-        }
-        CommonFun::writeIniValue(path, kFoldedAlertKey, true);
+        // Only a message stored now changes the setting, not a repeated one.
+        whenStored = [msgId = message.msgId] {
+            UserSettings *settings = CommonFun::getUserSettings();
+            const QString path = settings ? settings->getUserConfigPath() : QString();
+            if (path.isEmpty()) {
+                LOG_ERROR << "ChatDataMgr::saveReceivedMessage(),ERROR,no user settings file for the folded "
+                             "alert,msgid="
+                          << msgId << "\n";
+                return;
+            }
+            CommonFun::writeIniValue(path, kFoldedAlertKey, true);
+        };
     }
+    storeOnce<DBMessage>(message, rowFlagOf(message), true, m_handlingPage, &m_handOvers, whenStored);
 }
 
 void ChatDataMgr::saveReceivedAgentMessage(const MessageData &message)
 {
-    storeOnce<DBAgentMessage>(message, RowFlag::kPeer, false, nullptr, nullptr);
+    storeOnce<DBAgentMessage>(message, RowFlag::kPeer, false, m_handlingPage, nullptr, {});
 }
 
 void ChatDataMgr::notifyMsgReceived(const MessageData &message)
@@ -317,6 +327,11 @@ void ChatDataMgr::notifyMsgReceived(const MessageData &message)
 void ChatDataMgr::afterHandOvers(const MessageData &message, std::function<void()> action)
 {
     m_handOvers.after(CommonFun::getMyJid() + message.peerJid, std::move(action));
+}
+
+void ChatDataMgr::autoReplyAfterHandOver(const MessageData &message)
+{
+    afterHandOvers(message, [this, copy = message]() mutable { autoReplyMessage(copy); });
 }
 
 void ChatDataMgr::handOverMessage(const MessageData &message)

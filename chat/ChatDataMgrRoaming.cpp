@@ -56,7 +56,12 @@ QString storeKeyOf(const MessageData &message)
     return CommonFun::getMyJid() + message.peerJid;
 }
 
-// The stored read state of each sequence number of a page, read with one
+// readed values of a stored row that a history page skips: read (1), the
+// store's second read mark (2) and the delete mark (3).
+constexpr int kReadedSecondMark = 2;
+const QSet<int> kSkippedReadedValues = {MessageTable::kReadedRead, kReadedSecondMark, MessageTable::kReadedDeleteMark};
+
+// What the store holds under each sequence number of a page, read with one
 // range query per conversation of the page.
 class StoredSequences
 {
@@ -83,19 +88,41 @@ public:
         for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
             const MessageData &sample = samples.value(it.key());
             const QString key = storeKeyOf(sample);
-            m_states.insert(it.key(), sample.isAgentSession
-                                          ? DBAgentMessage::getReadStatesInRange(key, it->first, it->second)
-                                          : DBMessage::getReadStatesInRange(key, it->first, it->second));
+            const QVector<DBMessageSave> rows =
+                sample.isAgentSession ? DBAgentMessage::getMessagesBySequenceRange(key, it->first, it->second)
+                                      : DBMessage::table().getMessagesBySequenceRange(key, it->first, it->second);
+            // A conversation may hold a number twice: any of its rows counts.
+            Sequences &sequences = m_sequences[it.key()];
+            for (const DBMessageSave &row : rows) {
+                bool ok = false;
+                const qint64 seq = row.sequenceId.toLongLong(&ok);
+                if (!ok)
+                    continue;
+                sequences.stored.insert(seq);
+                if (kSkippedReadedValues.contains(row.readed))
+                    sequences.skipped.insert(seq);
+            }
         }
     }
 
-    int state(const MessageData &message) const
+    // A row of the message's conversation holds its number.
+    bool isStored(const MessageData &message) const
     {
-        return m_states.value(conversationOf(message)).value(message.sequenceId.toLongLong(), MessageTable::NotStored);
+        return m_sequences.value(conversationOf(message)).stored.contains(message.sequenceId.toLongLong());
+    }
+    // Such a row is read or deleted: the page leaves the item out.
+    bool isSkipped(const MessageData &message) const
+    {
+        return m_sequences.value(conversationOf(message)).skipped.contains(message.sequenceId.toLongLong());
     }
 
 private:
-    QHash<QString, QMap<qint64, int>> m_states;
+    struct Sequences
+    {
+        QSet<qint64> stored;
+        QSet<qint64> skipped;
+    };
+    QHash<QString, Sequences> m_sequences;
 };
 
 } // namespace
@@ -177,9 +204,9 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
                       << "\n";
             continue;
         }
-        const int state = stored.state(message);
-        if (state == MessageTable::Read || state == MessageTable::DeleteMarked)
+        if (stored.isSkipped(message))
             continue;
+        const bool storedBySeq = stored.isStored(message);
         const qint64 seq = message.sequenceId.toLongLong();
         try {
             QScopedValueRollback<bool> renderOnly(m_renderOnly, true);
@@ -200,7 +227,7 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
             message.summary = ClientTexts::malformedSummary();
 
         const bool own = isOwn(message);
-        if (!handleHistoryType(message, strSessionId, state != MessageTable::NotStored)) {
+        if (!handleHistoryType(message, strSessionId, storedBySeq)) {
             deleted << SeqRange(seq);
             continue;
         }
@@ -221,7 +248,7 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
         const QString flag = rowFlagOf(message);
         const bool storedById = message.isAgentSession ? DBAgentMessage::getReadedMessageTime(key, message.msgId, flag)
                                                        : DBMessage::getReadedMessageTime(key, message.msgId, flag);
-        if (state != MessageTable::NotStored || storedById || batched.contains(bySeq)
+        if (storedBySeq || storedById || batched.contains(bySeq)
             || (!message.msgId.isEmpty() && batched.contains(byId)))
             continue;
         batched << bySeq << byId;

@@ -88,7 +88,10 @@ void ChatDataMgr::SingleNormalMsgHandle(MessageData &message)
     LOG_DEBUG << "entry fun ChatDataMgr::SingleNormalMsgHandle()" << ",msgId=" << message.getMsgId() << "\n";
     const UserSettings *settings = CommonFun::getUserSettings();
     if (message.alertOnly && settings && settings->getAllowShaked() == kAlertOnlyAsNotice) {
-        postAutoReplyEvent(message.fromJid, message.senderNickName);
+        // Behind the conversation's hand-overs still held for their rows.
+        afterHandOvers(message, [from = message.fromJid, name = message.senderNickName] {
+            postAutoReplyEvent(from, name);
+        });
         return;
     }
     if (!message.body.isEmpty())

@@ -108,7 +108,10 @@ void ChatDataMgr::handleOnlineFileCancel(MessageData &message, const QDomElement
     LOG_INFO << "ChatDataMgr::handleMessage(),在线文件取消,sendMessageReceipt,strSessionId=" << receipt.sessionId
              << ",seqRegion=" << receipt.seqRegion << "\n";
     const QString status = (flag == kCancelReceive || flag == kCancelSend) ? QStringLiteral("0") : QStringLiteral("1");
-    postXmlNoticeEvent(message.fromJid, fileId, status, message.time, message.msgId);
+    // Behind the conversation's hand-overs still held for their rows.
+    afterHandOvers(message, [from = message.fromJid, fileId, status, time = message.time, id = message.msgId] {
+        postXmlNoticeEvent(from, fileId, status, time, id);
+    });
 }
 
 void ChatDataMgr::handleRejectAutoReply(MessageData &message, const QDomElement &)

@@ -1,8 +1,7 @@
 #include "chat/IntakeHandOvers.h"
 
+#include "core/CLogManger.h"
 #include "store/DBManager.h"
-#include "store/DBMessage.h"
-#include "store/ThreadManager.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -32,7 +31,14 @@ bool IntakeHandOvers::holds(const QString &conversation, const QString &messageI
     return !messageId.isEmpty() && ThreadManager::isHandedOver(conversation, messageId, flag, false);
 }
 
-bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row)
+QString IntakeHandOvers::openFile()
+{
+    const QSqlDatabase database = DBManager::localDatabase();
+    return database.isOpen() ? database.databaseName() : QString();
+}
+
+bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row, ThreadManager::DuplicateTest test,
+                                 std::function<void()> whenStored)
 {
     if (!available())
         return false;
@@ -40,18 +46,25 @@ bool IntakeHandOvers::storeLater(const QString &myJid, const DBMessageSave &row)
     if (!m_connected) {
         // Reported on the worker thread; handled here, in report order.
         connect(worker, &ThreadManager::messageStored, this,
-                [this](const QString &myjid, const DBMessageSave &record, bool stored) {
-                    onStored(myjid, record, stored);
-                },
-                Qt::QueuedConnection);
+                [this](const ThreadManager::SaveReport &report) { onStored(report); }, Qt::QueuedConnection);
         m_connected = true;
     }
     const quint64 ticket = ++m_lastTicket;
     const QString identity = identityOf(row.unique_jid, row.messageid, row.message_flag);
-    m_inFlight.append({ticket, identity});
     m_latest.insert(identity, ticket);
-    worker->queueMessage(myJid, row);
+    const quint64 handOver = worker->queueMessage(myJid, row, test);
+    m_inFlight.insert(handOver, {ticket, identity, row.unique_jid, std::move(whenStored)});
     return true;
+}
+
+void IntakeHandOvers::beginBurst(bool page)
+{
+    ThreadManager::holdHandOvers(page);
+}
+
+void IntakeHandOvers::endBurst(bool page)
+{
+    ThreadManager::releaseHandOvers(page);
 }
 
 void IntakeHandOvers::handOver(const QString &conversation, const QString &messageId, const QString &flag,
@@ -79,7 +92,7 @@ void IntakeHandOvers::enqueue(const QString &conversation, quint64 ticket, std::
     auto queue = m_waiting.find(conversation);
     if (queue == m_waiting.end())
         queue = m_waiting.insert(conversation, {});
-    queue->append({std::move(run), ticket});
+    queue->append({std::move(run), ticket, openFile()});
 }
 
 int IntakeHandOvers::waiting() const
@@ -90,24 +103,21 @@ int IntakeHandOvers::waiting() const
     return count;
 }
 
-void IntakeHandOvers::onStored(const QString &myJid, const DBMessageSave &record, bool stored)
+void IntakeHandOvers::onStored(const ThreadManager::SaveReport &report)
 {
     // Other callers hand rows to the worker too: only ours are looked for.
-    const QString identity = identityOf(record.unique_jid, record.messageid, record.message_flag);
-    for (int i = 0; i < m_inFlight.size(); ++i) {
-        if (m_inFlight.at(i).identity != identity)
-            continue;
-        const quint64 ticket = m_inFlight.takeAt(i).ticket;
-        // Not stored and no copy there: the worker's insert failed (it is
-        // logged). Written here then, as without the worker.
-        if (!stored && !DBMessage::getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag))
-            DBMessage::saveMessage(myJid, record);
-        const auto latest = m_latest.find(identity);
-        if (latest != m_latest.end() && latest.value() == ticket)
-            m_latest.erase(latest);
-        commit(ticket, record.unique_jid);
+    const auto it = m_inFlight.find(report.handOver);
+    if (report.handOver == 0 || it == m_inFlight.end())
         return;
-    }
+    const InFlight inFlight = it.value();
+    m_inFlight.erase(it);
+    const auto latest = m_latest.find(inFlight.identity);
+    if (latest != m_latest.end() && latest.value() == inFlight.ticket)
+        m_latest.erase(latest);
+    if (report.outcome == ThreadManager::SaveOutcome::Stored && inFlight.whenStored && !report.databasePath.isEmpty()
+        && report.databasePath == openFile())
+        inFlight.whenStored();
+    commit(inFlight.ticket, inFlight.conversation);
 }
 
 void IntakeHandOvers::commit(quint64 ticket, const QString &conversation)
@@ -136,9 +146,14 @@ void IntakeHandOvers::release(const QString &conversation)
         }
         if (queue->first().ticket != 0)
             return;
-        const std::function<void()> run = queue->takeFirst().run;
+        const Waiting waiting = queue->takeFirst();
         if (queue->isEmpty())
             m_waiting.erase(queue);
-        run();
+        if (waiting.file != openFile()) {
+            LOG_WARN << "IntakeHandOvers::release(),WARN,hand-over of a closed store dropped,conversation="
+                     << conversation << "\n";
+            continue;
+        }
+        waiting.run();
     }
 }

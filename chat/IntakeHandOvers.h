@@ -3,6 +3,7 @@
 
 #include "core/DBMessageSave.h"
 #include "core/MessageData.h"
+#include "store/ThreadManager.h"
 
 #include <QHash>
 #include <QList>
@@ -21,8 +22,13 @@
 // commit holds up the later ones of its conversation (also those whose rows
 // needed no storing), never those of other conversations.
 //
-// A row the worker could not insert (and of which no copy is stored) is
-// written on the event thread when its failure is reported.
+// A row the worker could not insert is written once more by the worker's
+// manager on the event thread (into the file it was handed over for, while
+// that file is open); its report comes after that.
+//
+// A hand-over made while one local database was open goes out only while it
+// still is: after an account switch the old account's waiting hand-overs and
+// actions are dropped (logged), never sent into the new account's session.
 //
 // Lives on the event thread and is used there only.
 class IntakeHandOvers : public QObject
@@ -42,8 +48,18 @@ public:
     // message id and flag that is not yet committed.
     static bool holds(const QString &conversation, const QString &messageId, const QString &flag);
     // Hands the row to the worker, which tests for a stored copy itself
-    // right before its insert; false when it is not available.
-    bool storeLater(const QString &myJid, const DBMessageSave &row);
+    // right before its insert (by message id, or by test); false when it is
+    // not available. whenStored runs on this thread once the row is reported
+    // newly stored in the file still open (not for a copy already there).
+    bool storeLater(const QString &myJid, const DBMessageSave &row,
+                    ThreadManager::DuplicateTest test = ThreadManager::DuplicateTest::ByMessageId,
+                    std::function<void()> whenStored = {});
+
+    // Between the two the rows handed to the worker gather and go to it
+    // together at the end, or every kGroupDelayMs while the burst lasts;
+    // for a page only at its end (nested; see ThreadManager::holdHandOvers).
+    static void beginBurst(bool page);
+    static void endBurst(bool page);
 
     // Sends the message's hand-over now, or queues it behind the commit of
     // its row (conversation, message id and flag as stored) and behind its
@@ -62,16 +78,20 @@ private:
     struct Waiting
     {
         std::function<void()> run;
-        quint64 ticket; // the commit it waits for; 0: only for the earlier ones
+        quint64 ticket;  // the commit it waits for; 0: only for the earlier ones
+        QString file;    // the local database open when it was made
     };
     struct InFlight
     {
         quint64 ticket;
         QString identity;
+        QString conversation;
+        std::function<void()> whenStored;
     };
 
     static QString identityOf(const QString &conversation, const QString &messageId, const QString &flag);
-    void onStored(const QString &myJid, const DBMessageSave &record, bool stored);
+    static QString openFile();
+    void onStored(const ThreadManager::SaveReport &report);
     void commit(quint64 ticket, const QString &conversation);
     // Sends the conversation's hand-overs from its head that wait for no commit.
     void release(const QString &conversation);
@@ -80,7 +100,7 @@ private:
     Send m_send;
     bool m_connected = false;
     quint64 m_lastTicket = 0;
-    QList<InFlight> m_inFlight;                // rows with the worker, in hand-over order
+    QHash<quint64, InFlight> m_inFlight;       // rows with the worker, by the worker's hand-over number
     QHash<QString, quint64> m_latest;          // row identity -> its newest ticket in flight
     QHash<QString, QList<Waiting>> m_waiting;  // conversation -> hand-overs in order
 };

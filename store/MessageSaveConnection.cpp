@@ -22,6 +22,7 @@ QSqlDatabase MessageSaveConnection::forFile(const QString &path)
     if (path.isEmpty() || !QFile::exists(path))
         return QSqlDatabase();
     m_database = QSqlDatabase::addDatabase(kDriver, kConnectionName);
+    m_registered = true;
     m_database.setDatabaseName(path);
     m_database.setConnectOptions(DBManager::kConnectOptions);
     if (!m_database.open()) {
@@ -37,8 +38,9 @@ QSqlDatabase MessageSaveConnection::forFile(const QString &path)
 void MessageSaveConnection::close()
 {
     m_path.clear();
-    if (!m_database.isValid())
+    if (!m_registered)
         return;
+    m_registered = false;
     ConnectionCache::release(kConnectionName);
     m_database.close();
     m_database = QSqlDatabase(); // no copy may be left when the name is removed

@@ -22,7 +22,7 @@ public:
     // database is closed) or a missing file give an invalid connection on
     // which every statement fails.
     QSqlDatabase forFile(const QString &path);
-    // Closes and removes the connection; nothing when none is open.
+    // Closes and removes the connection; nothing when none was registered.
     void close();
     bool isOpen() const { return m_database.isOpen(); }
     QString path() const { return m_path; }
@@ -30,6 +30,9 @@ public:
 private:
     QSqlDatabase m_database;
     QString m_path;
+    // The name is registered with QtSql; until then close() touches nothing
+    // of QtSql (it may run at process exit, after QtSql's globals are gone).
+    bool m_registered = false;
 };
 
 #endif

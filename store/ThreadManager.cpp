@@ -35,6 +35,23 @@ struct StopWorkerAtUnload
 };
 StopWorkerAtUnload stopWorkerAtUnload;
 
+// Ends the worker when the thread that started it ends, which for the main
+// thread is the first step of exit() (also with the application object
+// still alive), before the exit handlers and static objects go.
+struct StopWorkerAtThreadEnd
+{
+    bool armed = false;
+    void arm() { armed = true; }
+    ~StopWorkerAtThreadEnd()
+    {
+        if (!armed)
+            return;
+        if (ThreadManager *manager = g_manager.load())
+            manager->stop();
+    }
+};
+thread_local StopWorkerAtThreadEnd stopAtMainThreadEnd;
+
 // Runs as the application object is destroyed (also without an event loop
 // that emitted aboutToQuit): the worker ends while the application's
 // event machinery still works.
@@ -60,9 +77,10 @@ ThreadManager::ThreadManager()
     : QObject(nullptr)
     , m_thread(new QThread(this))
 {
-    // The records cross to the worker thread by value.
+    // The records cross to the worker thread by value, the reports back.
     qRegisterMetaType<DBMessageSave>("DBMessageSave");
     qRegisterMetaType<MessageData>("MessageData");
+    qRegisterMetaType<ThreadManager::SaveReport>("ThreadManager::SaveReport");
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &ThreadManager::stop);
 }
@@ -91,19 +109,71 @@ void ThreadManager::messagesSaved(const QString &myjid, const DBMessageSave &msg
     emit object->signal_msgsSaved(myjid, msgdata); // queued: the object lives on the worker thread now
 }
 
-void ThreadManager::queueMessage(const QString &myjid, const DBMessageSave &record)
+quint64 ThreadManager::queueMessage(const QString &myjid, const DBMessageSave &record, DuplicateTest test)
 {
     {
         QMutexLocker lock(&m_mutex);
         m_handedOver[handOverKey(record.unique_jid, record.messageid, record.message_flag)].append(record.readed);
     }
-    const QString path = openLocalFile();
+    if (m_outbox.isEmpty())
+        m_outboxAge.start();
+    m_outbox.append({openLocalFile(), myjid, record, test, ++m_lastHandOver});
+    const quint64 number = m_lastHandOver;
+    if (m_outbox.size() >= kGroupLimit || (m_firmHolds == 0 && m_outboxAge.elapsed() >= kGroupDelayMs)) {
+        sendOutbox();
+    } else if (m_holds == 0 && !m_outboxPosted) {
+        m_outboxPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_outboxPosted = false;
+                if (m_holds == 0)
+                    sendOutbox();
+            },
+            Qt::QueuedConnection);
+    }
+    return number;
+}
+
+void ThreadManager::holdHandOvers(bool firm)
+{
+    ThreadManager *manager = instance();
+    ++manager->m_holds;
+    if (firm)
+        ++manager->m_firmHolds;
+}
+
+void ThreadManager::releaseHandOvers(bool firm)
+{
+    ThreadManager *manager = instance();
+    if (firm && manager->m_firmHolds > 0)
+        --manager->m_firmHolds;
+    if (manager->m_holds > 0 && --manager->m_holds == 0)
+        manager->sendOutbox();
+}
+
+void ThreadManager::sendOutbox()
+{
+    if (m_outbox.isEmpty())
+        return;
+    QList<Pending> records;
+    records.swap(m_outbox);
     if (!m_thread->isRunning())
         startThread();
     // Queued behind the hand-overs made before, as an object's would be.
     QMetaObject::invokeMethod(
-        m_workerContext, [this, path, myjid, record] { saveOnWorkerThread(path, myjid, record); },
+        m_workerContext,
+        [this, records] {
+            for (const Pending &pending : records)
+                saveOnWorkerThread(pending);
+        },
         Qt::QueuedConnection);
+}
+
+int ThreadManager::groupsCommitted()
+{
+    ThreadManager *manager = g_manager.load();
+    return manager ? manager->m_groupsCommitted.load() : 0;
 }
 
 void ThreadManager::messageboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata)
@@ -149,6 +219,10 @@ void ThreadManager::startThread()
         qAddPostRoutine(stopWorkerWithApplication);
         stopsWithApplication = true;
     }
+    // exit() ends the main thread's own objects before any exit handler or
+    // static object of the process: the worker stops while all still exist.
+    if (QThread::currentThread() == thread())
+        stopAtMainThreadEnd.arm();
     m_workerContext = new QObject;
     m_workerContext->moveToThread(m_thread);
     // Both run on the worker thread as it ends.
@@ -160,7 +234,11 @@ void ThreadManager::startThread()
 
 void ThreadManager::stop()
 {
-    if (!m_thread->isRunning() || QThread::currentThread() == m_thread)
+    if (QThread::currentThread() == m_thread)
+        return;
+    if (QThread::currentThread() == thread())
+        sendOutbox();
+    if (!m_thread->isRunning())
         return;
     QList<ThreadObject *> returned;
     // Queued behind every hand-over made before, so those are saved first.
@@ -203,7 +281,11 @@ int ThreadManager::pendingObjects() const
 void ThreadManager::localDatabaseClosed()
 {
     ThreadManager *manager = g_manager.load();
-    if (!manager || !manager->m_thread->isRunning() || QThread::currentThread() == manager->m_thread)
+    if (!manager || QThread::currentThread() == manager->m_thread)
+        return;
+    if (QThread::currentThread() == manager->thread())
+        manager->sendOutbox();
+    if (!manager->m_thread->isRunning())
         return;
     // Waits for the saves handed over before, which still go to the old file.
     QMetaObject::invokeMethod(
@@ -238,7 +320,7 @@ bool ThreadManager::isHandedOver(const QString &key, const QString &messageId, c
 void ThreadManager::waitForHandedOver()
 {
     ThreadManager *manager = g_manager.load();
-    if (!manager || QThread::currentThread() != manager->thread() || !manager->m_thread->isRunning())
+    if (!manager || QThread::currentThread() != manager->thread())
         return;
     {
         QMutexLocker lock(&manager->m_mutex);
@@ -246,8 +328,45 @@ void ThreadManager::waitForHandedOver()
             return;
     }
     // Queued behind the hand-overs waiting now.
-    QMetaObject::invokeMethod(
-        manager->m_workerContext, [manager] { manager->flushOnWorkerThread(); }, Qt::BlockingQueuedConnection);
+    manager->sendOutbox();
+    if (manager->m_thread->isRunning())
+        QMetaObject::invokeMethod(
+            manager->m_workerContext, [manager] { manager->flushOnWorkerThread(); }, Qt::BlockingQueuedConnection);
+    writeFailedRows();
+}
+
+void ThreadManager::writeFailedRows()
+{
+    ThreadManager *manager = g_manager.load();
+    if (!manager || QThread::currentThread() != manager->thread())
+        return;
+    QList<Pending> failed;
+    {
+        QMutexLocker lock(&manager->m_mutex);
+        failed.swap(manager->m_failed);
+    }
+    if (failed.isEmpty())
+        return;
+    const QSqlDatabase open = DBManager::localDatabase();
+    const MessageTable table = MessageTable::local();
+    for (const Pending &pending : qAsConst(failed)) {
+        SaveOutcome outcome = SaveOutcome::Failed;
+        if (!pending.path.isEmpty() && open.isOpen() && open.databaseName() == pending.path) {
+            outcome = storeOne(table, pending);
+        } else {
+            LOG_ERROR << "ThreadManager::writeFailedRows(),ERROR:保存消息失败.msgid=" << pending.record.messageid
+                      << ",file not open:" << pending.path << "\n";
+        }
+        manager->report(pending, outcome);
+    }
+}
+
+void ThreadManager::report(const Pending &pending, SaveOutcome outcome)
+{
+    // Reported before it is forgotten: whoever finds a record no longer
+    // waiting (waitForHandedOver) finds its report posted already.
+    emit messageStored({pending.myjid, pending.record, outcome, pending.path, pending.handOver});
+    forgetHandedOver(pending.record);
 }
 
 void ThreadManager::forgetHandedOver(const DBMessageSave &record)
@@ -264,11 +383,16 @@ void ThreadManager::forgetHandedOver(const DBMessageSave &record)
 
 void ThreadManager::saveOnWorkerThread(const QString &path, const QString &myjid, const DBMessageSave &record)
 {
-    if (!m_group.isEmpty() && m_group.last().path != path)
+    saveOnWorkerThread({path, myjid, record, DuplicateTest::ByMessageId, 0});
+}
+
+void ThreadManager::saveOnWorkerThread(const Pending &pending)
+{
+    if (!m_group.isEmpty() && m_group.last().path != pending.path)
         flushOnWorkerThread(); // a group holds the records of one file
     if (m_group.isEmpty())
         m_groupAge.start();
-    m_group.append({path, myjid, record});
+    m_group.append(pending);
     if (m_group.size() >= kGroupLimit || m_groupAge.elapsed() >= kGroupDelayMs) {
         flushOnWorkerThread();
         return;
@@ -292,27 +416,49 @@ void ThreadManager::flushOnWorkerThread()
         return;
     const QList<Pending> group = m_group;
     m_group.clear();
-    QList<bool> stored;
-    if (!storeGroup(group.first().path, group, stored)) {
+    QList<SaveOutcome> outcomes;
+    if (!storeGroup(group.first().path, group, outcomes)) {
         // Nothing of the group was committed: each record on its own.
-        stored.clear();
-        for (const Pending &pending : group) {
-            const MessageTable table(m_saveConnection.forFile(pending.path), MessageTable::kLocalTable,
-                                     ExtensionRule::Full);
-            const DBMessageSave &record = pending.record;
-            stored.append(!table.getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag, false)
-                          && table.saveMessage(record));
-        }
+        outcomes.clear();
+        const MessageTable table(m_saveConnection.forFile(group.first().path), MessageTable::kLocalTable,
+                                 ExtensionRule::Full);
+        for (const Pending &pending : group)
+            outcomes.append(storeOne(table, pending));
     }
-    // Reported before it is forgotten: whoever finds a record no longer
-    // waiting (waitForHandedOver) finds its report posted already.
+    bool failed = false;
     for (int i = 0; i < group.size(); ++i) {
-        emit messageStored(group.at(i).myjid, group.at(i).record, stored.at(i));
-        forgetHandedOver(group.at(i).record);
+        if (outcomes.at(i) != SaveOutcome::Failed) {
+            report(group.at(i), outcomes.at(i));
+            continue;
+        }
+        // Still counts as handed over until its second try.
+        QMutexLocker lock(&m_mutex);
+        m_failed.append(group.at(i));
+        failed = true;
     }
+    if (failed)
+        QMetaObject::invokeMethod(this, [] { writeFailedRows(); }, Qt::QueuedConnection);
 }
 
-bool ThreadManager::storeGroup(const QString &path, const QList<Pending> &group, QList<bool> &stored)
+bool ThreadManager::holdsCopy(const MessageTable &table, const Pending &pending)
+{
+    const DBMessageSave &record = pending.record;
+    if (table.getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag, false))
+        return true;
+    return pending.test == DuplicateTest::ByMessageIdOrSequence && !record.sequenceId.isEmpty()
+        && table.getMessageReaded(record.unique_jid, record.sequenceId) != MessageTable::NotStored;
+}
+
+ThreadManager::SaveOutcome ThreadManager::storeOne(const MessageTable &table, const Pending &pending)
+{
+    // A copy may be stored already: by the event thread since the hand-over
+    // was tested, or earlier in this group.
+    if (holdsCopy(table, pending))
+        return SaveOutcome::CopyPresent;
+    return table.saveMessage(pending.record) ? SaveOutcome::Stored : SaveOutcome::Failed;
+}
+
+bool ThreadManager::storeGroup(const QString &path, const QList<Pending> &group, QList<SaveOutcome> &outcomes)
 {
     const QSqlDatabase database = m_saveConnection.forFile(path);
     if (!database.isOpen())
@@ -321,13 +467,13 @@ bool ThreadManager::storeGroup(const QString &path, const QList<Pending> &group,
     DBAccess transaction(database);
     if (!transaction.beginBatch())
         return false;
-    for (const Pending &pending : group) {
-        const DBMessageSave &record = pending.record;
-        // A copy may be stored already: by the event thread since the
-        // hand-over was tested, or earlier in this group.
-        stored.append(!table.getReadedMessageTime(record.unique_jid, record.messageid, record.message_flag, false)
-                      && table.saveMessage(record));
-    }
-    return transaction.commitBatch(
-        DB_ERROR_LOG("ThreadManager::storeGroup(),ERROR:保存消息失败.count=", QString::number(group.size())));
+    for (const Pending &pending : group)
+        outcomes.append(storeOne(table, pending));
+    if (!transaction.commitBatch(
+            DB_ERROR_LOG("ThreadManager::storeGroup(),ERROR:保存消息失败.count=", QString::number(group.size()))))
+        return false;
+    ++m_groupsCommitted;
+    return true;
 }
+
+

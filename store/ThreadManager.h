@@ -13,6 +13,9 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+
+class MessageTable;
 class QThread;
 class ThreadObject;
 
@@ -38,6 +41,17 @@ class ThreadObject;
 // messageStored, after the commit that stored it and in hand-over order. A
 // record handed over and not yet committed counts as stored for the
 // already-stored test (isHandedOver), so the intake never stores it twice.
+//
+// A record the worker could not insert is written once more on the main
+// thread, before the next operation there that waits for the worker
+// (waitForHandedOver) or when the worker's call for it arrives, whichever
+// comes first; only into the file it was handed over for, and only while
+// that file is the open local database. Its report follows that second try.
+//
+// At process exit (exit() with the application object still alive) the
+// worker is stopped as the thread that started it ends, the first step of
+// exit(), so its connection is closed on its thread while QtSql's globals
+// and every static object still exist.
 class ThreadManager : public QObject
 {
     Q_OBJECT
@@ -47,18 +61,57 @@ public:
     // The longest a record waits for the others of its group.
     static constexpr int kGroupDelayMs = 20;
 
+    // What became of a record handed over.
+    enum class SaveOutcome {
+        Stored,      // inserted and committed
+        CopyPresent, // not inserted: the message was stored already
+        Failed,      // not inserted (logged), also not on the second try
+    };
+    Q_ENUM(SaveOutcome)
+
+    // How the already-stored test right before the insert finds a copy.
+    enum class DuplicateTest {
+        ByMessageId,            // a row of the conversation with the message id and flag
+        ByMessageIdOrSequence,  // that, or a row of the conversation with the sequence number
+    };
+
+    // The report of one record, after the commit that stored it (or the
+    // second try of a failed one).
+    struct SaveReport
+    {
+        QString myJid;
+        DBMessageSave record;
+        SaveOutcome outcome = SaveOutcome::Failed;
+        QString databasePath; // the file the record was handed over for; empty: none was open
+        quint64 handOver = 0; // the number queueMessage answered (0 for messagesSaved)
+    };
+
     static ThreadManager *instance();
     ~ThreadManager() override;
 
     // Hands a record over to be inserted into msgrecord.
     void messagesSaved(const QString &myjid, const DBMessageSave &msgdata);
     // The intake's hand-over: as messagesSaved, without a hand-over object
-    // and its log lines (one record per pushed message).
-    void queueMessage(const QString &myjid, const DBMessageSave &record);
+    // and its log lines (one record per pushed or fetched message). Answers
+    // the hand-over's number, which its report carries.
+    quint64 queueMessage(const QString &myjid, const DBMessageSave &record,
+                         DuplicateTest test = DuplicateTest::ByMessageId);
     // Accepted and logged; nothing is stored.
     void messageboxSaved(const QString &myjid, const QString &roomjid, const MessageData &savedata);
     void latestMsgsSaved(const QString &myjid, const QString &frdjid, const MessageData &_data,
                          const QString &msgcontent);
+
+    // While held (nested; main thread only), the intake's hand-overs
+    // (queueMessage) gather on the main thread and go to the worker together
+    // when the last hold is released, once kGroupLimit of them wait, once
+    // the oldest has waited kGroupDelayMs (not while a firm hold lasts), or
+    // when anything waits for the worker (waitForHandedOver, stop,
+    // localDatabaseClosed). Unheld, they go at the next pass of the main
+    // thread's event loop.
+    static void holdHandOvers(bool firm);
+    static void releaseHandOvers(bool firm);
+    // The groups the worker has committed so far (any thread).
+    static int groupsCommitted();
 
     // Saves what was handed over, then ends the thread and waits for it.
     void stop();
@@ -83,8 +136,14 @@ public:
     // read or write on the event thread's connection that follows sees the
     // rows (an update or delete would otherwise miss a row still queued).
     // At once when nothing waits; nothing on another thread than the
-    // manager's.
+    // manager's. Records the worker could not insert are written again
+    // before it returns (writeFailedRows).
     static void waitForHandedOver();
+    // Manager's thread only: writes the records the worker could not insert
+    // into the open local database when it is the file they were handed
+    // over for (unless a copy is stored by now) and reports them. A record
+    // of another file is reported failed and logged.
+    static void writeFailedRows();
 
     // Worker thread only: adds one record for the file at path to the group
     // being gathered; the group is stored once the records queued up behind
@@ -94,9 +153,9 @@ public:
     void saveOnWorkerThread(const QString &path, const QString &myjid, const DBMessageSave &record);
 
 signals:
-    // After the commit of its group, in hand-over order: stored is false
-    // when a copy was stored already or the insert failed (it is logged).
-    void messageStored(const QString &myjid, const DBMessageSave &record, bool stored);
+    // After the commit of its group, in hand-over order (a failed record
+    // after its second try, on the manager's thread).
+    void messageStored(const ThreadManager::SaveReport &report);
 
 private:
     struct Pending
@@ -104,13 +163,21 @@ private:
         QString path;
         QString myjid;
         DBMessageSave record;
+        DuplicateTest test = DuplicateTest::ByMessageId;
+        quint64 handOver = 0;
     };
 
     // Worker thread only: stores the gathered group and reports it.
     void flushOnWorkerThread();
     // Stores records of one file in one transaction; false when the
     // transaction failed as a whole (nothing of it is stored then).
-    bool storeGroup(const QString &path, const QList<Pending> &group, QList<bool> &stored);
+    bool storeGroup(const QString &path, const QList<Pending> &group, QList<SaveOutcome> &outcomes);
+    void saveOnWorkerThread(const Pending &pending);
+    // Whether table holds a copy of the record, by the record's test.
+    static bool holdsCopy(const MessageTable &table, const Pending &pending);
+    // Tests for a copy, then inserts.
+    static SaveOutcome storeOne(const MessageTable &table, const Pending &pending);
+    void report(const Pending &pending, SaveOutcome outcome);
     static QString handOverKey(const QString &key, const QString &messageId, const QString &messageFlag);
     void forgetHandedOver(const DBMessageSave &record);
 
@@ -127,8 +194,21 @@ private:
 
     mutable QMutex m_mutex;        // guards m_objects and m_handedOver
     QSet<QObject *> m_objects;      // the hand-over objects not yet deleted
-    // Records handed over and not yet committed: key -> the readed values.
+    // Records handed over and not yet committed (also those waiting for
+    // their second try): key -> the readed values.
     QHash<QString, QList<int>> m_handedOver;
+    // Records the worker could not insert, for their second try.
+    QList<Pending> m_failed;
+    std::atomic<int> m_groupsCommitted {0};
+
+    // Main thread only: the intake's hand-overs not yet sent to the worker.
+    void sendOutbox();
+    quint64 m_lastHandOver = 0;
+    QList<Pending> m_outbox;
+    QElapsedTimer m_outboxAge;
+    int m_holds = 0;
+    int m_firmHolds = 0;
+    bool m_outboxPosted = false;
 
     // Worker thread only.
     QList<Pending> m_group;
@@ -137,5 +217,7 @@ private:
 
     MessageSaveConnection m_saveConnection; // worker thread only
 };
+
+Q_DECLARE_METATYPE(ThreadManager::SaveReport)
 
 #endif

@@ -369,7 +369,8 @@ void TestMessageIntake::routing_data()
     QTest::newRow("voice of type 53") << pushed("m", 2, 53, 14) << media << 0 << 0 << QStringList{kB488};
     QTest::newRow("vote") << pushed("m", 2, 42, 33) << json << 1 << 0 << QStringList{kFE98};
     QTest::newRow("unsupported kind") << pushed("m", 2, 43, 77) << json << 1 << 0 << QStringList{kFE98};
-    QTest::newRow("room text") << pushed("m", 3, 0, 2) << QStringList{"handleJsonMessage", "autoReplyMessage", "deliverRoomMessage:m"}
+    // Stored, handed on, then answered.
+    QTest::newRow("room text") << pushed("m", 3, 0, 2) << QStringList{"handleJsonMessage", "deliverRoomMessage:m", "autoReplyMessage"}
                                << 1 << 0 << none;
     QTest::newRow("system message") << pushed("m", 4, 0, 2) << jsonReply << 1 << 0 << QStringList{kFE98};
     QTest::newRow("agent text") << agent(pushed("m", 2, 0, 2)) << jsonReply << 0 << 1 << QStringList{k8F0D};

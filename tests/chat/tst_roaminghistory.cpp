@@ -48,7 +48,7 @@ const QString kAgentSession = QStringLiteral("KFCNL77_bob");
 const QString kViewer = QStringLiteral("HistoryView");
 const QString kMalformed = QStringLiteral("消息格式有误");
 
-enum Preset { NoRow, UnreadRow, ReadRow, DeleteMarkedRow };
+enum Preset { NoRow, UnreadRow, ReadRow, DeleteMarkedRow, SecondMarkRow };
 
 class MediaProbe : public CMediaMsgMgr
 {
@@ -121,7 +121,8 @@ void storeRow(qint64 seq, Preset preset, const QString &content = QStringLiteral
     DBMessageSave row = MessageRecords::common(QStringLiteral("pre%1").arg(seq), 0, seq);
     row.messageid = QStringLiteral("m%1").arg(seq);
     row.content = content;
-    row.readed = preset == UnreadRow ? 0 : preset == ReadRow ? 1 : 3;
+    const QMap<Preset, int> readed {{UnreadRow, 0}, {ReadRow, 1}, {SecondMarkRow, 2}, {DeleteMarkedRow, 3}};
+    row.readed = readed.value(preset);
     QVERIFY(DBMessage::saveMessage(kMe, row));
 }
 
@@ -354,6 +355,7 @@ void TestRoamingHistory::singleItem_data()
     row("recalled text becomes the recall notice", item(30, text), NoRow, false, {"30:41:0"}, 1, "");
     row("stored read: neither stored nor listed", item(5, text), ReadRow, false, {"5:0:1"}, 0, "");
     row("stored delete-marked: neither stored nor listed", item(5, text), DeleteMarkedRow, false, {"5:0:3"}, 0, "");
+    row("stored with readed 2: neither stored nor listed", item(5, text), SecondMarkRow, false, {"5:0:2"}, 0, "");
     row("stored unread: listed, not stored again", item(5, text), UnreadRow, false, {"5:0:0"}, 1, "");
     row("online file cancel", item(5, xml("CancelOnlinefile", {{"flag", "CancelSend"}})), NoRow, false, {}, 0, "5");
     row("label", item(5, xml("label", {})), NoRow, false, {}, 0, "5");

@@ -9,10 +9,12 @@
 #include "core/ServerMessageData.h"
 #include "store/DBManager.h"
 #include "store/DBSession.h"
+#include "store/ThreadManager.h"
 #include "tests/support/EndpointEvents.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
+#include "tests/support/SaveWorker.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/UnreadProbes.h"
 
@@ -411,10 +413,15 @@ void TestUnreadPages::pageStoredInOneTransaction()
     QList<ServerMessageData> page;
     for (qint64 seq = 1; seq <= 20; ++seq)
         page << serverItem(kPeerSession, text(seq, QStringLiteral("message %1").arg(seq)));
+    const int groups = ThreadManager::groupsCommitted();
     InsertsPerCommit inserts(DBManager::localDatabase());
     QVERIFY(inserts.isValid());
     deliverPage(kPeerSession, page);
-    QCOMPARE(inserts.commits, QList<int>{20});
+    SaveWorker::settle();
+    // The save worker commits the page's rows together; the event thread's
+    // connection writes none of them itself.
+    QCOMPARE(ThreadManager::groupsCommitted() - groups, 1);
+    QCOMPARE(inserts.commits, QList<int>{});
 
     m_store->close();
     QVERIFY(m_store->open());

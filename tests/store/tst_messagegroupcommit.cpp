@@ -63,13 +63,15 @@ void TestMessageGroupCommit::reportedOnlyAfterCommitInOrder()
     QStringList reported;
     QStringList missingAtReport;
     connect(worker(), &ThreadManager::messageStored, this,
-            [&](const QString &myjid, const DBMessageSave &record, bool stored) {
-                QCOMPARE(myjid, kOwn);
-                QVERIFY(stored);
-                reported.append(record.id);
+            [&](const ThreadManager::SaveReport &report) {
+                QCOMPARE(report.myJid, kOwn);
+                QVERIFY(report.outcome == ThreadManager::SaveOutcome::Stored);
+                QCOMPARE(report.databasePath, DBManager::localDatabase().databaseName());
+                reported.append(report.record.id);
                 // Another connection sees the row: its commit came first.
-                if (!TestStore::scalar(m_observer, "SELECT id FROM msgrecord WHERE id = ?", {record.id}).isValid())
-                    missingAtReport.append(record.id);
+                if (!TestStore::scalar(m_observer, "SELECT id FROM msgrecord WHERE id = ?", {report.record.id})
+                         .isValid())
+                    missingAtReport.append(report.record.id);
             });
     QStringList handedOver;
     for (int burst = 0; burst < 5; ++burst) {
@@ -119,7 +121,7 @@ void TestMessageGroupCommit::longQueueStoredInGroups()
     const int count = 2 * ThreadManager::kGroupLimit + 50;
     QVERIFY(TestStore::exec(DBManager::localDatabase(), "BEGIN EXCLUSIVE"));
     QList<int> visibleAtReport;
-    connect(worker(), &ThreadManager::messageStored, this, [&](const QString &, const DBMessageSave &, bool) {
+    connect(worker(), &ThreadManager::messageStored, this, [&](const ThreadManager::SaveReport &) {
         visibleAtReport.append(TestStore::scalar(m_observer, "SELECT count(*) FROM msgrecord").toInt());
     });
     for (int i = 0; i < count; ++i)
@@ -148,10 +150,16 @@ void TestMessageGroupCommit::refusedRecordDoesNotSpoilItsGroup()
     worker()->messagesSaved(kOwn, again);
     QVERIFY(TestStore::exec(DBManager::localDatabase(), "COMMIT"));
     QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 4, kWaitMs);
-    QList<bool> results;
-    for (const QList<QVariant> &arguments : qAsConst(stored))
-        results.append(arguments.at(2).toBool());
-    QCOMPARE(results, (QList<bool> {true, false, true, false}));
+    // In hand-over order; the refused one after its second try, which the
+    // table refuses again.
+    QStringList results;
+    for (const QList<QVariant> &arguments : qAsConst(stored)) {
+        const auto report = arguments.at(0).value<ThreadManager::SaveReport>();
+        results.append(report.record.id + QLatin1Char(' ')
+                       + QMetaEnum::fromType<ThreadManager::SaveOutcome>().valueToKey(int(report.outcome)));
+    }
+    QCOMPARE(results,
+             (QStringList {"first Stored", "second Stored", "second-copy CopyPresent", "taken Failed"}));
     QStringList ids;
     QSqlQuery query(m_observer);
     query.exec("SELECT id FROM msgrecord ORDER BY rowid");

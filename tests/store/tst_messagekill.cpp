@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace MessageRecords;
 
@@ -26,6 +27,9 @@ namespace {
 const QString kWriterArgument = QStringLiteral("--writer");
 const QString kWorkerWriterArgument = QStringLiteral("--worker-writer");
 const QString kEndpointWriterArgument = QStringLiteral("--endpoint-writer");
+const QString kWorkerExitArgument = QStringLiteral("--worker-exit");
+const QString kEndpointExitArgument = QStringLiteral("--endpoint-exit");
+constexpr int kExitCode = 7; // what the exiting child ends with
 const QString kOwn = QStringLiteral("alice@im.example.invalid");
 constexpr int kPushedConversations = 7;
 constexpr int kRounds = 6;
@@ -86,9 +90,9 @@ int writeThroughWorker(const QString &prefix)
 {
     ThreadManager *worker = ThreadManager::instance();
     QObject::connect(worker, &ThreadManager::messageStored, worker,
-                     [](const QString &, const DBMessageSave &record, bool stored) {
-                         if (stored)
-                             report({record.id});
+                     [](const ThreadManager::SaveReport &saved) {
+                         if (saved.outcome == ThreadManager::SaveOutcome::Stored)
+                             report({saved.record.id});
                      });
     report({QStringLiteral("ready")});
     int number = 0;
@@ -114,6 +118,14 @@ MessageData pushedFor(const QString &id, int number)
                                 QStringLiteral("alice_peer%1").arg(conversation), number + 1, kOwn);
 }
 
+// The answers of the queries the intake asks of other plug-ins.
+void answerIntakeQueries(RecordingReceiver &receiver)
+{
+    receiver.install();
+    receiver.answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+    receiver.answers.insert(4337, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+}
+
 // The child on the road of the plug-in: bursts of pushed messages are posted
 // to the endpoint as event 4248, and each id is reported once its hand-over
 // to the chat window arrives. It runs until it is killed.
@@ -122,9 +134,7 @@ int writeThroughEndpoint(const QString &prefix)
     SessionManager sessions;
     CommonFun::getCommonData()->setSessionManager(&sessions);
     RecordingReceiver receiver;
-    receiver.install();
-    receiver.answers.insert(4161, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
-    receiver.answers.insert(4337, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
+    answerIntakeQueries(receiver);
     QList<MessageData> handedOn;
     const auto collect = PushedMessages::collectInto(handedOn);
     receiver.answers.insert(4248, [&](BaseEvent &event) {
@@ -143,6 +153,44 @@ int writeThroughEndpoint(const QString &prefix)
             PushedMessages::post(pushedFor(QStringLiteral("%1-%2").arg(prefix).arg(number), number));
     });
     burst.start(0);
+    return QCoreApplication::exec();
+}
+
+// The child that ends with exit() while its application object lives: one
+// record is committed through the save worker, two more are handed over
+// (one through a hand-over object, one through the intake's road) and the
+// process exits at once.
+int exitThroughWorker(const QString &prefix)
+{
+    ThreadManager *worker = ThreadManager::instance();
+    QObject::connect(worker, &ThreadManager::messageStored, worker, [worker, prefix](const ThreadManager::SaveReport &) {
+        worker->messagesSaved(kOwn, recordFor(prefix + QStringLiteral("-1"), 1));
+        worker->queueMessage(kOwn, recordFor(prefix + QStringLiteral("-2"), 2));
+        std::exit(kExitCode);
+    });
+    worker->messagesSaved(kOwn, recordFor(prefix + QStringLiteral("-0"), 0));
+    return QCoreApplication::exec();
+}
+
+// The same through the endpoint: once the first pushed message is handed
+// on, the next is pushed and the process exits at once.
+int exitThroughEndpoint(const QString &prefix)
+{
+    SessionManager sessions;
+    CommonFun::getCommonData()->setSessionManager(&sessions);
+    RecordingReceiver receiver;
+    answerIntakeQueries(receiver);
+    bool pushed = false;
+    receiver.answers.insert(4248, [prefix, &pushed](BaseEvent &) {
+        if (pushed)
+            return;
+        pushed = true;
+        // Posted in this order, handled in this order: the push, then the exit.
+        PushedMessages::post(pushedFor(prefix + QStringLiteral("-1"), 1));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { std::exit(kExitCode); }, Qt::QueuedConnection);
+    });
+    PushedMessages::post(pushedFor(prefix + QStringLiteral("-0"), 0));
     return QCoreApplication::exec();
 }
 
@@ -177,6 +225,8 @@ class TestMessageKill : public QObject
 private slots:
     void killedWriterLosesNothingReported_data();
     void killedWriterLosesNothingReported();
+    void exitWithLiveApplicationEndsCleanly_data();
+    void exitWithLiveApplicationEndsCleanly();
 };
 
 void TestMessageKill::killedWriterLosesNothingReported_data()
@@ -249,6 +299,45 @@ void TestMessageKill::killedWriterLosesNothingReported()
     QVERIFY(reported.size() > kRounds);
 }
 
+// A process that calls exit() while its application object and the save
+// worker live ends with its own exit code, no crash, and the records it
+// had handed over are in the file.
+void TestMessageKill::exitWithLiveApplicationEndsCleanly_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("save worker") << kWorkerExitArgument << QStringList {"x-0", "x-1", "x-2"};
+    // The second push is handled before the exit, its row committed at it.
+    QTest::newRow("endpoint") << kEndpointExitArgument << QStringList {"x-0", "x-1"};
+}
+
+void TestMessageKill::exitWithLiveApplicationEndsCleanly()
+{
+    QFETCH(QString, road);
+    QFETCH(QStringList, stored);
+    TestStore store;
+    QVERIFY(store.open());
+    store.close();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {road, store.dataFolder(), store.account(), QStringLiteral("x")});
+    QVERIFY(child.waitForFinished(kRoundLimitMs * 5));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), kExitCode);
+    QVERIFY(store.open());
+    QStringList ids;
+    for (const QString &id : stored) {
+        if (TestStore::scalar(DBManager::localDatabase(), QStringLiteral("SELECT count(*) FROM msgrecord WHERE "
+                                                                         "messageid = ? OR id = ?"),
+                              {id, id})
+                .toInt()
+            == 1)
+            ids << id;
+    }
+    QCOMPARE(ids, stored);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -262,6 +351,12 @@ int main(int argc, char **argv)
     const int endpointWriter = int(arguments.indexOf(kEndpointWriterArgument));
     if (endpointWriter > 0)
         return runWriter(arguments.mid(endpointWriter + 1), writeThroughEndpoint);
+    const int workerExit = int(arguments.indexOf(kWorkerExitArgument));
+    if (workerExit > 0)
+        return runWriter(arguments.mid(workerExit + 1), exitThroughWorker);
+    const int endpointExit = int(arguments.indexOf(kEndpointExitArgument));
+    if (endpointExit > 0)
+        return runWriter(arguments.mid(endpointExit + 1), exitThroughEndpoint);
     TestMessageKill test;
     return QTest::qExec(&test, argc, argv);
 }

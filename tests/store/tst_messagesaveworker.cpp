@@ -19,20 +19,7 @@ constexpr int kWaitMs = 10000;
 // Row ids of a database file in insert order, read on a connection of its own.
 QStringList idsInFile(const QString &path)
 {
-    QStringList ids;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-        database.setDatabaseName(path);
-        if (database.open()) {
-            QSqlQuery query(database);
-            query.exec(QStringLiteral("SELECT id FROM msgrecord ORDER BY rowid"));
-            while (query.next())
-                ids.append(query.value(0).toString());
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
-    return ids;
+    return TestStore::rowsInFile(path, QStringLiteral("SELECT id FROM msgrecord ORDER BY rowid"));
 }
 
 QStringList storedIds()
@@ -71,6 +58,8 @@ private slots:
     void followsAccountSwitch();
     void stopsWhenApplicationQuits();
     void closedDatabaseStoresNothing();
+    void failedRowWrittenAgainOnlyIntoItsFile_data();
+    void failedRowWrittenAgainOnlyIntoItsFile();
 };
 
 void TestMessageSaveWorker::cleanup()
@@ -197,14 +186,22 @@ void TestMessageSaveWorker::storedMeanwhileIsNotStoredTwice()
 {
     TestStore store;
     QVERIFY(store.open());
-    // The worker waits for the lock while the event thread stores the same
-    // message (another row id) itself.
-    QVERIFY(TestStore::exec(DBManager::localDatabase(), "BEGIN EXCLUSIVE"));
-    worker()->messagesSaved(kOwn, common("worker-row", 0, 1));
-    DBMessageSave sameMessage = common("event-row", 0, 1);
-    sameMessage.messageid = "msg-worker-row";
-    QVERIFY(DBMessage::saveMessage(kOwn, sameMessage));
-    QVERIFY(TestStore::exec(DBManager::localDatabase(), "COMMIT"));
+    // The worker waits for the lock while another connection stores the
+    // same message (another row id). (The event thread's own operations
+    // wait for the worker first.)
+    QSqlDatabase other = store.openOtherConnection(QStringLiteral("other"));
+    QVERIFY(TestStore::exec(other, "BEGIN EXCLUSIVE"));
+    QSignalSpy reports(worker(), &ThreadManager::messageStored);
+    const DBMessageSave record = common("worker-row", 0, 1);
+    worker()->messagesSaved(kOwn, record);
+    QVERIFY(TestStore::exec(other,
+                            "INSERT INTO msgrecord(id, unique_jid, messageid, message_flag) VALUES('event-row', ?, ?, ?)",
+                            {record.unique_jid, record.messageid, record.message_flag}));
+    QVERIFY(TestStore::exec(other, "COMMIT"));
+    TestStore::closeConnection(other);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, kWaitMs);
+    QVERIFY(reports.at(0).at(0).value<ThreadManager::SaveReport>().outcome
+            == ThreadManager::SaveOutcome::CopyPresent);
     QTRY_COMPARE_WITH_TIMEOUT(worker()->pendingObjects(), 0, kWaitMs);
     QCOMPARE(storedIds(), QStringList {"event-row"});
 }
@@ -281,6 +278,59 @@ void TestMessageSaveWorker::closedDatabaseStoresNothing()
     QVERIFY(!QSqlDatabase::contains(MessageSaveConnection::kConnectionName));
     QVERIFY(store.open());
     QVERIFY(storedIds().isEmpty());
+}
+
+void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("aliceIds");
+    QTest::addColumn<QStringList>("bobIds");
+    QTest::newRow("nothing") << "" << "Stored" << QStringList {"refused"} << QStringList();
+    // The delete waits for the second try, so the row does not come back.
+    QTest::newRow("deleted on the event thread") << "delete" << "Stored" << QStringList() << QStringList();
+    QTest::newRow("account switched") << "switch" << "Failed" << QStringList() << QStringList();
+}
+
+void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, aliceIds);
+    QFETCH(QStringList, bobIds);
+    TestStore store;
+    QVERIFY(store.open());
+    // Only a connection that has changed nothing yet (the worker's fresh
+    // one) is refused the insert.
+    for (const char *statement :
+         {"CREATE TABLE scratch(x)", "INSERT INTO scratch VALUES(1)",
+          "CREATE TRIGGER refuse_fresh BEFORE INSERT ON msgrecord WHEN total_changes() = 0 "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END"})
+        QVERIFY2(TestStore::exec(DBManager::localDatabase(), statement), statement);
+    const QString alicePath = DBManager::localDatabase().databaseName();
+    const QString bobPath = store.dataFolder() + "/bob/localData.db";
+    QSignalSpy reports(worker(), &ThreadManager::messageStored);
+    const DBMessageSave record = common("refused", 0, 7);
+    const quint64 number = worker()->queueMessage(kOwn, record);
+    if (meanwhile == "delete") {
+        DBMessage::deleteMessagesBySequenceRange(record.unique_jid, 7, 7);
+    } else if (meanwhile == "switch") {
+        DBManager::closeLocalDatabase();
+        QVERIFY(DBManager::openLocalDatabase("bob", store.dataFolder(), true));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, kWaitMs);
+    const auto report = reports.at(0).at(0).value<ThreadManager::SaveReport>();
+    QCOMPARE(QMetaEnum::fromType<ThreadManager::SaveOutcome>().valueToKey(int(report.outcome)), qPrintable(outcome));
+    QCOMPARE(report.handOver, number);
+    QCOMPARE(report.databasePath, alicePath);
+    QVERIFY(!ThreadManager::isHandedOver(record.unique_jid, record.messageid, record.message_flag, false));
+    QVERIFY(store.log().contains("ERROR:保存消息失败.msgid=msg-refused，数据库错误:refused"));
+    if (meanwhile == "switch")
+        QVERIFY(store.log().contains("ERROR:保存消息失败.msgid=msg-refused,file not open:" + alicePath));
+    worker()->stop();
+    DBManager::closeLocalDatabase();
+    QCOMPARE(idsInFile(alicePath), aliceIds);
+    QCOMPARE(idsInFile(bobPath), bobIds);
 }
 
 int main(int argc, char **argv)

@@ -26,10 +26,15 @@ BaseEvent *pushEvent(const MessageData &message, bool async)
 
 void PushedMessages::send(const MessageData &message)
 {
+    sendUnsettled(message);
+    SaveWorker::settle();
+}
+
+void PushedMessages::sendUnsettled(const MessageData &message)
+{
     BaseEvent *event = pushEvent(message, false);
     QCoreApplication::sendEvent(ParlixMessageProcess::instance(), event);
     delete event;
-    SaveWorker::settle();
 }
 
 void PushedMessages::post(const MessageData &message)

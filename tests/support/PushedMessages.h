@@ -23,6 +23,9 @@ public:
     // posted to it.
     static void send(const MessageData &message);
     static void post(const MessageData &message);
+    // As send, without waiting for the save worker: the row may still be
+    // with it and the hand-over held back when this returns.
+    static void sendUnsettled(const MessageData &message);
     // Answers a query with one bool.
     static void answerFlag(BaseEvent &event, bool value);
     // An XML body: the root tag with one child element per pair, texts

@@ -174,6 +174,31 @@ bool TestStore::buildFile(const QString &path, const QStringList &statements)
     return ok;
 }
 
+QStringList TestStore::rowsInFile(const QString &path, const QString &sql)
+{
+    static const QString kName = QStringLiteral("test_rows_in_file");
+    QStringList rows;
+    if (!QFileInfo::exists(path))
+        return rows;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        database.setDatabaseName(path);
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.exec(sql);
+            while (query.next()) {
+                QStringList columns;
+                for (int i = 0; i < query.record().count(); ++i)
+                    columns << query.value(i).toString();
+                rows << columns.join(QLatin1Char(':'));
+            }
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(kName);
+    return rows;
+}
+
 QSqlDatabase TestStore::openOtherConnection(const QString &name) const
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -58,6 +58,9 @@ public:
     // Builds a database file with the given statements on a connection of its
     // own (for files of older layouts and damaged files).
     static bool buildFile(const QString &path, const QStringList &statements);
+    // The rows a query gives on a connection of its own to the file at path,
+    // each row's columns joined by ':'; empty when the file is missing.
+    static QStringList rowsInFile(const QString &path, const QString &sql);
 
 private:
     QString m_account;
