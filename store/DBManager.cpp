@@ -233,7 +233,6 @@ const QString DBManager::kProbeConnectionName = QStringLiteral("my_sql_db");
 const QString DBManager::kLocalFileName = QStringLiteral("localData.db");
 const QString DBManager::kAgentFileName = QStringLiteral("agentData.db");
 const QString DBManager::kLegacyFileName = QStringLiteral("data.db");
-const QString DBManager::kConnectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
 
 int DBManager::busyTimeoutMs()
 {
@@ -279,6 +278,10 @@ bool DBManager::openAgentDatabase(const QString &account, const QString &dataFol
 
 void DBManager::closeLocalDatabase()
 {
+    // What the save worker still holds for this file is committed first,
+    // and a row it failed to insert is written once more while the file
+    // is still open here.
+    ThreadManager::waitForHandedOver();
     closeSlot(connectionSlots().local);
     // The message-save worker's own connection to the file goes too.
     ThreadManager::localDatabaseClosed();

@@ -33,7 +33,6 @@ public:
     // Options of every connection to the files: an explicit busy timeout, so
     // that a connection of another thread (the message-save worker) waits
     // for a write in progress instead of failing at once.
-    static const QString kConnectOptions;        // "QSQLITE_BUSY_TIMEOUT=5000"
     static constexpr int kDefaultBusyTimeoutMs = 5000;
     // The busy timeout of the connections opened from now on (tests shorten
     // it), and the options that carry it.

@@ -24,7 +24,7 @@ QSqlDatabase MessageSaveConnection::forFile(const QString &path)
     m_database = QSqlDatabase::addDatabase(kDriver, kConnectionName);
     m_registered = true;
     m_database.setDatabaseName(path);
-    m_database.setConnectOptions(DBManager::kConnectOptions);
+    m_database.setConnectOptions(DBManager::connectOptions());
     if (!m_database.open()) {
         close();
         return QSqlDatabase();

@@ -289,7 +289,10 @@ void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile_data()
     QTest::newRow("nothing") << "" << "Stored" << QStringList {"refused"} << QStringList();
     // The delete waits for the second try, so the row does not come back.
     QTest::newRow("deleted on the event thread") << "delete" << "Stored" << QStringList() << QStringList();
-    QTest::newRow("account switched") << "switch" << "Failed" << QStringList() << QStringList();
+    // The switch commits what the worker holds and gives the failed row its
+    // second try while the old file is still open: it lands there, never in
+    // the new account's file.
+    QTest::newRow("account switched") << "switch" << "Stored" << QStringList {"refused"} << QStringList();
 }
 
 void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile()
@@ -325,8 +328,7 @@ void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile()
     QCOMPARE(report.databasePath, alicePath);
     QVERIFY(!ThreadManager::isHandedOver(record.unique_jid, record.messageid, record.message_flag, false));
     QVERIFY(store.log().contains("ERROR:保存消息失败.msgid=msg-refused，数据库错误:refused"));
-    if (meanwhile == "switch")
-        QVERIFY(store.log().contains("ERROR:保存消息失败.msgid=msg-refused,file not open:" + alicePath));
+    QVERIFY(!store.log().contains("file not open:"));
     worker()->stop();
     DBManager::closeLocalDatabase();
     QCOMPARE(idsInFile(alicePath), aliceIds);

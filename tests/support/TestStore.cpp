@@ -203,7 +203,7 @@ QSqlDatabase TestStore::openOtherConnection(const QString &name) const
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     database.setDatabaseName(localPath());
-    database.setConnectOptions(DBManager::kConnectOptions);
+    database.setConnectOptions(DBManager::connectOptions());
     return database.open() ? database : QSqlDatabase();
 }
 
