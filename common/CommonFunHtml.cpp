@@ -335,20 +335,59 @@ void CommonFun::newlineToBr(QString &text)
     text.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
 }
 
+namespace {
+
+// True when a document reads the text back unchanged: no markup, no
+// entity, no white space the parser would fold or trim (only single
+// spaces between other characters) and no character that toPlainText
+// writes differently. Most chat lines are such texts, and they need no
+// document.
+bool readsBackUnchanged(const QString &text)
+{
+    QChar previous = QLatin1Char(' ');
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '<' || u == '&' || u < 0x20 || u == 0x7f || u == QChar::Nbsp || u == QChar::LineSeparator
+            || u == QChar::ParagraphSeparator || u == QChar::ObjectReplacementCharacter || u == 0xfeff
+            || c.isSurrogate() || (c.isSpace() && u != ' ') || (u == ' ' && previous == QLatin1Char(' ')))
+            return false;
+        previous = c;
+    }
+    return previous != QLatin1Char(' ') || text.isEmpty();
+}
+
+} // namespace
+
 void CommonFun::htmlToPlainText(QString &html)
 {
-    replaceDoubleSpaces(html);
+    if (readsBackUnchanged(html))
+        return;
     // One document per thread, reused: setHtml starts it afresh each time.
-    static QThreadStorage<QTextDocument *> documents;
-    if (!documents.hasLocalData()) {
-        auto *document = new QTextDocument;
-        document->setUndoRedoEnabled(false);
-        documents.setLocalData(document);
+    // A message's summary and its stored text are read from the same HTML,
+    // so the last result is kept beside it.
+    struct Reader
+    {
+        QTextDocument document;
+        QString html;
+        QString plain;
+    };
+    static QThreadStorage<Reader *> readers;
+    if (!readers.hasLocalData()) {
+        auto *created = new Reader;
+        created->document.setUndoRedoEnabled(false);
+        readers.setLocalData(created);
     }
-    QTextDocument *doc = documents.localData();
-    doc->setHtml(html);
-    html = doc->toPlainText();
+    Reader *reader = readers.localData();
+    if (reader->html == html) {
+        html = reader->plain;
+        return;
+    }
+    reader->html = html;
+    replaceDoubleSpaces(html);
+    reader->document.setHtml(html);
+    html = reader->document.toPlainText();
     html.replace(QLatin1String("\n\n"), QLatin1String("\n"));
+    reader->plain = html;
 }
 
 void CommonFun::textToParagraphs(QString &text)

@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
     void htmlToPlainText_data();
     void htmlToPlainText();
     void htmlToPlainTextSameAsFreshDocument();
+    void htmlToPlainTextOfMixedTexts();
     void textToParagraphs_data();
     void textToParagraphs();
     void elideNameText_data();
@@ -281,6 +283,20 @@ void TestHtmlText::htmlToPlainText()
     QCOMPARE(html, expected);
 }
 
+namespace {
+
+// What a new document reads from html, as the plain-text helper is to give.
+QString freshDocumentText(const QString &html)
+{
+    QString text = html;
+    CommonFun::replaceDoubleSpaces(text);
+    QTextDocument fresh;
+    fresh.setHtml(text);
+    return fresh.toPlainText().replace(QLatin1String("\n\n"), QLatin1String("\n"));
+}
+
+} // namespace
+
 void TestHtmlText::htmlToPlainTextSameAsFreshDocument()
 {
     // The helper reuses one document per thread; what one text sets up
@@ -298,15 +314,33 @@ void TestHtmlText::htmlToPlainTextSameAsFreshDocument()
     };
     for (int round = 0; round < 2; ++round) {
         for (const QString &html : htmls) {
-            QString expected = html;
-            CommonFun::replaceDoubleSpaces(expected);
-            QTextDocument fresh;
-            fresh.setHtml(expected);
-            expected = fresh.toPlainText().replace(QLatin1String("\n\n"), QLatin1String("\n"));
+            const QString expected = freshDocumentText(html);
             QString text = html;
             CommonFun::htmlToPlainText(text);
             QCOMPARE(text, expected);
         }
+    }
+}
+
+void TestHtmlText::htmlToPlainTextOfMixedTexts()
+{
+    // Texts without markup skip the document; whatever the text, the result
+    // must be what a fresh document gives.
+    const QStringList pieces {"a", "中", " ", "  ", "\n", "\t", "\r", "&", "&amp;", "<", ">", "<b>", ";",
+                              QString(QChar(QChar::Nbsp)), QString(QChar(QChar::LineSeparator)),
+                              QString(QChar(0x3000)), QString(QChar(QChar::ObjectReplacementCharacter)),
+                              QStringLiteral("\U0001F600")};
+    QRandomGenerator random(20261227);
+    for (int i = 0; i < 3000; ++i) {
+        QString html;
+        const int length = random.bounded(7);
+        for (int p = 0; p < length; ++p)
+            html += pieces.at(random.bounded(pieces.size()));
+        const QString expected = freshDocumentText(html);
+        QString text = html;
+        CommonFun::htmlToPlainText(text);
+        QVERIFY2(text == expected, qPrintable(QStringLiteral("%1 -> %2, expected %3").arg(html.toHtmlEscaped(),
+                                                                                         text, expected)));
     }
 }
 
