@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -153,7 +154,11 @@ double plainLoopMs(const QString &path, const std::vector<QVariantList> &rows, i
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // As in the host, a GUI application: rendering and summaries read HTML
+    // through the text document. No window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     LoginUserInfo login;
     login.setUserId(QLatin1String(BenchStore::kUser));
     login.setDomain(QLatin1String(BenchStore::kDomain));
