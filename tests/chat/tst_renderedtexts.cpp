@@ -211,17 +211,8 @@ void TestRenderedTexts::init()
         if (const auto *message = BaseEvent::fromAddress<const MessageData>(address))
             m_newest << *message;
     });
-    m_receiver->observers.insert(4531, [this](BaseEvent &event) {
-        QByteArray payload = event.getPayload();
-        QDataStream in(&payload, QIODevice::ReadOnly);
-        bool ok = false;
-        QString sessionId;
-        QString requester;
-        qint64 address = 0;
-        in >> ok >> sessionId >> requester >> address;
-        if (const auto *rows = BaseEvent::fromAddress<const QList<DBMessageSave>>(address))
-            m_historyRows << *rows;
-    });
+    m_receiver->observers.insert(4531,
+                                 [this](BaseEvent &event) { m_historyRows << PushedMessages::pageRowsOf(event).rows; });
 }
 
 void TestRenderedTexts::cleanup()

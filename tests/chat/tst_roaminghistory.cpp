@@ -272,14 +272,13 @@ void TestRoamingHistory::init()
         RecordingReceiver::answerText(event, QStringLiteral("S(%1)").arg(RecordingReceiver::requestText(event).size()));
     });
     m_receiver->observers.insert(4531, [this](BaseEvent &event) {
-        QByteArray payload = event.getPayload();
-        QDataStream in(&payload, QIODevice::ReadOnly);
+        const PushedMessages::PageRows page = PushedMessages::pageRowsOf(event);
         PageResult result;
-        qint64 address = 0;
-        in >> result.ok >> result.sessionId >> result.requester >> address;
+        result.ok = page.ok;
+        result.sessionId = page.sessionId;
+        result.requester = page.requester;
         result.receiver = event.getReceiverId();
-        if (const auto *rows = BaseEvent::fromAddress<const QList<DBMessageSave>>(address))
-            result.rows = *rows;
+        result.rows = page.rows;
         result.storedWhenSent = storedRows().size();
         m_results << result;
     });

@@ -211,18 +211,9 @@ void TestStoreOrder::init()
     m_receiver->observers.insert(4146, [this](BaseEvent &) { m_seen << QStringLiteral("4146"); });
     m_receiver->observers.insert(4390, [this](BaseEvent &) { m_seen << QStringLiteral("4390"); });
     m_receiver->answers.insert(4531, [this](BaseEvent &event) {
-        QByteArray payload = event.getPayload();
-        QDataStream in(&payload, QIODevice::ReadOnly);
-        bool ok = false;
-        QString session;
-        QString requester;
-        qint64 address = 0;
-        in >> ok >> session >> requester >> address;
         QStringList seqs;
-        if (const auto *rows = BaseEvent::fromAddress<const QList<DBMessageSave>>(address)) {
-            for (const DBMessageSave &row : *rows)
-                seqs << row.sequenceId;
-        }
+        for (const DBMessageSave &row : PushedMessages::pageRowsOf(event).rows)
+            seqs << row.sequenceId;
         m_seen << QStringLiteral("4531:") + seqs.join(QLatin1Char(','));
     });
 }

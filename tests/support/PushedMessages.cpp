@@ -80,6 +80,18 @@ std::function<void(BaseEvent &)> PushedMessages::collectInto(QList<MessageData> 
     };
 }
 
+PushedMessages::PageRows PushedMessages::pageRowsOf(BaseEvent &event)
+{
+    QByteArray payload = event.getPayload();
+    QDataStream in(&payload, QIODevice::ReadOnly);
+    PageRows page;
+    qint64 address = 0;
+    in >> page.ok >> page.sessionId >> page.requester >> address;
+    if (const auto *rows = BaseEvent::fromAddress<const QList<DBMessageSave>>(address))
+        page.rows = *rows;
+    return page;
+}
+
 QString PushedMessages::xmlBody(const QString &tag, const QList<QPair<QString, QString>> &children)
 {
     QString body = QLatin1Char('<') + tag + QLatin1Char('>');

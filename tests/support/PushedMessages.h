@@ -1,6 +1,7 @@
 #ifndef PARLIX_TESTS_PUSHEDMESSAGES_H
 #define PARLIX_TESTS_PUSHEDMESSAGES_H
 
+#include "core/DBMessageSave.h"
 #include "core/MessageData.h"
 
 #include <QList>
@@ -37,6 +38,15 @@ public:
                             const QString &ownJid = QStringLiteral("alice@im.example.invalid"));
     // An answer writer for 4248 that keeps a copy of every message handed on.
     static std::function<void(BaseEvent &)> collectInto(QList<MessageData> &handedOn);
+    // What a history page goes back to the view with (event 4531).
+    struct PageRows
+    {
+        bool ok = false;
+        QString sessionId;
+        QString requester;
+        QList<DBMessageSave> rows;
+    };
+    static PageRows pageRowsOf(BaseEvent &event);
 };
 
 #endif
