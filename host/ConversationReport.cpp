@@ -146,13 +146,9 @@ void ConversationReport::printStoredRow(const QString &msgId, const QString &pee
 {
     if (msgId.isEmpty())
         return;
-    const QVector<DBMessageSave> rows = DBMessage::getSessionMessages(m_ownJid, peerJid);
-    int stored = 0;
-    for (const DBMessageSave &row : rows)
-        stored += row.messageid == msgId ? 1 : 0;
+    const QVector<DBMessageSave> rows = DBMessage::getSessionMessagesByMessageId(m_ownJid, peerJid, msgId);
+    const int stored = rows.size();
     for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
-        if (row->messageid != msgId)
-            continue;
         m_out << "     row  msgId=" << msgId << " flag=" << row->message_flag << " type=" << row->message_type
               << " senderJid=" << row->senderJid << " sequenceId=" << row->sequenceId
               << " pictures=" << quoted(row->textExtension1) << " true_content=" << quoted(row->true_content)

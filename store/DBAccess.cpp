@@ -2,6 +2,7 @@
 
 #include "store/ConnectionCache.h"
 #include "store/DBManager.h"
+#include "store/StoreDamage.h"
 
 #include <QElapsedTimer>
 #include <QSqlDriver>
@@ -20,6 +21,7 @@ const QString kBeginImmediate = QStringLiteral("BEGIN IMMEDIATE");
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteConstraint = 19;
 constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteNotADatabase = 26;
 
 std::atomic<int> g_busyRetryMs {DBAccess::kDefaultBusyRetryMs};
@@ -105,10 +107,28 @@ bool DBAccess::withBusyRetry(Attempt attempt, Error error)
     }
 }
 
-void DBAccess::noteFailure(const QSqlError &error)
+void DBAccess::noteFailure(const QSqlError &error, const QString &sql)
 {
-    if (!m_damage.isValid() && isCorruptError(error))
+    if (!isCorruptError(error))
+        return;
+    if (!m_damage.isValid())
         m_damage = error;
+    // Whichever connection meets the damage, the file is written no more;
+    // a statement on the attached search index leaves it to the index,
+    // which drops its file and builds it again.
+    if (!StoreDamage::concernsSearchIndex(sql))
+        StoreDamage::mark(m_database.databaseName(), error.text());
+}
+
+bool DBAccess::refusedAsDamaged()
+{
+    const QString path = m_database.databaseName();
+    if (!StoreDamage::isDamaged(path))
+        return false;
+    m_error = StoreDamage::damagedError(path);
+    if (!m_damage.isValid())
+        m_damage = m_error;
+    return true;
 }
 
 bool DBAccess::run(const QString &sql, const QVariantList &values)
@@ -119,18 +139,20 @@ bool DBAccess::run(const QString &sql, const QVariantList &values)
         m_error = notOpenError();
         return false;
     }
+    if (refusedAsDamaged())
+        return false;
     if (isWriteStatement(sql))
         finish(); // a read still stepping would make SQLite refuse the write at once
     QSqlQuery *query = prepared(sql);
     if (!query) {
-        noteFailure(m_error);
+        noteFailure(m_error, sql);
         return false;
     }
     for (int i = 0; i < values.size(); ++i)
         query->bindValue(i, boundValue(values.at(i)));
     if (!withBusyRetry([query] { return query->exec(); }, [query] { return query->lastError(); })) {
         m_error = query->lastError();
-        noteFailure(m_error);
+        noteFailure(m_error, sql);
         return false;
     }
     m_last = query;
@@ -226,6 +248,8 @@ bool DBAccess::beginBatch()
         m_error = notOpenError();
         return false;
     }
+    if (refusedAsDamaged())
+        return false;
     if (!m_database.driver()->hasFeature(QSqlDriver::Transactions))
         return true;
     // The driver's commit and rollback end it as any other transaction.
@@ -235,7 +259,7 @@ bool DBAccess::beginBatch()
     if (m_inTransaction)
         return true;
     m_error = begin.lastError();
-    noteFailure(m_error);
+    noteFailure(m_error, kBeginImmediate);
     // Still locked: the batch cannot run. Any other refusal (a transaction
     // of this connection is open already) lets the items run in it.
     return !isBusyError(m_error);
@@ -282,14 +306,20 @@ bool DBAccess::commitBatch(const ErrorLog &log)
         return false;
     }
     if (!m_inTransaction)
-        return true;
+        return !refusedAsDamaged();
     m_inTransaction = false;
     finish(); // reads still stepping would hold the transaction open
+    if (refusedAsDamaged()) {
+        // Found damaged while the batch ran: nothing of it is committed.
+        m_database.rollback();
+        writeError(log, m_error.text());
+        return false;
+    }
     QSqlDatabase &database = m_database;
     if (withBusyRetry([&database] { return database.commit(); }, [&database] { return database.lastError(); }))
         return true;
     m_error = m_database.lastError();
-    noteFailure(m_error);
+    noteFailure(m_error, QString());
     const QString reason = m_error.text();
     m_database.rollback();
     writeError(log, reason);
@@ -321,6 +351,11 @@ int DBAccess::sqliteCode(const QSqlError &error)
 bool DBAccess::isConstraintError(const QSqlError &error)
 {
     return sqliteCode(error) == kSqliteConstraint;
+}
+
+bool DBAccess::isReadOnlyError(const QSqlError &error)
+{
+    return sqliteCode(error) == kSqliteReadOnly;
 }
 
 bool DBAccess::isBusyError(const QSqlError &error)

@@ -79,6 +79,13 @@
 //   ErrorLog, or, when the operation passes none, the line
 //     DBAccess::exec(),ERROR:写入失败.sql=<statement>，数据库错误:<error text>
 //   (not while the connection is not open: the open reported that).
+//
+// Damaged files
+//   A statement that meets SQLite's corrupt or not-a-database error marks
+//   the file damaged (StoreDamage); from then on every statement, batch
+//   and commit on any connection to that file is refused with
+//   StoreDamage::damagedError(), and a batch that was running is rolled
+//   back instead of committed.
 class DBAccess
 {
 public:
@@ -160,6 +167,8 @@ public:
     static bool isConstraintError(const QSqlError &error);
     // Corrupt (SQLITE_CORRUPT) or not a database (SQLITE_NOTADB).
     static bool isCorruptError(const QSqlError &error);
+    // The file or its folder cannot be written (SQLITE_READONLY).
+    static bool isReadOnlyError(const QSqlError &error);
     // Locked by another connection (SQLITE_BUSY).
     static bool isBusyError(const QSqlError &error);
     static int sqliteCode(const QSqlError &error);
@@ -185,7 +194,10 @@ private:
     // Runs attempt again while it fails and error() is "busy", within busyRetryMs().
     template <typename Attempt, typename Error>
     static bool withBusyRetry(Attempt attempt, Error error);
-    void noteFailure(const QSqlError &error);
+    // Notes a failure that found the file damaged, and marks the file.
+    void noteFailure(const QSqlError &error, const QString &sql);
+    // True (error set) when the file is marked damaged: nothing more runs on it.
+    bool refusedAsDamaged();
 
     // A statement this object uses, lent by the connection's cache (or its
     // own, when the cached one is lent out already).

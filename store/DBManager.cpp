@@ -6,6 +6,7 @@
 #include "store/DBAccess.h"
 #include "store/DBSchema.h"
 #include "store/MessageSearchIndex.h"
+#include "store/StoreDamage.h"
 #include "store/ThreadManager.h"
 
 #include <QDir>
@@ -30,22 +31,23 @@ struct DatabaseSlot
     QString connectionName;
     QString fileName;
     QString pragma;
-    DBAccess::ErrorLog damagedLog;
+    DBAccess::ErrorLog readOnlyLog;
     QSqlDatabase *(CommonData::*get)() const;
     void (CommonData::*set)(QSqlDatabase *);
     QSqlDatabase connection; // the manager's connection object for the life of the process
+    QString markerPath;      // the session marker of the open file; empty while none is open
 };
 
 struct Slots
 {
     DatabaseSlot local {DBManager::kLocalConnectionName, DBManager::kLocalFileName,
                         QStringLiteral("PRAGMA synchronous = OFF"),
-                        DB_ERROR_LOG("DBManager::openLocalDatabase(),ERROR:数据库文件已损坏,未打开.file="),
-                        &CommonData::getLocalDatabase, &CommonData::setLocalDatabase, QSqlDatabase()};
+                        DB_ERROR_LOG("DBManager::openLocalDatabase(),ERROR:数据库文件不可写,未打开.file="),
+                        &CommonData::getLocalDatabase, &CommonData::setLocalDatabase, QSqlDatabase(), QString()};
     DatabaseSlot agent {DBManager::kAgentConnectionName, DBManager::kAgentFileName,
                         QStringLiteral("PRAGMA synchronous = NORMAL"),
-                        DB_ERROR_LOG("DBManager::openAgentDatabase(),ERROR:数据库文件已损坏,未打开.file="),
-                        &CommonData::getAgentDatabase, &CommonData::setAgentDatabase, QSqlDatabase()};
+                        DB_ERROR_LOG("DBManager::openAgentDatabase(),ERROR:数据库文件不可写,未打开.file="),
+                        &CommonData::getAgentDatabase, &CommonData::setAgentDatabase, QSqlDatabase(), QString()};
 };
 
 // Never destroyed: the objects must outlive every use, up to the driver's
@@ -54,6 +56,15 @@ Slots &connectionSlots()
 {
     static Slots *slotsInstance = new Slots;
     return *slotsInstance;
+}
+
+// The session ended with the close: the next open need not probe the file.
+void removeMarker(DatabaseSlot &slot)
+{
+    if (slot.markerPath.isEmpty())
+        return;
+    QFile::remove(slot.markerPath);
+    slot.markerPath.clear();
 }
 
 QSqlDatabase contextDatabase(const DatabaseSlot &slot)
@@ -73,6 +84,7 @@ void closeSlot(DatabaseSlot &slot)
     slot.connection.close();
     slot.connection = QSqlDatabase(); // release our object first, so the connection is no longer in use
     QSqlDatabase::removeDatabase(slot.connectionName);
+    removeMarker(slot);
     if (context)
         (context->*slot.set)(nullptr);
 }
@@ -156,16 +168,52 @@ QString probeFile(const QString &path, bool quickCheckOnly)
     return damage;
 }
 
-// Leaves the slot registered but not open and reports the damaged file.
-bool refuseDamaged(DatabaseSlot &slot, const QString &filePath, const QString &reason)
+// Leaves the slot registered but not open.
+bool refuse(DatabaseSlot &slot)
 {
     ConnectionCache::release(slot.connectionName);
     slot.connection.close();
-    DBAccess::ErrorLog log = slot.damagedLog;
+    removeMarker(slot);
+    return false;
+}
+
+// Refuses a file found damaged: it is marked (its line written once) and
+// left as it is.
+bool refuseDamaged(DatabaseSlot &slot, const QString &filePath, const QString &reason)
+{
+    StoreDamage::mark(filePath, reason);
+    g_lastOpenError = StoreDamage::line(filePath);
+    return refuse(slot);
+}
+
+bool refuseReadOnly(DatabaseSlot &slot, const QString &filePath, const QString &reason)
+{
+    DBAccess::ErrorLog log = slot.readOnlyLog;
     log.key = filePath;
     DBAccess::writeError(log, reason);
     g_lastOpenError = log.message + log.key + log.separator + reason;
-    return false;
+    return refuse(slot);
+}
+
+// Write permission for this process and at least one write bit: a file or
+// folder marked read-only is not written into, also by a process that
+// could (the superuser).
+bool writable(const QFileInfo &entry)
+{
+    const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return entry.isWritable() && (entry.permissions() & writeBits);
+}
+
+// Why the file or its folder (where SQLite writes its journal) cannot be
+// written; empty when both can.
+QString readOnlyReason(const QString &filePath)
+{
+    const QFileInfo file(filePath);
+    if (!writable(file))
+        return QStringLiteral("the file is read-only");
+    if (!writable(QFileInfo(file.absolutePath())))
+        return QStringLiteral("the folder is read-only");
+    return QString();
 }
 
 bool openSlot(DatabaseSlot &slot, const QString &account, const QString &dataFolder, bool fullSchema,
@@ -183,17 +231,37 @@ bool openSlot(DatabaseSlot &slot, const QString &account, const QString &dataFol
     const QString filePath = QFileInfo(accountFolder + QLatin1Char('/') + slot.fileName).absoluteFilePath();
     if (fullSchema) {
         if (!ensureFile(accountFolder, filePath))
-            return false;
+            return refuseReadOnly(slot, filePath, QStringLiteral("the file cannot be created"));
     } else if (!QDir(accountFolder).exists() || !QFile::exists(filePath)) {
         return false;
     }
-    const QString damage = probeFile(filePath, true);
-    if (!damage.isEmpty())
-        return refuseDamaged(slot, filePath, damage);
+    if (StoreDamage::isDamaged(filePath)) {
+        g_lastOpenError = StoreDamage::line(filePath); // written when it was found
+        return false;
+    }
+    const QString readOnly = readOnlyReason(filePath);
+    if (!readOnly.isEmpty())
+        return refuseReadOnly(slot, filePath, readOnly);
+
+    // No whole-file read at an ordinary open: damage is found where a
+    // statement meets it (StoreDamage). Only after a session that did not
+    // end with the close (its marker is still there: a kill, a crash, a
+    // power loss) is the whole file probed first.
+    const QString markerPath = filePath + DBManager::kSessionMarkerSuffix;
+    if (QFile::exists(markerPath)) {
+        const QString damage = probeFile(filePath, true);
+        if (!damage.isEmpty())
+            return refuseDamaged(slot, filePath, damage);
+    }
+    QFile marker(markerPath);
+    if (!marker.open(QIODevice::WriteOnly))
+        return refuseReadOnly(slot, filePath, marker.errorString());
+    marker.close();
+    slot.markerPath = markerPath;
 
     slot.connection.setDatabaseName(filePath);
     if (!slot.connection.open())
-        return false;
+        return refuse(slot);
     QSqlError failure;
     {
         DBAccess access(slot.connection);
@@ -201,7 +269,7 @@ bool openSlot(DatabaseSlot &slot, const QString &account, const QString &dataFol
         failure = access.damageError();
     }
     if (!failure.isValid())
-        failure = DBSchema::apply(slot.connection, tables);
+        failure = DBSchema::apply(slot.connection, tables, fullSchema);
     if (failure.isValid())
         return refuseDamaged(slot, filePath, failure.text());
     return true;
@@ -233,6 +301,7 @@ const QString DBManager::kProbeConnectionName = QStringLiteral("my_sql_db");
 const QString DBManager::kLocalFileName = QStringLiteral("localData.db");
 const QString DBManager::kAgentFileName = QStringLiteral("agentData.db");
 const QString DBManager::kLegacyFileName = QStringLiteral("data.db");
+const QString DBManager::kSessionMarkerSuffix = QStringLiteral("-session");
 
 int DBManager::busyTimeoutMs()
 {
@@ -267,6 +336,10 @@ QSqlDatabase DBManager::agentDatabase()
 bool DBManager::openLocalDatabase(const QString &account, const QString &dataFolder, bool fullSchema)
 {
     static const QList<DBSchema::Table> loginInfoOnly = {DBSchema::loginInfoTable()};
+    // Another account's file (or this one's) goes through the whole close
+    // first: the worker's rows committed, its failed rows written once more.
+    if (connectionSlots().local.connection.isOpen())
+        closeLocalDatabase();
     return openSlot(connectionSlots().local, account, dataFolder, fullSchema,
                     fullSchema ? DBSchema::localTables() : loginInfoOnly);
 }
@@ -346,12 +419,12 @@ bool DBManager::isAgentIndexExist(const QString &table, const QString &suffix)
 
 void DBManager::createLocalTables()
 {
-    DBSchema::apply(connectionSlots().local.connection, DBSchema::localTables());
+    DBSchema::apply(connectionSlots().local.connection, DBSchema::localTables(), true);
 }
 
 void DBManager::createAgentTables()
 {
-    DBSchema::apply(connectionSlots().agent.connection, DBSchema::agentTables());
+    DBSchema::apply(connectionSlots().agent.connection, DBSchema::agentTables(), true);
 }
 
 void DBManager::createLoginInfoTable()

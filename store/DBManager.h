@@ -14,13 +14,18 @@
 // All operations are static and run on the calling thread; a connection
 // belongs to the thread that opened it. Nothing here throws.
 //
-// A damaged file is found, never written into blindly: an open first runs
-// the quick integrity probe on the file, and counts it as not open when the
-// probe rejects it or when a statement of the schema step finds it corrupt
-// or not a database. The connection then stays registered but not open
-// (every statement fails), the file is left as it is, and the open writes
-// the store's error line naming the file (lastOpenError()). Other failing
-// schema statements stay silent.
+// An ordinary open reads nothing of the file beyond what its schema step
+// needs, whatever the file's size. A damaged file is found where a
+// statement of any connection meets it (StoreDamage marks it: never written
+// again in this process, its line written once); the open counts a file as
+// not open when it is marked, when the schema step meets the damage, or,
+// after a session that did not end with the close (the session marker is
+// still there), when the quick integrity probe rejects it. A file or folder
+// that cannot be written is not opened either. The connection then stays
+// registered but not open (every statement fails), the file is left as it
+// is, and the open writes the store's error line naming the file
+// (lastOpenError()). Other failing schema statements stay silent. The
+// schema step runs in one transaction.
 class DBManager
 {
 public:
@@ -30,6 +35,10 @@ public:
     static const QString kLocalFileName;         // "localData.db"
     static const QString kAgentFileName;         // "agentData.db"
     static const QString kLegacyFileName;        // "data.db"
+    // Beside an open file ("localData.db-session"): made by the open,
+    // removed by the close; found at an open, the session before did not
+    // end with the close and the file is probed whole first.
+    static const QString kSessionMarkerSuffix;   // "-session"
     // Options of every connection to the files: an explicit busy timeout, so
     // that a connection of another thread (the message-save worker) waits
     // for a write in progress instead of failing at once.
@@ -50,15 +59,16 @@ public:
     // files folder). With fullSchema the folder and file are created when
     // missing and every table is created or migrated; without it they must
     // exist and only loginInfo is ensured. False when the file did not open;
-    // the context then points to the registered, unopened connection.
+    // the context then points to the registered, unopened connection. A
+    // local file open already is closed first as closeLocalDatabase does.
     static bool openLocalDatabase(const QString &account, const QString &dataFolder, bool fullSchema);
     // Opens dataFolder/account/agentData.db, always with its full schema.
     static bool openAgentDatabase(const QString &account, const QString &dataFolder);
     static void closeLocalDatabase();
     static void closeAgentDatabase();
 
-    // The error line of the last open that found its file damaged; empty
-    // once an open succeeded or failed for another reason.
+    // The error line of the last open that refused its file (damaged, or
+    // not writable); empty once an open succeeded or failed for another reason.
     static QString lastOpenError();
 
     // False when localData.db in folder is found damaged, true otherwise.

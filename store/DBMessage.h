@@ -45,6 +45,11 @@ public:
     {
         return table().getSessionMessages(myJid, peerJid);
     }
+    static QVector<DBMessageSave> getSessionMessagesByMessageId(const QString &myJid, const QString &peerJid,
+                                                                const QString &messageId)
+    {
+        return table().getSessionMessagesByMessageId(myJid, peerJid, messageId);
+    }
     // --- Updates ---
     static void updateMessageSequenceId(const QString &key, const QString &messageId, const QString &seq)
     {

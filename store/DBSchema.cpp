@@ -302,6 +302,65 @@ void dropIndex(DBAccess &access, const QString &table, const QString &suffix)
     run(access, QStringLiteral("DROP INDEX ") + table + suffix + QLatin1Char(';'));
 }
 
+// The column names of a creation list such as "(id VARCHAR(20) PRIMARY KEY, jid VARCHAR(100))".
+QStringList definedColumns(const QString &columns)
+{
+    QStringList names;
+    for (const QString &definition : columns.mid(1, columns.size() - 2).split(QLatin1Char(',')))
+        names.append(columnName(definition.trimmed()));
+    return names;
+}
+
+// True when the stored table has every column of its creation list.
+bool hasEveryColumn(DBAccess &access, const DBSchema::Table &table)
+{
+    QStringList stored;
+    if (access.exec(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table.name})) {
+        while (access.next())
+            stored.append(access.text(QStringLiteral("name")));
+    }
+    access.finish();
+    for (const QString &column : definedColumns(table.columns)) {
+        if (!stored.contains(column, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+// Adds what the creation of a table makes and the file lacks (a process
+// that ended in the middle of an older creation, an index dropped): its
+// indexes and the companion made with it. What exists is left as it is.
+void completeCreation(DBAccess &access, const DBSchema::Table &table)
+{
+    for (const DBSchema::Index &index : table.indexes)
+        run(access, DBSchema::createIndexStatement(table.name, index, true));
+    if (table.companionRule == DBSchema::CompanionOnCreation)
+        run(access, QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.companion + table.companionColumns);
+}
+
+int readLayout(DBAccess &access)
+{
+    const int layout = access.exec(QStringLiteral("PRAGMA user_version")) && access.next()
+        ? access.integer(QStringLiteral("user_version"))
+        : DBSchema::kLayoutUnstamped;
+    access.finish();
+    return layout;
+}
+
+// Whether the file's tables are of this layout: stamped so, or not stamped
+// yet (a new file, or one made before the stamp) and every table there has
+// every column of its creation list.
+bool isOfThisLayout(DBAccess &access, const QList<DBSchema::Table> &tables, int layout)
+{
+    if (layout != DBSchema::kLayoutUnstamped)
+        return layout == DBSchema::kLayoutOwn;
+    for (const DBSchema::Table &table : tables) {
+        if (DBSchema::tableExists(access, table.name) && !hasEveryColumn(access, table))
+            return false;
+    }
+    return true;
+}
+
 void ensureIndexes(DBAccess &access, const QString &table, const QList<DBSchema::Index> &indexes)
 {
     for (const DBSchema::Index &index : indexes) {
@@ -345,9 +404,10 @@ QString DBSchema::createTableStatement(const QString &table, const QString &colu
     return QStringLiteral("CREATE TABLE ") + table + columns;
 }
 
-QString DBSchema::createIndexStatement(const QString &table, const Index &index)
+QString DBSchema::createIndexStatement(const QString &table, const Index &index, bool ifMissing)
 {
-    return QStringLiteral("CREATE INDEX ") + table + index.suffix + QStringLiteral(" on ") + table + index.columns;
+    return (ifMissing ? QStringLiteral("CREATE INDEX IF NOT EXISTS ") : QStringLiteral("CREATE INDEX ")) + table
+        + index.suffix + QStringLiteral(" on ") + table + index.columns;
 }
 
 bool DBSchema::tableExists(DBAccess &access, const QString &table)
@@ -369,18 +429,29 @@ bool DBSchema::indexExists(DBAccess &access, const QString &table, const QString
                  {table, table + suffix}, false);
 }
 
-QSqlError DBSchema::apply(const QSqlDatabase &database, const QList<Table> &tables)
+QSqlError DBSchema::apply(const QSqlDatabase &database, const QList<Table> &tables, bool wholeFile)
 {
     DBAccess access(database);
+    // One transaction: a process that ends while it creates the file
+    // leaves none of the layout, never a part of it. When every table is
+    // there already, nothing is written.
+    access.beginBatch();
+    const int layout = wholeFile ? readLayout(access) : kLayoutUnstamped;
+    const bool ownLayout = wholeFile && isOfThisLayout(access, tables, layout);
     for (const Table &table : tables) {
-        apply(access, table);
         if (access.damageError().isValid())
-            break; // nothing more is written into a damaged file
+            return access.damageError(); // rolled back as access ends: nothing reaches the file
+        apply(access, table, ownLayout);
     }
+    if (wholeFile && layout == kLayoutUnstamped)
+        run(access, QStringLiteral("PRAGMA user_version = ") + QString::number(ownLayout ? kLayoutOwn : kLayoutOlder));
+    if (access.damageError().isValid())
+        return access.damageError();
+    access.commitBatch(DB_ERROR_LOG("DBSchema::apply(),ERROR:保存表结构失败.file=", database.databaseName()));
     return access.damageError();
 }
 
-void DBSchema::apply(DBAccess &access, const Table &table)
+void DBSchema::apply(DBAccess &access, const Table &table, bool complete)
 {
     if (!tableExists(access, table.name)) {
         const bool created = run(access, createTableStatement(table.name, table.columns));
@@ -407,6 +478,8 @@ void DBSchema::apply(DBAccess &access, const Table &table)
                 dropIndex(access, table.name, suffix);
         }
         ensureIndexes(access, table.name, table.ensureWhenPresent);
+        if (complete)
+            completeCreation(access, table);
     }
     ensureIndexes(access, table.name, table.ensureAlways);
     if (table.companionRule == CompanionWhenMissing && !tableExists(access, table.companion))

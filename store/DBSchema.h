@@ -16,6 +16,14 @@ class DBAccess;
 // clients added, one by one, when the table's stored definition does not
 // mention them. Columns are only ever added; statement failures are skipped
 // silently and nothing is logged.
+//
+// A whole file's layout is applied in one transaction and the file is
+// stamped (PRAGMA user_version) at its first such open: kLayoutOwn when its
+// tables are of this layout (a new file, or every table there has every
+// column of its creation list), kLayoutOlder when an older client made it.
+// In a file of this layout, every open also adds what a table's creation
+// makes and the file lacks (its indexes, the companion made with it); a
+// file of an older client keeps the rules of its migrations.
 class DBSchema
 {
 public:
@@ -63,6 +71,11 @@ public:
         bool seedLastTime = false;    // writes the "all_session" row after the creation
     };
 
+    // The layout stamp of a file.
+    static constexpr int kLayoutUnstamped = 0;
+    static constexpr int kLayoutOwn = 1;
+    static constexpr int kLayoutOlder = 2;
+
     DBSchema() = delete;
 
     static const QList<Table> &localTables();
@@ -71,10 +84,14 @@ public:
     // The creator of loginInfo (run alone by the open without the full schema).
     static const Table &loginInfoTable();
 
-    // Runs creators on an open connection. Returns the first failure that
-    // found the file damaged (DBAccess::isCorruptError); invalid when none.
-    static QSqlError apply(const QSqlDatabase &database, const QList<Table> &tables);
-    static void apply(DBAccess &access, const Table &table);
+    // Runs creators on an open connection, all in one transaction. Returns
+    // the first failure that found the file damaged
+    // (DBAccess::isCorruptError; nothing is committed then); invalid when none.
+    // wholeFile: tables are the file's whole list (stamp and completion).
+    static QSqlError apply(const QSqlDatabase &database, const QList<Table> &tables, bool wholeFile = true);
+    // complete: the file is of this layout; what the table's creation makes
+    // is added when missing.
+    static void apply(DBAccess &access, const Table &table, bool complete = false);
 
     // Probes, with the names bound as values.
     static bool tableExists(DBAccess &access, const QString &table);
@@ -82,7 +99,8 @@ public:
     static bool indexExists(DBAccess &access, const QString &table, const QString &suffix);
 
     static QString createTableStatement(const QString &table, const QString &columns);
-    static QString createIndexStatement(const QString &table, const Index &index);
+    // With ifMissing the statement does nothing when the index exists.
+    static QString createIndexStatement(const QString &table, const Index &index, bool ifMissing = false);
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "store/MessageRowReader.h"
 
 #include "store/MessageRows.h"
+#include "store/StoreDamage.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -108,17 +109,26 @@ int columnNumber(sqlite3_stmt *statement, int column)
     return columnValue(statement, column).toInt();
 }
 
+// Marks the file when the statement's failure found it damaged.
+void noteDamage(const QSqlDatabase &database, sqlite3 *handle, const QString &sql)
+{
+    const int code = sqlite3_errcode(handle) & 0xff;
+    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !StoreDamage::concernsSearchIndex(sql))
+        StoreDamage::mark(database.databaseName(), QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
 } // namespace
 
 bool MessageRowReader::read(const QSqlDatabase &database, const QString &sql, const QVariantList &bound,
                             QVector<DBMessageSave> &rows, const QString &keyColumn, qint64 *lastKey)
 {
     sqlite3 *handle = handleOf(database);
-    if (!handle)
+    if (!handle || StoreDamage::isDamaged(database.databaseName()))
         return false;
     sqlite3_stmt *prepared = nullptr;
     if (sqlite3_prepare16_v2(handle, sql.utf16(), sql.size() * 2, &prepared, nullptr) != SQLITE_OK || !prepared) {
         sqlite3_finalize(prepared);
+        noteDamage(database, handle, sql);
         return false;
     }
     const std::unique_ptr<sqlite3_stmt, Finalize> statement(prepared);
@@ -154,8 +164,10 @@ bool MessageRowReader::read(const QSqlDatabase &database, const QString &sql, co
         if (keyPosition >= 0 && lastKey)
             *lastKey = sqlite3_column_int64(prepared, keyPosition);
     }
-    if (step != SQLITE_DONE)
+    if (step != SQLITE_DONE) {
+        noteDamage(database, handle, sql);
         return false;
+    }
     if (rows.isEmpty())
         rows = std::move(read);
     else

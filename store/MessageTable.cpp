@@ -207,6 +207,15 @@ QVector<DBMessageSave> MessageTable::getSessionMessages(const QString &myJid, co
     return wholeRows("unique_jid = ? AND readed IS NOT 3 ORDER BY time ASC", {myJid + peerJid});
 }
 
+QVector<DBMessageSave> MessageTable::getSessionMessagesByMessageId(const QString &myJid, const QString &peerJid,
+                                                                   const QString &messageId) const
+{
+    // "+unique_jid" keeps the conversation's indexes out of the plan: the
+    // few rows of the message id are read, never the conversation.
+    return wholeRows("messageid = ? AND +unique_jid = ? AND readed IS NOT 3 ORDER BY time ASC",
+                     {messageId, myJid + peerJid});
+}
+
 // --- Updates of one row or one range ---
 
 void MessageTable::updateMessageReceived(const QString &key, const QString &messageId, const QString &seq,

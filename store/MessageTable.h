@@ -64,6 +64,10 @@ public:
     bool saveMessage(const MessageDAO &row) const;
     bool saveShareFileLocalPath(const QString &shareFileId, const QString &localPath) const;
     QVector<DBMessageSave> getSessionMessages(const QString &myJid, const QString &peerJid) const;
+    // The rows of getSessionMessages with the message id (copies included),
+    // found through the message-id index alone.
+    QVector<DBMessageSave> getSessionMessagesByMessageId(const QString &myJid, const QString &peerJid,
+                                                         const QString &messageId) const;
 
     // --- Updates of one row or one range ---
     void updateMessageReceived(const QString &key, const QString &messageId, const QString &seq,

@@ -83,6 +83,10 @@ ThreadManager::ThreadManager()
     qRegisterMetaType<ThreadManager::SaveReport>("ThreadManager::SaveReport");
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &ThreadManager::stop);
+    // exit() ends the thread's own objects before any exit handler or
+    // static object of the process: what waits is stored while all still
+    // exist, whether the worker ever started or not.
+    stopAtMainThreadEnd.arm();
 }
 
 ThreadManager::~ThreadManager()
@@ -219,10 +223,6 @@ void ThreadManager::startThread()
         qAddPostRoutine(stopWorkerWithApplication);
         stopsWithApplication = true;
     }
-    // exit() ends the main thread's own objects before any exit handler or
-    // static object of the process: the worker stops while all still exist.
-    if (QThread::currentThread() == thread())
-        stopAtMainThreadEnd.arm();
     m_workerContext = new QObject;
     m_workerContext->moveToThread(m_thread);
     // Both run on the worker thread as it ends.
@@ -232,21 +232,37 @@ void ThreadManager::startThread()
     m_thread->start(QThread::InheritPriority);
 }
 
+void ThreadManager::sendOutboxOrKeep()
+{
+    if (m_thread->isRunning()) {
+        sendOutbox();
+        return;
+    }
+    QMutexLocker lock(&m_mutex);
+    m_failed.append(m_outbox);
+    m_outbox.clear();
+}
+
 void ThreadManager::stop()
 {
     if (QThread::currentThread() == m_thread)
         return;
-    if (QThread::currentThread() == thread())
-        sendOutbox();
-    if (!m_thread->isRunning())
-        return;
-    QList<ThreadObject *> returned;
-    // Queued behind every hand-over made before, so those are saved first.
-    QMetaObject::invokeMethod(
-        m_workerContext, [this, &returned] { finishOnWorkerThread(&returned); }, Qt::BlockingQueuedConnection);
-    m_thread->wait();
-    m_workerContext = nullptr; // deleted on the worker thread as it ended
-    qDeleteAll(returned);
+    const bool onOwnThread = QThread::currentThread() == thread();
+    if (onOwnThread)
+        sendOutboxOrKeep();
+    if (m_thread->isRunning()) {
+        QList<ThreadObject *> returned;
+        // Queued behind every hand-over made before, so those are saved first.
+        QMetaObject::invokeMethod(
+            m_workerContext, [this, &returned] { finishOnWorkerThread(&returned); }, Qt::BlockingQueuedConnection);
+        m_thread->wait();
+        m_workerContext = nullptr; // deleted on the worker thread as it ended
+        qDeleteAll(returned);
+    }
+    // What the worker could not insert, and what waited while it did not
+    // run, is written here before the connection closes.
+    if (onOwnThread)
+        writeFailedRows();
 }
 
 void ThreadManager::finishOnWorkerThread(QList<ThreadObject *> *returned)
@@ -349,6 +365,11 @@ void ThreadManager::writeFailedRows()
         return;
     const QSqlDatabase open = DBManager::localDatabase();
     const MessageTable table = MessageTable::local();
+    // One transaction for all (inside one of the caller's, when it holds
+    // one); each is reported after the commit.
+    DBAccess batch(open);
+    batch.beginBatch();
+    QList<SaveOutcome> outcomes;
     for (const Pending &pending : qAsConst(failed)) {
         SaveOutcome outcome = SaveOutcome::Failed;
         if (!pending.path.isEmpty() && open.isOpen() && open.databaseName() == pending.path) {
@@ -357,8 +378,13 @@ void ThreadManager::writeFailedRows()
             LOG_ERROR << "ThreadManager::writeFailedRows(),ERROR:保存消息失败.msgid=" << pending.record.messageid
                       << ",file not open:" << pending.path << "\n";
         }
-        manager->report(pending, outcome);
+        outcomes.append(outcome);
     }
+    const bool committed = !open.isOpen()
+        || batch.commitBatch(DB_ERROR_LOG("ThreadManager::writeFailedRows(),ERROR:保存消息失败.count=",
+                                          QString::number(failed.size())));
+    for (int i = 0; i < failed.size(); ++i)
+        manager->report(failed.at(i), committed ? outcomes.at(i) : SaveOutcome::Failed);
 }
 
 void ThreadManager::report(const Pending &pending, SaveOutcome outcome)

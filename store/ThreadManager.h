@@ -49,9 +49,12 @@ class ThreadObject;
 // that file is the open local database. Its report follows that second try.
 //
 // At process exit (exit() with the application object still alive) the
-// worker is stopped as the thread that started it ends, the first step of
+// worker is stopped as the manager's thread ends, the first step of
 // exit(), so its connection is closed on its thread while QtSql's globals
-// and every static object still exist.
+// and every static object still exist. Stopping never starts the thread:
+// records that wait on the main thread while no worker runs (a page being
+// handled, nothing pushed yet) are written there, through the event
+// thread's connection, in one transaction before it closes.
 class ThreadManager : public QObject
 {
     Q_OBJECT
@@ -113,7 +116,8 @@ public:
     // The groups the worker has committed so far (any thread).
     static int groupsCommitted();
 
-    // Saves what was handed over, then ends the thread and waits for it.
+    // Saves what was handed over, then ends the thread and waits for it;
+    // on the manager's thread the records kept there are written last.
     void stop();
     bool isRunning() const;
     QThread *workerThread() const { return m_thread; }
@@ -197,12 +201,17 @@ private:
     // Records handed over and not yet committed (also those waiting for
     // their second try): key -> the readed values.
     QHash<QString, QList<int>> m_handedOver;
-    // Records the worker could not insert, for their second try.
+    // Records for the manager's thread to write: those the worker could not
+    // insert (their second try), and those that waited while no worker ran.
     QList<Pending> m_failed;
     std::atomic<int> m_groupsCommitted {0};
 
     // Main thread only: the intake's hand-overs not yet sent to the worker.
     void sendOutbox();
+    // Sends them when the worker runs; otherwise keeps them for
+    // writeFailedRows, on this thread: stopping (also as the process ends)
+    // never starts the thread.
+    void sendOutboxOrKeep();
     quint64 m_lastHandOver = 0;
     QList<Pending> m_outbox;
     QElapsedTimer m_outboxAge;

@@ -5,6 +5,7 @@
 #include "store/DBAgentMessage.h"
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
+#include "store/ThreadManager.h"
 #include "tests/support/TestStore.h"
 
 #include <QDir>
@@ -73,8 +74,10 @@ QByteArray fileBytes(const QString &path)
 }
 
 // Damages the database file at path in one of the ways a file gets damaged.
-bool damageFile(const QString &path, const QString &form)
+bool damageFile(const QString &path, const QString &form, const QString &messageTable = QString())
 {
+    if (form == QLatin1String("garbage pages on the message table"))
+        return damageTablePage(path, messageTable);
     constexpr int kHeaderSize = 100;
     constexpr int kGarbagePages = 3;
     QFile file(path);
@@ -88,7 +91,7 @@ bool damageFile(const QString &path, const QString &form)
     const qint64 size = file.size();
     if (form == QLatin1String("cut in half"))
         return file.resize(size / 2);
-    if (form == QLatin1String("garbage pages")) {
+    if (form.startsWith(QLatin1String("garbage pages in the middle"))) {
         const qint64 middlePage = size / pageSize / 2;
         return file.seek(middlePage * pageSize)
             && file.write(QByteArray(kGarbagePages * pageSize, '\x7f')) == kGarbagePages * pageSize;
@@ -140,8 +143,13 @@ private slots:
     void integrityProbe_data();
     void integrityProbe();
     void integrityProbeRemovesLeftRow();
-    void damagedFileNotOpened_data();
-    void damagedFileNotOpened();
+    void damagedFileNamedWhereMet_data();
+    void damagedFileNamedWhereMet();
+    void workerMeetingDamageMarksFile();
+    void missingIndexesAddedAtOpen_data();
+    void missingIndexesAddedAtOpen();
+    void readOnlyStoreRefused_data();
+    void readOnlyStoreRefused();
     void messagesNotStoredAreNamed();
     void legacyDatabase_data();
     void legacyDatabase();
@@ -378,11 +386,13 @@ void TestDBManager::integrityProbeRemovesLeftRow()
     QVERIFY(store.context().data()->getLocalDatabase()->isOpen());
 }
 
-void TestDBManager::damagedFileNotOpened_data()
+void TestDBManager::damagedFileNamedWhereMet_data()
 {
     QTest::addColumn<bool>("agent");
     QTest::addColumn<QString>("form");
-    const QStringList forms = {QStringLiteral("healthy"), QStringLiteral("cut in half"), QStringLiteral("garbage pages"),
+    const QStringList forms = {QStringLiteral("healthy"), QStringLiteral("cut in half"),
+                               QStringLiteral("garbage pages on the message table"),
+                               QStringLiteral("garbage pages in the middle, after a session without close"),
                                QStringLiteral("garbage header"), QStringLiteral("not a database")};
     for (const bool agent : {false, true}) {
         for (const QString &form : forms) {
@@ -392,7 +402,10 @@ void TestDBManager::damagedFileNotOpened_data()
     }
 }
 
-void TestDBManager::damagedFileNotOpened()
+// A damaged file is named as damaged at the open or at the first write that
+// meets the damage, once; it is never written, and each message not stored
+// is logged with its id.
+void TestDBManager::damagedFileNamedWhereMet()
 {
     QFETCH(bool, agent);
     QFETCH(QString, form);
@@ -402,40 +415,166 @@ void TestDBManager::damagedFileNotOpened()
     fillMessageTable(agent);
     store.close();
     const QString path = agent ? store.agentPath() : store.localPath();
-    QVERIFY(damageFile(path, form));
+    QVERIFY(damageFile(path, form, agent ? QStringLiteral("agentMessage") : QStringLiteral("msgrecord")));
+    if (form.endsWith(QLatin1String("without close"))) {
+        QFile marker(path + DBManager::kSessionMarkerSuffix); // what a killed process leaves
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
     const QByteArray damaged = fileBytes(path);
 
-    QCOMPARE(openFile(agent, store), healthy);
-    const auto database = [agent] { return agent ? DBManager::agentDatabase() : DBManager::localDatabase(); };
+    const bool opened = openFile(agent, store);
+    const QString openError = DBManager::lastOpenError();
     // The other file opens as before.
     QVERIFY(openFile(!agent, store));
+    const auto save = [agent](const QString &id) {
+        return agent ? DBAgentMessage::saveMessage(QString(), QList<DBMessageSave> {message(id)})
+                     : DBMessage::saveMessage(QString(), message(id));
+    };
+    const QStringList ids = {QStringLiteral("first"), QStringLiteral("second")};
+    bool stored = true;
+    for (const QString &id : ids)
+        stored = save(id) && stored;
     if (healthy) {
-        QVERIFY(database().isOpen());
-        QCOMPARE(TestStore::scalar(database(), agent ? QStringLiteral("SELECT count(*) FROM agentMessage")
-                                                   : QStringLiteral("SELECT count(*) FROM msgrecord"))
+        QVERIFY(opened && stored);
+        QCOMPARE(TestStore::scalar(agent ? DBManager::agentDatabase() : DBManager::localDatabase(),
+                                   agent ? QStringLiteral("SELECT count(*) FROM agentMessage")
+                                         : QStringLiteral("SELECT count(*) FROM msgrecord"))
                      .toInt(),
-                 kFillRows);
-        QVERIFY(DBManager::lastOpenError().isEmpty());
+                 kFillRows + 2);
+        QVERIFY(openError.isEmpty());
         QVERIFY(!store.log().contains(QStringLiteral("数据库文件已损坏")));
         return;
     }
-    QVERIFY(!openFile(agent, store));
-    const QString line = DBManager::lastOpenError();
+    QVERIFY(!stored);
     const QString expected = (agent ? QStringLiteral("DBManager::openAgentDatabase()") : QStringLiteral("DBManager::openLocalDatabase()"))
         + QStringLiteral(",ERROR:数据库文件已损坏,未打开.file=") + QFileInfo(path).absoluteFilePath() + QStringLiteral("，数据库错误:");
-    QVERIFY2(line.startsWith(expected), qPrintable(line));
-    QVERIFY(line.size() > expected.size());
-    QVERIFY2(store.log().contains(line), qPrintable(store.log()));
-    // Registered, not open: statements fail and nothing reaches the file.
-    QVERIFY(!database().isOpen());
-    QVERIFY(agent ? store.context().data()->getAgentDatabase() : store.context().data()->getLocalDatabase());
-    QVERIFY(!DBAccess(agent ? DBAccess::Agent : DBAccess::Local)
-                 .exec(QStringLiteral("INSERT INTO filereceviestatus(fileid, status) VALUES('f', 's')")));
+    const QString log = store.log();
+    QCOMPARE(log.count(expected), 1);
+    if (!opened)
+        QVERIFY2(openError.startsWith(expected), qPrintable(openError));
+    for (const QString &id : ids) {
+        const QRegularExpression line(QStringLiteral("ERROR.*保存消息失败\\.msgid=") + id + QStringLiteral("，数据库错误:"));
+        QVERIFY2(log.contains(line), qPrintable(id));
+    }
+    // Found damaged: the next open refuses it with the same line, not written again.
     store.close();
+    QVERIFY(!openFile(agent, store));
+    QVERIFY2(DBManager::lastOpenError().startsWith(expected), qPrintable(DBManager::lastOpenError()));
+    QVERIFY(!(agent ? DBManager::agentDatabase() : DBManager::localDatabase()).isOpen());
+    QVERIFY(agent ? store.context().data()->getAgentDatabase() : store.context().data()->getLocalDatabase());
+    store.close();
+    QCOMPARE(store.log().count(expected), 1);
     QCOMPARE(fileBytes(path), damaged);
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     QVERIFY(!QSqlDatabase::contains(DBManager::kProbeConnectionName));
     QVERIFY(g_sqlWarnings.isEmpty());
+}
+
+// Damage met by the message-save worker's own connection marks the file
+// for every connection.
+void TestDBManager::workerMeetingDamageMarksFile()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    fillMessageTable(false);
+    store.close();
+    QVERIFY(damageFile(store.localPath(), QStringLiteral("garbage pages on the message table"), QStringLiteral("msgrecord")));
+    const QByteArray damaged = fileBytes(store.localPath());
+    QVERIFY(store.open());
+    ThreadManager *worker = ThreadManager::instance();
+    QSignalSpy reports(worker, &ThreadManager::messageStored);
+    for (const char *id : {"w1", "w2", "w3"})
+        worker->queueMessage(QString(), message(QString::fromLatin1(id)));
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 3, 10000);
+    for (const QList<QVariant> &report : qAsConst(reports))
+        QCOMPARE(report.at(0).value<ThreadManager::SaveReport>().outcome, ThreadManager::SaveOutcome::Failed);
+    // The event thread's connection is refused too.
+    QVERIFY(!DBMessage::saveMessage(QString(), message(QStringLiteral("w4"))));
+    worker->stop();
+    store.close();
+    const QString log = store.log();
+    QCOMPARE(log.count(QStringLiteral(",ERROR:数据库文件已损坏,未打开.file=") + QFileInfo(store.localPath()).absoluteFilePath()), 1);
+    for (const char *id : {"w1", "w2", "w3", "w4"}) {
+        const QRegularExpression line(QStringLiteral("ERROR.*保存消息失败\\.msgid=") + QLatin1String(id) + QStringLiteral("，数据库错误:"));
+        QVERIFY2(log.contains(line), id);
+    }
+    QCOMPARE(fileBytes(store.localPath()), damaged);
+}
+
+void TestDBManager::missingIndexesAddedAtOpen_data()
+{
+    QTest::addColumn<bool>("agent");
+    QTest::newRow("localData.db") << false;
+    QTest::newRow("agentData.db") << true;
+}
+
+// What a creation ended early or a dropped index leaves out is added at the
+// next open; what is there is kept.
+void TestDBManager::missingIndexesAddedAtOpen()
+{
+    QFETCH(bool, agent);
+    TestStore store;
+    QVERIFY(store.open());
+    const auto database = [agent] { return agent ? DBManager::agentDatabase() : DBManager::localDatabase(); };
+    QVERIFY(TestStore::exec(database(), agent ? QStringLiteral("INSERT INTO agentMessage(id) VALUES('kept')")
+                                              : QStringLiteral("INSERT INTO msgrecord(id) VALUES('kept')")));
+    const QStringList whole = TestStore::schemaSnapshot(database());
+    const QStringList indexes = TestStore::schemaNames(database(), QStringLiteral("index"));
+    QVERIFY(indexes.size() >= 4);
+    for (const QString &index : indexes)
+        QVERIFY(TestStore::exec(database(), QStringLiteral("DROP INDEX ") + index));
+    if (!agent)
+        QVERIFY(TestStore::exec(database(), QStringLiteral("DROP TABLE dingsmsgfileoinfo")));
+    store.close();
+    QVERIFY(store.open());
+    QCOMPARE(TestStore::schemaSnapshot(database()), whole);
+    QCOMPARE(TestStore::scalar(database(), agent ? QStringLiteral("SELECT count(*) FROM agentMessage")
+                                                 : QStringLiteral("SELECT count(*) FROM msgrecord"))
+                 .toInt(),
+             1);
+}
+
+void TestDBManager::readOnlyStoreRefused_data()
+{
+    QTest::addColumn<bool>("agent");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("localData.db, read-only file") << false << false;
+    QTest::newRow("localData.db, read-only folder") << false << true;
+    QTest::newRow("agentData.db, read-only file") << true << false;
+    QTest::newRow("agentData.db, read-only folder") << true << true;
+}
+
+// A store that cannot be written is not opened: the open fails with the
+// line naming the file, the file is left as it is.
+void TestDBManager::readOnlyStoreRefused()
+{
+    QFETCH(bool, agent);
+    QFETCH(bool, folder);
+    TestStore store;
+    QVERIFY(store.open());
+    store.close();
+    const QString path = agent ? store.agentPath() : store.localPath();
+    const QString target = folder ? store.accountFolder() : path;
+    const QFile::Permissions before = QFile::permissions(target);
+    const QFile::Permissions readOnly = folder ? (QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup)
+                                               : (QFile::ReadOwner | QFile::ReadGroup);
+    QVERIFY(QFile::setPermissions(target, readOnly));
+    const QByteArray bytes = fileBytes(path);
+    const bool opened = openFile(agent, store);
+    const QString line = DBManager::lastOpenError();
+    const QStringList entriesThen = entries(store.accountFolder());
+    QVERIFY(QFile::setPermissions(target, before));
+    QVERIFY(!opened);
+    const QString expected = (agent ? QStringLiteral("DBManager::openAgentDatabase()") : QStringLiteral("DBManager::openLocalDatabase()"))
+        + QStringLiteral(",ERROR:数据库文件不可写,未打开.file=") + QFileInfo(path).absoluteFilePath() + QStringLiteral("，数据库错误:");
+    QVERIFY2(line.startsWith(expected) && line.size() > expected.size(), qPrintable(line));
+    QVERIFY2(store.log().contains(line), qPrintable(store.log()));
+    QVERIFY(!(agent ? DBManager::agentDatabase() : DBManager::localDatabase()).isOpen());
+    QCOMPARE(fileBytes(path), bytes);
+    QVERIFY(!entriesThen.contains(QFileInfo(path).fileName() + DBManager::kSessionMarkerSuffix));
+    // Writable again: it opens.
+    QVERIFY(openFile(agent, store));
+    QVERIFY(DBManager::lastOpenError().isEmpty());
 }
 
 void TestDBManager::messagesNotStoredAreNamed()
