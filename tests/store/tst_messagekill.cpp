@@ -17,8 +17,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace MessageRecords;
 
@@ -29,6 +34,12 @@ const QString kWorkerWriterArgument = QStringLiteral("--worker-writer");
 const QString kEndpointWriterArgument = QStringLiteral("--endpoint-writer");
 const QString kWorkerExitArgument = QStringLiteral("--worker-exit");
 const QString kEndpointExitArgument = QStringLiteral("--endpoint-exit");
+const QString kPageExitArgument = QStringLiteral("--page-exit");
+const QString kStartedPageExitArgument = QStringLiteral("--started-page-exit");
+const QString kCreateArgument = QStringLiteral("--create");
+constexpr int kPageRows = 5;         // rows of the page held when the process exits
+constexpr int kCreationRounds = 20;  // kills during the first creation of an account's files
+constexpr int kCreationLimitMs = 3000;
 constexpr int kExitCode = 7; // what the exiting child ends with
 const QString kOwn = QStringLiteral("alice@im.example.invalid");
 constexpr int kPushedConversations = 7;
@@ -194,6 +205,62 @@ int exitThroughEndpoint(const QString &prefix)
     return QCoreApplication::exec();
 }
 
+// The child that calls exit() while the rows of a page are held on the
+// event thread (handed over, not yet sent to the worker), as the intake
+// holds them while it handles an unread page.
+void exitDuringHeldPage(ThreadManager *worker, const QString &prefix)
+{
+    ThreadManager::holdHandOvers(true);
+    for (int i = 0; i < kPageRows; ++i)
+        worker->queueMessage(kOwn, recordFor(QStringLiteral("%1-%2").arg(prefix).arg(i), i));
+    std::exit(0);
+}
+
+// ... before the save worker ever started.
+int exitDuringPage(const QString &prefix)
+{
+    ThreadManager *worker = ThreadManager::instance();
+    QMetaObject::invokeMethod(
+        worker, [worker, prefix] { exitDuringHeldPage(worker, prefix); }, Qt::QueuedConnection);
+    return QCoreApplication::exec();
+}
+
+// ... once the save worker has stored a first message.
+int exitDuringPageWithWorker(const QString &prefix)
+{
+    ThreadManager *worker = ThreadManager::instance();
+    QObject::connect(worker, &ThreadManager::messageStored, worker,
+                     [worker, prefix](const ThreadManager::SaveReport &) { exitDuringHeldPage(worker, prefix); });
+    worker->messagesSaved(kOwn, recordFor(prefix + QStringLiteral("-first"), kPageRows));
+    return QCoreApplication::exec();
+}
+
+// The child that creates an account's files for the first time and is
+// killed (SIGKILL, by itself) after the given number of microseconds.
+int createAndBeKilled(const QStringList &arguments)
+{
+    const QString dataFolder = arguments.value(0);
+    const QString account = arguments.value(1);
+    const qint64 killAfterUs = arguments.value(2).toLongLong();
+    TestContext context(dataFolder + QStringLiteral("/create-") + account + QStringLiteral(".log"));
+    std::thread killer([killAfterUs] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(killAfterUs);
+        while (std::chrono::steady_clock::now() < deadline) {
+        }
+        ::kill(::getpid(), SIGKILL);
+    });
+    DBManager::openLocalDatabase(account, dataFolder, true);
+    DBManager::openAgentDatabase(account, dataFolder);
+    killer.join(); // the creation ended before the kill: the process ends as killed all the same
+    return 0;
+}
+
+// Every table and index of a file, as the store makes it.
+QStringList schemaOf(const QString &path)
+{
+    return TestStore::rowsInFile(path, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+}
+
 // A child writer: the data folder, the account and the id prefix follow the road's argument.
 int runWriter(const QStringList &arguments, int (*write)(const QString &prefix))
 {
@@ -227,6 +294,9 @@ private slots:
     void killedWriterLosesNothingReported();
     void exitWithLiveApplicationEndsCleanly_data();
     void exitWithLiveApplicationEndsCleanly();
+    void exitDuringHeldPageStoresRows_data();
+    void exitDuringHeldPageStoresRows();
+    void killedFirstCreationLeavesWholeSchema();
 };
 
 void TestMessageKill::killedWriterLosesNothingReported_data()
@@ -338,6 +408,85 @@ void TestMessageKill::exitWithLiveApplicationEndsCleanly()
     QCOMPARE(ids, stored);
 }
 
+void TestMessageKill::exitDuringHeldPageStoresRows_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("save worker never started") << kPageExitArgument << kPageRows;
+    QTest::newRow("save worker running") << kStartedPageExitArgument << kPageRows + 1;
+}
+
+// exit() while a page's rows are held on the event thread ends with status
+// 0, no crash, and every handled row is in the file.
+void TestMessageKill::exitDuringHeldPageStoresRows()
+{
+    QFETCH(QString, road);
+    QFETCH(int, rows);
+    TestStore store;
+    QVERIFY(store.open());
+    store.close();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {road, store.dataFolder(), store.account(), QStringLiteral("p")});
+    QVERIFY(child.waitForFinished(kRoundLimitMs * 5));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(store.open());
+    QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("SELECT count(*) FROM msgrecord WHERE id LIKE 'p-%'"))
+                 .toInt(),
+             rows);
+}
+
+// A process killed at a random moment while it creates an account's two
+// files for the first time: every later open finds the whole schema, and
+// before that open a file holds none of it or all of it.
+void TestMessageKill::killedFirstCreationLeavesWholeSchema()
+{
+    // The schema of a creation that was not interrupted, and how long it takes.
+    TestStore reference(QStringLiteral("reference"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(reference.open());
+    const qint64 creationUs = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
+    reference.close();
+    const QStringList wholeLocal = schemaOf(reference.localPath());
+    const QStringList wholeAgent = schemaOf(reference.agentPath());
+    QVERIFY(!wholeLocal.isEmpty() && !wholeAgent.isEmpty());
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u, creation %lld us", seed, creationUs);
+    QRandomGenerator random(seed);
+    QElapsedTimer total;
+    total.start();
+    int interrupted = 0;
+    for (int round = 0; round < kCreationRounds; ++round) {
+        TestStore store(QStringLiteral("round%1").arg(round));
+        // Killed at any moment from the start of the process to a little after the creation.
+        const qint64 killAfterUs = qint64(random.bounded(quint32(creationUs * 3 / 2)));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {kCreateArgument, store.dataFolder(), store.account(), QString::number(killAfterUs)});
+        QVERIFY(child.waitForFinished(kCreationLimitMs));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        for (const auto &[path, whole] : {std::make_pair(store.localPath(), wholeLocal),
+                                          std::make_pair(store.agentPath(), wholeAgent)}) {
+            const QStringList left = schemaOf(path);
+            if (left != whole)
+                ++interrupted;
+            QVERIFY2(left.isEmpty() || left == whole,
+                     qPrintable(QStringLiteral("round %1 (%2 us): %3 holds part of its schema (%4 of %5 entries)")
+                                    .arg(round).arg(killAfterUs).arg(path).arg(left.size()).arg(whole.size())));
+        }
+        QVERIFY(store.open());
+        store.close();
+        QCOMPARE(schemaOf(store.localPath()), wholeLocal);
+        QCOMPARE(schemaOf(store.agentPath()), wholeAgent);
+    }
+    qInfo("%d of %d files left without their schema, %lld ms", interrupted, 2 * kCreationRounds,
+          qint64(total.elapsed()));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -354,6 +503,15 @@ int main(int argc, char **argv)
     const int workerExit = int(arguments.indexOf(kWorkerExitArgument));
     if (workerExit > 0)
         return runWriter(arguments.mid(workerExit + 1), exitThroughWorker);
+    const int create = int(arguments.indexOf(kCreateArgument));
+    if (create > 0)
+        return createAndBeKilled(arguments.mid(create + 1));
+    const int pageExit = int(arguments.indexOf(kPageExitArgument));
+    if (pageExit > 0)
+        return runWriter(arguments.mid(pageExit + 1), exitDuringPage);
+    const int startedPageExit = int(arguments.indexOf(kStartedPageExitArgument));
+    if (startedPageExit > 0)
+        return runWriter(arguments.mid(startedPageExit + 1), exitDuringPageWithWorker);
     const int endpointExit = int(arguments.indexOf(kEndpointExitArgument));
     if (endpointExit > 0)
         return runWriter(arguments.mid(endpointExit + 1), exitThroughEndpoint);

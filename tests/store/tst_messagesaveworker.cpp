@@ -293,6 +293,9 @@ void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile_data()
     // second try while the old file is still open: it lands there, never in
     // the new account's file.
     QTest::newRow("account switched") << "switch" << "Stored" << QStringList {"refused"} << QStringList();
+    // The open of the other account alone goes through the same close.
+    QTest::newRow("account switched by the open alone") << "open" << "Stored" << QStringList {"refused"}
+                                                         << QStringList();
 }
 
 void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile()
@@ -319,6 +322,8 @@ void TestMessageSaveWorker::failedRowWrittenAgainOnlyIntoItsFile()
         DBMessage::deleteMessagesBySequenceRange(record.unique_jid, 7, 7);
     } else if (meanwhile == "switch") {
         DBManager::closeLocalDatabase();
+        QVERIFY(DBManager::openLocalDatabase("bob", store.dataFolder(), true));
+    } else if (meanwhile == "open") {
         QVERIFY(DBManager::openLocalDatabase("bob", store.dataFolder(), true));
     }
     QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, kWaitMs);
