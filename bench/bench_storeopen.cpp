@@ -36,8 +36,7 @@ bool fill(const QString &folder, const QString &account, int rows)
 {
     if (!DBManager::openLocalDatabase(account, folder, true))
         return false;
-    DBAccess db;
-    const bool filled = db.exec(
+    const bool filled = DBAccess().exec(
         QStringLiteral("INSERT INTO msgrecord(id, jid, unique_jid, sender, time, content, true_content, message_flag, "
                        "message_type, readed, senderJid, ztime, msgStatus, messageid, sequenceId) "
                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
