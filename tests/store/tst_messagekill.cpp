@@ -255,6 +255,18 @@ int createAndBeKilled(const QStringList &arguments)
     return 0;
 }
 
+// Runs the child of a road on the store's account to its end: its exit
+// code, or -1 when it crashed or did not end in time.
+int exitCodeOfChild(const QString &road, const TestStore &store, const QString &prefix)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {road, store.dataFolder(), store.account(), prefix});
+    if (!child.waitForFinished(kRoundLimitMs * 5) || child.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return child.exitCode();
+}
+
 // Every table and index of a file, as the store makes it.
 QStringList schemaOf(const QString &path)
 {
@@ -388,13 +400,7 @@ void TestMessageKill::exitWithLiveApplicationEndsCleanly()
     TestStore store;
     QVERIFY(store.open());
     store.close();
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {road, store.dataFolder(), store.account(), QStringLiteral("x")});
-    QVERIFY(child.waitForFinished(kRoundLimitMs * 5));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), kExitCode);
+    QCOMPARE(exitCodeOfChild(road, store, QStringLiteral("x")), kExitCode);
     QVERIFY(store.open());
     QStringList ids;
     for (const QString &id : stored) {
@@ -425,12 +431,7 @@ void TestMessageKill::exitDuringHeldPageStoresRows()
     TestStore store;
     QVERIFY(store.open());
     store.close();
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {road, store.dataFolder(), store.account(), QStringLiteral("p")});
-    QVERIFY(child.waitForFinished(kRoundLimitMs * 5));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(exitCodeOfChild(road, store, QStringLiteral("p")), 0);
     QVERIFY(store.open());
     QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("SELECT count(*) FROM msgrecord WHERE id LIKE 'p-%'"))
                  .toInt(),
