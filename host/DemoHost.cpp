@@ -172,7 +172,8 @@ bool DemoHost::buildContext()
 
     m_plugin->setCommonData(m_context.get());
     // The host opens the account's two database files; the context holds
-    // them. Each open probes its file first: a damaged one is not opened.
+    // them. A file found damaged, or one that cannot be written, is not
+    // opened: the host prints the store's line naming it and stops.
     if (!DBManager::openLocalDatabase(m_options.account, data.absolutePath(), true)
         || !DBManager::openAgentDatabase(m_options.account, data.absolutePath())) {
         if (!DBManager::lastOpenError().isEmpty())

@@ -19,6 +19,8 @@ private slots:
     void databasesInAccountFolder();
     void damagedDatabaseStopsHost_data();
     void damagedDatabaseStopsHost();
+    void readOnlyDatabaseStopsHost_data();
+    void readOnlyDatabaseStopsHost();
     void pushedMessageStoredOnce();
     void unsafeAccountFails();
     void conversationShown();
@@ -226,6 +228,41 @@ void TestDemoHost::damagedDatabaseStopsHost()
     QFile kept(path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), junk);
+}
+
+void TestDemoHost::readOnlyDatabaseStopsHost_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("localData.db read-only") << "localData.db" << "openLocalDatabase" << false;
+    QTest::newRow("agentData.db read-only") << "agentData.db" << "openAgentDatabase" << false;
+    QTest::newRow("account folder read-only") << "localData.db" << "openLocalDatabase" << true;
+}
+
+// A store that cannot be written is not opened: the host names the file
+// and stops before the first event.
+void TestDemoHost::readOnlyDatabaseStopsHost()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, operation);
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QString out;
+    QString err;
+    QCOMPARE(runHost(data, QStringLiteral("dave"), &out, &err), 0);
+    const QString path = QDir(data).absoluteFilePath(QStringLiteral("dave/") + file);
+    const QString target = folder ? QFileInfo(path).path() : path;
+    const QFile::Permissions before = QFile::permissions(target);
+    QVERIFY(QFile::setPermissions(target, folder ? (QFile::ReadOwner | QFile::ExeOwner) : QFile::ReadOwner));
+    const int status = runHost(data, QStringLiteral("dave"), &out, &err);
+    QVERIFY(QFile::setPermissions(target, before));
+    QCOMPARE(status, 1);
+    QVERIFY2(err.contains(QStringLiteral("data: DBManager::") + operation
+                          + QStringLiteral("(),ERROR:数据库文件不可写,未打开.file=") + path + QStringLiteral("，数据库错误:")),
+             qPrintable(err));
+    QVERIFY2(!out.contains(QStringLiteral("in   msgId=")), qPrintable(out));
 }
 
 // The sample pushes one message twice: it is stored once and handed on each time.
