@@ -21,7 +21,6 @@ const QString kBeginImmediate = QStringLiteral("BEGIN IMMEDIATE");
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteConstraint = 19;
 constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteNotADatabase = 26;
 
 std::atomic<int> g_busyRetryMs {DBAccess::kDefaultBusyRetryMs};
@@ -351,11 +350,6 @@ int DBAccess::sqliteCode(const QSqlError &error)
 bool DBAccess::isConstraintError(const QSqlError &error)
 {
     return sqliteCode(error) == kSqliteConstraint;
-}
-
-bool DBAccess::isReadOnlyError(const QSqlError &error)
-{
-    return sqliteCode(error) == kSqliteReadOnly;
 }
 
 bool DBAccess::isBusyError(const QSqlError &error)

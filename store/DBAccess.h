@@ -167,8 +167,6 @@ public:
     static bool isConstraintError(const QSqlError &error);
     // Corrupt (SQLITE_CORRUPT) or not a database (SQLITE_NOTADB).
     static bool isCorruptError(const QSqlError &error);
-    // The file or its folder cannot be written (SQLITE_READONLY).
-    static bool isReadOnlyError(const QSqlError &error);
     // Locked by another connection (SQLITE_BUSY).
     static bool isBusyError(const QSqlError &error);
     static int sqliteCode(const QSqlError &error);
