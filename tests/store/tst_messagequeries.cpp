@@ -42,6 +42,7 @@ private slots:
     void sequenceIdsInRange();
     void contactsMessages();
     void messagesByZtime();
+    void conversationRowsByMessageId();
 
     void timeRangeStart_data();
     void timeRangeStart();
@@ -140,6 +141,32 @@ void TestMessageQueries::messagesByZtime()
     QCOMPARE(all.value(rows[0].ztime).id, QStringLiteral("z2"));
     const QMap<QString, DBMessageSave> read = DBMessage::getSessionMessagesByZtime(kOwn, kBob, true);
     QCOMPARE(read.keys(), QStringList {rows[2].ztime});
+}
+
+// The rows of one message id in one conversation, copies included, found
+// through the message-id index and not by reading the conversation.
+void TestMessageQueries::conversationRowsByMessageId()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QList<DBMessageSave> rows {message("m1", kBob, "x"), message("m2", kBob, "x"), message("m3", kBob, "x"),
+                               message("m4", kCarol, "x"), message("m5", kBob, "x")};
+    for (DBMessageSave &row : rows)
+        row.messageid = QStringLiteral("msg-same");
+    rows[1].messageid = QStringLiteral("msg-other");
+    rows[2].readed = 3;
+    rows[4].time = QStringLiteral("2015-03-09 12:00:00");
+    QVERIFY(DBMessage::saveMessage(kOwn, rows));
+    store.close();
+    QVERIFY(store.open());
+    QCOMPARE(idsOf(DBMessage::getSessionMessagesByMessageId(kOwn, kBob, QStringLiteral("msg-same"))),
+             QStringList({"m5", "m1"}));
+    QVERIFY(DBMessage::getSessionMessagesByMessageId(kOwn, kBob, QStringLiteral("msg-none")).isEmpty());
+    const QString plan = TestStore::rowsInFile(store.localPath(),
+                                               QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM msgrecord WHERE messageid = 'a' "
+                                                              "AND +unique_jid = 'b' AND readed IS NOT 3 ORDER BY time ASC"))
+                             .join(QLatin1Char('\n'));
+    QVERIFY2(plan.contains(QLatin1String("msgrecord_index3")), qPrintable(plan));
 }
 
 void TestMessageQueries::timeRangeStart_data()
