@@ -171,27 +171,26 @@ QString cardXml(const CardTexts &card, const QList<CardTexts> &articles)
     return xml + QStringLiteral("</sub></service>");
 }
 
+// The card and the article records share the six texts.
+template <typename Record>
+Record withTexts(Record record, const CardTexts &texts)
+{
+    record.title = texts.title;
+    record.content = texts.content;
+    record.img = texts.img;
+    record.hlink = texts.hlink;
+    record.plink = texts.plink;
+    record.mlink = texts.mlink;
+    return record;
+}
+
 // The service part as the delivering plug-in fills it from the body.
 ServiceBusinessData cardPart(const CardTexts &card, const QList<CardTexts> &articles)
 {
-    ServiceBusinessData service;
+    ServiceBusinessData service = withTexts(ServiceBusinessData(), card);
     service.type = QStringLiteral("2");
-    service.title = card.title;
-    service.content = card.content;
-    service.img = card.img;
-    service.hlink = card.hlink;
-    service.plink = card.plink;
-    service.mlink = card.mlink;
-    for (const CardTexts &texts : articles) {
-        ServiceItemData item;
-        item.title = texts.title;
-        item.content = texts.content;
-        item.img = texts.img;
-        item.hlink = texts.hlink;
-        item.plink = texts.plink;
-        item.mlink = texts.mlink;
-        service.items << item;
-    }
+    for (const CardTexts &texts : articles)
+        service.items << withTexts(ServiceItemData(), texts);
     return service;
 }
 

@@ -60,6 +60,9 @@ private:
     QStringList handedOn(const QString &prefix) const;
     void reopenStore();
     void newManager();
+    // Forgets the events so far; post runs while the 25th held message is
+    // handed on, so the event loop handles what it posts before the 41st.
+    void duringRelease(const std::function<void()> &post);
 
     std::unique_ptr<RoomTestSetup> m_setup;
     int m_sounds = 0;
@@ -270,6 +273,17 @@ void TestRoomInformation::reopenStore()
 {
     m_setup->store().close();
     QVERIFY(m_setup->store().open());
+}
+
+void TestRoomInformation::duringRelease(const std::function<void()> &post)
+{
+    m_setup->clearEvents();
+    constexpr int kPostAt = 25;
+    auto released = std::make_shared<int>(0);
+    m_setup->receiver().answers.insert(4248, [released, post](BaseEvent &) {
+        if (++*released == kPostAt)
+            post();
+    });
 }
 
 void TestRoomInformation::newManager()
@@ -549,13 +563,7 @@ void TestRoomInformation::roomListAfterDepartureDuringRelease()
         QCOMPARE(roomRows(QStringLiteral(" WHERE roomJid = ? AND isExist = 'T'"), {kRoomB}), 1);
     }
     holdFor(kPlaceholderInformation, kRoomA, kHeldCount);
-    m_setup->clearEvents();
-
-    constexpr int kDepartAt = 25;
-    int released = 0;
-    m_setup->receiver().answers.insert(4248, [&](BaseEvent &) {
-        if (++released != kDepartAt)
-            return;
+    duringRelease([=] {
         postDeparture(departure, kRoomB);
         if (comesBack)
             postRoomEvent(kRoomInfoEvent, RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Back")));
@@ -610,13 +618,7 @@ void TestRoomInformation::goneAndBackDuringOwnRelease()
 {
     QFETCH(int, comeback);
     holdFor(kPlaceholderInformation, kRoomB, kHeldCount);
-    m_setup->clearEvents();
-
-    constexpr int kDepartAt = 25;
-    int released = 0;
-    m_setup->receiver().answers.insert(4248, [&](BaseEvent &) {
-        if (++released != kDepartAt)
-            return;
+    duringRelease([=] {
         postDeparture(kDissolvedEvent, kRoomB);
         postRoomEvent(comeback, RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Back")));
     });
