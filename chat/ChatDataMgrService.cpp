@@ -7,6 +7,7 @@
 #include "common/UserSettings.h"
 #include "content/ChatHtmlFragments.h"
 #include "content/PeerMarkup.h"
+#include "content/ServiceCardSafety.h"
 #include "content/SummaryTexts.h"
 #include "content/TextPictureHtml.h"
 #include "content/VirtualTeamNotice.h"
@@ -52,11 +53,21 @@ bool isContentSummaryNotice(const QString &type)
 // The content of a pushed service message as the sending plug-in filled it
 // is peer markup like a roamed one's: kept as far as the allow-list keeps
 // it, the links made again by this plug-in (in the text only).
-void sanitisePushedContent(ServiceBusinessData &service)
+QString pushedHtml(const QString &html)
 {
-    QString content = PeerMarkup::peerHtml(service.content);
+    QString content = PeerMarkup::peerHtml(html);
     CommonFun::linkifyTextNodes(content, QString());
-    service.content = content;
+    return content;
+}
+
+// The card's content and every article's take that road; the addresses of
+// the card and its articles are checked as on the roamed road, and the body
+// that the row and the hand-over keep holds its articles as safe.
+void sanitisePushedCard(MessageData &message)
+{
+    ServiceCardSafety::finishContents(message.serviceBusiness, &pushedHtml);
+    ServiceCardSafety::emptyUnsafeAddresses(message.serviceBusiness);
+    message.body = ServiceCardSafety::safeBody(message.body);
 }
 
 // The summary of a rendered service message. A service body that did not
@@ -135,7 +146,7 @@ void readServiceCard(MessageData &message, const QDomElement &card)
 void ChatDataMgr::handleServiceMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceMessage()" << ",msgId=" << message.getMsgId() << "\n";
-    sanitisePushedContent(message.serviceBusiness);
+    sanitisePushedCard(message);
     renderServiceMessage(message);
     saveReceivedMessage(message);
     notifyMsgReceived(message);
@@ -144,8 +155,8 @@ void ChatDataMgr::handleServiceMessage(MessageData &message)
 void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
+    sanitisePushedCard(message);
     ServiceBusinessData &service = message.serviceBusiness;
-    sanitisePushedContent(service);
     QString text = renderServiceLink(message);
     if (message.chatKind == ChatKind::kRoom) {
         // The mention text is the poster's: escaped before it becomes markup.
@@ -176,12 +187,15 @@ void ChatDataMgr::handleServiceCardMessage(MessageData &message, const QDomEleme
 void ChatDataMgr::convertHistoryService(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryService()" << ",msgId=" << message.getMsgId() << "\n";
+    // The reader made the service part safe; the row keeps the body.
+    message.body = ServiceCardSafety::safeBody(message.body);
     renderServiceMessage(message);
 }
 
 void ChatDataMgr::convertHistoryServiceLink(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryServiceLink()" << ",msgId=" << message.getMsgId() << "\n";
+    message.body = ServiceCardSafety::safeBody(message.body);
     setSummary(message, renderServiceLink(message));
 }
 

@@ -109,8 +109,27 @@ void MUParlix::handRoomToContext(const QString &roomJid, const MucRoomData &room
     CommonFun::updateRoomMap(entry);
 }
 
+bool MUParlix::holdsRoom(const QString &roomJid) const
+{
+    const auto it = m_rooms.constFind(roomJid);
+    return it != m_rooms.constEnd() && !it->getRoomJid().isEmpty();
+}
+
+void MUParlix::markPresence(const QString &roomJid)
+{
+    m_presenceMarks.insert(roomJid, ++m_lastPresenceMark);
+}
+
+void MUParlix::sendRoomAdded(const QString &roomJid)
+{
+    m_addedAtMark.insert(roomJid, m_presenceMarks.value(roomJid));
+    sendRoomJidEvent4516(roomJid);
+}
+
 void MUParlix::storeRoom(const QString &roomJid, const MucRoomData &room)
 {
+    if (!room.getRoomJid().isEmpty() && !holdsRoom(roomJid))
+        markPresence(roomJid);
     m_rooms.insert(roomJid, room);
     // The context learns of a room waiting for its information once the
     // information is there; a jid-less record would read as dissolved.
@@ -259,8 +278,16 @@ void MUParlix::addRoom(const QString &roomJid, MucRoomData room, bool silent, bo
     storeRoom(roomJid, room);
     if (saveRow)
         saveRoomRow(room);
-    if (announceRoom(room, silent))
-        sendRoomJidEvent4516(roomJid);
+    if (announceRoom(room, silent)) {
+        sendRoomAdded(roomJid);
+        return;
+    }
+    // Gone during its release and back before its end (its information came
+    // after a dissolution): the server side learns of its return once.
+    if (holdsRoom(roomJid) && m_addedAtMark.value(roomJid) != m_presenceMarks.value(roomJid)) {
+        LOG_INFO << "MUParlix::addRoom,room back after leaving during its release,roomJid=" << roomJid << "\n";
+        sendRoomAdded(roomJid);
+    }
 }
 
 void MUParlix::loadLocalRooms()

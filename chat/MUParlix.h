@@ -5,6 +5,7 @@
 #include "core/MucMemberData.h"
 #include "core/MucRoomData.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -135,6 +136,8 @@ public:
     // when saveRow is set, announce it and release its held messages, then
     // 4516 unless the room left the room map during the release. The release
     // runs the event loop, so everything the room needs is in place before.
+    // A room that left during its release and came back before its end gets
+    // its 4516 once after it (none when its return sent one already).
     void addRoom(const QString &roomJid, MucRoomData room, bool silent, bool saveRow = false);
     // Tells the other plug-ins about the room (unless silent) and releases
     // the messages held for it; false when the room left the room map during
@@ -174,6 +177,13 @@ private:
     // Queues rows of listed members not stored yet, reports and deletes
     // stored members no longer listed.
     void syncStoredMembers(const QString &roomJid, const QStringList &memberJids);
+    // True when the room map holds the room's record (not a placeholder).
+    bool holdsRoom(const QString &roomJid) const;
+    // The room entered the room map, was taken out, or was reported left
+    // while not held: its next presence mark.
+    void markPresence(const QString &roomJid);
+    // 4516 for the room, remembered for its present stay in the room map.
+    void sendRoomAdded(const QString &roomJid);
     // Hands the one entry to the host context's room map.
     void handRoomToContext(const QString &roomJid, const MucRoomData &room);
     // Puts the record into the room map and hands the entry to the context;
@@ -215,6 +225,14 @@ private:
     // Rooms whose held messages are being released; clearRoom takes a room
     // out, which ends its release.
     QSet<QString> m_releasing;
+    // Every entry of a room into the room map (a record, not a placeholder),
+    // every clearRoom and every report of the user's departure from a room
+    // not held gets the next mark: a room list, whose releases run the event
+    // loop, tells by them which rooms came or went while it ran.
+    quint64 m_lastPresenceMark = 0;
+    QHash<QString, quint64> m_presenceMarks;
+    // The presence mark at which the room's last 4516 went out.
+    QHash<QString, quint64> m_addedAtMark;
 };
 
 #endif

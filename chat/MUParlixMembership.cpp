@@ -295,6 +295,10 @@ void MUParlix::notifyRoomFriendLeaved(const QString &roomJid, const QString &frd
             if (entry->isEmpty())
                 m_signatures.erase(entry);
         }
+    } else if (frdJid == CommonFun::getMyJid()) {
+        // Not held (yet): a room list being handled, whose entry for the
+        // room has not had its turn, leaves the room out.
+        markPresence(roomJid);
     }
     LOG_DEBUG << "exit MUParlix::notifyRoomFriendLeaved-------roomJid:" << roomJid << "---frdJid:" << frdJid
               << "----" << "\n";
@@ -316,6 +320,8 @@ void MUParlix::notifyRoomMemberIsKicked(const QString &roomJid, const QString &f
         postRoomNoticeEvent(ClientTexts::tr("removeFromMuc"),
                             ClientTexts::tr("youhas") + remover + ClientTexts::tr("removeFromMuc") + quotedRoomName(roomName), ClientTexts::tr("sure"),
                             ClientTexts::tr("showhistory"), roomJid);
+    } else if (me) {
+        markPresence(roomJid); // as for a departure from a room not held
     }
     LOG_DEBUG << "exit notifyRoomMemberIsKicked(),roomJid:" << roomJid << ",frdjid:" << frdJid << "-----" << "\n";
 }

@@ -83,11 +83,23 @@ void MUParlix::notifyRoomListReceived(const QList<MucRoomData> *rooms)
             classified << it.key();
     }
 
+    // Releases run the event loop, so each room is handled with what is true
+    // when its turn comes: a room that came or went meanwhile (its presence
+    // mark is later than the list's start) is handled as the room map holds
+    // it now, not by the list's older record.
+    const quint64 listStart = m_lastPresenceMark;
     QSet<QString> live;
     for (const MucRoomData &room : received) {
         const QString roomJid = room.getRoomJid();
+        MucRoomData current = room;
         if (!roomJid.isEmpty()) {
-            if (!isAlive(room) || !isJoined(room)) {
+            const bool moved = m_presenceMarks.value(roomJid) > listStart;
+            if (moved && holdsRoom(roomJid)) {
+                // Back (or new) since the list came: live, as the map holds it.
+                current = m_rooms.value(roomJid);
+                live.insert(roomJid);
+                addRoom(roomJid, current, true);
+            } else if (!isAlive(room) || !isJoined(room)) {
                 if (m_rooms.contains(roomJid))
                     clearRoom(roomJid);
                 sendChangeMucClassifyEvent(roomJid, kNormalClassifyText);
@@ -97,6 +109,11 @@ void MUParlix::notifyRoomListReceived(const QList<MucRoomData> *rooms)
                 else
                     LOG_ERROR << "MUParlix::notifyRoomListReceived(),ERROR,服务器通讯录讨论组列表中含有已退出的讨论组.roomJid="
                               << roomJid << "\n";
+            } else if (moved) {
+                // Dissolved, left or removed since the list came: it stays so.
+                LOG_INFO << "MUParlix::notifyRoomListReceived(),room gone while the list was handled,roomJid="
+                         << roomJid << "\n";
+                continue;
             } else {
                 live.insert(roomJid);
                 const auto held = m_rooms.constFind(roomJid);
@@ -104,7 +121,7 @@ void MUParlix::notifyRoomListReceived(const QList<MucRoomData> *rooms)
                 addRoom(roomJid, room, true, changed);
             }
         }
-        DBLatestFriend::updateNameAndIcon(roomJid, room.getRoomName(), room.getHeadImage());
+        DBLatestFriend::updateNameAndIcon(roomJid, current.getRoomName(), current.getHeadImage());
     }
 
     QStringList gone;
@@ -321,6 +338,7 @@ void MUParlix::clearRoom(const QString &roomJid)
     sendRoomRemovedFromListEvent(roomJid);
 
     m_rooms.remove(roomJid);
+    markPresence(roomJid);
     // A release of the room's held messages that is running ends here.
     m_releasing.remove(roomJid);
     CommonFun::resetRoomFlags(roomJid);

@@ -313,6 +313,55 @@ QString urlAsParsed(const QString &value)
     return url;
 }
 
+// A first segment of one ASCII letter and ":" or "|": a browser reads it
+// as a drive of the local disk, whatever follows.
+bool startsWithDriveLetter(const QString &url)
+{
+    return url.size() >= 2 && url.at(0).unicode() < 0x80 && url.at(0).isLetter()
+           && (url.at(1) == QLatin1Char(':') || url.at(1) == QLatin1Char('|'));
+}
+
+// Numeric character references, and the named ones a script address can
+// hide its scheme behind, as an HTML parser decodes them in an attribute.
+QString decodedReferences(const QString &value)
+{
+    if (!value.contains(QLatin1Char('&')))
+        return value;
+    static const QRegularExpression reference(
+        QStringLiteral("&(?:#[xX]([0-9A-Fa-f]+)|#([0-9]+)|(Tab|NewLine|colon));?"));
+    QString out;
+    int done = 0;
+    for (auto it = reference.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += value.mid(done, match.capturedStart() - done);
+        done = match.capturedEnd();
+        bool read = false;
+        uint code = 0;
+        if (match.capturedLength(1) > 0)
+            code = match.captured(1).toUInt(&read, 16);
+        else if (match.capturedLength(2) > 0)
+            code = match.captured(2).toUInt(&read, 10);
+        else if (match.captured(3) == QLatin1String("Tab"))
+            out += QLatin1Char('\t');
+        else if (match.captured(3) == QLatin1String("NewLine"))
+            out += QLatin1Char('\n');
+        else
+            out += QLatin1Char(':');
+        if (read && code > 0 && code <= 0x10FFFF)
+            out += QString::fromUcs4(&code, 1);
+    }
+    return out + value.mid(done);
+}
+
+bool isUnsafeAddressForm(const QString &url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^(?:javascript|vbscript|data|file):"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto isSlash = [](QChar ch) { return ch == QLatin1Char('/') || ch == QLatin1Char('\\'); };
+    return scheme.match(url).hasMatch() || startsWithDriveLetter(url)
+           || (url.size() >= 2 && isSlash(url.at(0)) && isSlash(url.at(1)));
+}
+
 bool isDotSegment(const QString &segment)
 {
     return segment == QLatin1String(".") || segment == QLatin1String("..");
@@ -327,8 +376,9 @@ bool HtmlSanitizer::isKeptPictureSource(const QString &source)
     // "%2e%2e" for ".."), query and fragment left off.
     QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
-    if (url.isEmpty() || scheme.match(url).hasMatch() || scheme.match(path).hasMatch())
-        return false; // http, https, file, data, a drive letter...
+    if (url.isEmpty() || scheme.match(url).hasMatch() || scheme.match(path).hasMatch()
+        || startsWithDriveLetter(url) || startsWithDriveLetter(path))
+        return false; // http, https, file, data, a drive letter ("C:", "C|")...
     const int end = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
     if (end >= 0)
         path.truncate(end);
@@ -347,6 +397,11 @@ bool HtmlSanitizer::isKeptPictureSource(const QString &source)
     if (std::any_of(segments.cbegin(), segments.cend(), isDotSegment))
         return false;
     return path.contains(kEmoticonMark) || placeholderPictures().contains(segments.last());
+}
+
+bool HtmlSanitizer::isScriptOrLocalAddress(const QString &address)
+{
+    return isUnsafeAddressForm(urlAsParsed(address)) || isUnsafeAddressForm(urlAsParsed(decodedReferences(address)));
 }
 
 QString HtmlSanitizer::sanitizeStyle(const QString &style)

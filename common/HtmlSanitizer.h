@@ -44,8 +44,18 @@ public:
     // either the stored form of a received picture ("../" folder
     // "/picRec/" name) or, not leaving the page's folder, an emoticon
     // (its source holds "Emotion") or a placeholder ("failed.png",
-    // "downagain.png"). Any other source is written empty.
+    // "downagain.png"). Any other source is written empty. A first segment
+    // of one letter and ":" or "|" is a drive letter ("C|/x" is read as
+    // file:///C:/x against the view's page) and refused.
     static bool isKeptPictureSource(const QString &source);
+    // True for an address that can run script or reach the local disk,
+    // read as a browser reads it (blanks at the ends dropped, tabs and line
+    // breaks inside removed, also after character references are decoded):
+    // a javascript:, vbscript:, data: or file: scheme (any case), a drive
+    // letter ("C:", "c|"), or a path that names a host ("//", "\\", "/\").
+    // Anything else (http and https addresses, values that are no address)
+    // is false.
+    static bool isScriptOrLocalAddress(const QString &address);
 };
 
 #endif

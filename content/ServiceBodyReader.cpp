@@ -2,6 +2,7 @@
 
 #include "common/CommonFun.h"
 #include "content/PeerMarkup.h"
+#include "content/ServiceCardSafety.h"
 #include "content/VirtualTeamNotice.h"
 #include "core/ContentJson.h"
 #include "core/MessageBodyParsers.h"
@@ -98,16 +99,31 @@ void readType(const Json::Value &root, QString &type)
         type = QString::number(value.asInt());
 }
 
-// Content as the chat window shows it. The peer's text passes the one
+// Content as the chat window shows it: links into text, never into a tag.
+QString finishedHtml(const QString &html)
+{
+    QString content = html;
+    CommonFun::replaceDoubleSpaces(content);
+    CommonFun::linkifyTextNodes(content, QString());
+    content.replace(QLatin1Char('\n'), QLatin1String("<br/>\n"));
+    return content;
+}
+
+QString finishedPeerText(const QString &text)
+{
+    return finishedHtml(PeerMarkup::peerHtml(text));
+}
+
+// The peer's text (the card's content and its articles') passes the one
 // call site for peer markup; a notice's content is built of escaped names
-// already.
+// already. The addresses of the card and its articles are checked alike.
 void finishContent(ServiceBusinessData &service, bool peerText)
 {
-    QString content = peerText ? PeerMarkup::peerHtml(service.content) : service.content;
-    CommonFun::replaceDoubleSpaces(content);
-    CommonFun::linkifyTextNodes(content, QString()); // links into text, never into a tag
-    content.replace(QLatin1Char('\n'), QLatin1String("<br/>\n"));
-    service.content = content;
+    const QString notice = service.content;
+    ServiceCardSafety::finishContents(service, &finishedPeerText);
+    if (!peerText)
+        service.content = finishedHtml(notice);
+    ServiceCardSafety::emptyUnsafeAddresses(service);
 }
 
 void readPlainText(ServiceBusinessData &service, const QString &body)

@@ -10,7 +10,9 @@
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/HtmlSafety.h"
 
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,14 +21,52 @@
 
 namespace {
 
+void fail(const char *reader, const QString &body, const QString &what, const QString &found)
+{
+    fprintf(stderr, "%s\nbody: %s\nvalue: %s\nfound: %s\n", reader, qPrintable(body), qPrintable(what),
+            qPrintable(found));
+    abort();
+}
+
+// An address the view could follow into script or onto the local disk, as
+// a browser reads it: trimmed, tabs and line breaks removed, any case.
+bool isScriptOrLocal(const QString &address)
+{
+    QString url = address;
+    int from = 0;
+    while (from < url.size() && url.at(from).unicode() <= 0x20)
+        ++from;
+    url = url.mid(from);
+    url.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    static const QRegularExpression scheme(QStringLiteral("^(javascript|vbscript|data|file):"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression local(QStringLiteral("^([A-Za-z][:|]|[/\\\\][/\\\\])"));
+    return scheme.match(url).hasMatch() || local.match(url).hasMatch();
+}
+
+void checkAddresses(const char *reader, const QString &body, const QStringList &addresses)
+{
+    for (const QString &address : addresses) {
+        if (isScriptOrLocal(address))
+            fail(reader, body, address, QStringLiteral("script or local address"));
+    }
+}
+
+// The card's content and every article's hold nothing that runs; no
+// address of the card or its articles leads to script or the local disk.
 void checkContent(const char *reader, const QString &body, const ServiceBusinessData &service)
 {
-    const QStringList found = HtmlSafety::findings(service.getContent());
-    if (found.isEmpty())
-        return;
-    fprintf(stderr, "%s\nbody: %s\ncontent: %s\nfound: %s\n", reader, qPrintable(body),
-            qPrintable(service.getContent()), qPrintable(found.join(QStringLiteral("; "))));
-    abort();
+    QStringList contents {service.getContent()};
+    checkAddresses(reader, body, {service.img, service.hlink, service.plink, service.mlink});
+    for (const ServiceItemData &item : service.items) {
+        contents << item.content;
+        checkAddresses(reader, body, {item.img, item.hlink, item.plink, item.mlink});
+    }
+    for (const QString &content : contents) {
+        const QStringList found = HtmlSafety::findings(content);
+        if (!found.isEmpty())
+            fail(reader, body, content, found.join(QStringLiteral("; ")));
+    }
 }
 
 } // namespace

@@ -89,6 +89,9 @@ bool isRemoteSource(const QString &source)
     url.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (url.startsWith(QLatin1String("//")))
         return true;
+    // A drive letter written with "|": the view reads "c|/x" as file:///c:/x.
+    if (url.size() >= 2 && url.at(0) >= QLatin1Char('a') && url.at(0) <= QLatin1Char('z') && url.at(1) == QLatin1Char('|'))
+        return true;
     static const QRegularExpression scheme(QStringLiteral("^([a-z][a-z0-9+.-]*):"));
     const QRegularExpressionMatch match = scheme.match(url);
     if (!match.hasMatch())

@@ -11,8 +11,9 @@
 // attribute value (a "<", which only a builder that rewrote text across a
 // tag puts there); a style that could load (a function other than rgb() and
 // rgba(), an escape, a comment, an at-rule; the plug-in's own loading
-// background excepted); a picture source with a host or a scheme other
-// than file (the plug-in's own pictures are local files).
+// background excepted); a picture source with a host, a scheme other
+// than file or a drive letter written with "|" (the plug-in's own pictures
+// are local files).
 // Tags are read the way an HTML parser reads them: a name, then attributes
 // with quoted or unquoted values; comments and declarations are skipped.
 class HtmlSafety

@@ -31,6 +31,7 @@
 #include "tests/support/TestStore.h"
 #include "tests/support/UnreadProbes.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -120,6 +121,87 @@ QString storedText(const QString &column, const QString &msgId)
         .toString();
 }
 
+// One card or article of a type "2" service body: title, content, img and
+// the three links.
+struct CardTexts
+{
+    QString title, content, img, hlink, plink, mlink;
+};
+
+// A card and its articles as the server writes them, JSON or XML.
+QString cardJson(const CardTexts &card, const QList<CardTexts> &articles)
+{
+    const auto object = [](const CardTexts &texts, bool withType) {
+        QJsonObject o;
+        if (withType)
+            o.insert("tp", 2);
+        const QList<QPair<const char *, QString>> members = {{"t", texts.title},    {"c", texts.content},
+                                                             {"img", texts.img},    {"hlk", texts.hlink},
+                                                             {"plk", texts.plink},  {"mlk", texts.mlink}};
+        for (const auto &member : members) {
+            if (!member.second.isEmpty())
+                o.insert(member.first, member.second);
+        }
+        return o;
+    };
+    QJsonObject root = object(card, true);
+    QJsonArray items;
+    for (const CardTexts &article : articles)
+        items.append(object(article, false));
+    root.insert("items", items);
+    return json(root);
+}
+
+QString cardXml(const CardTexts &card, const QList<CardTexts> &articles)
+{
+    const auto elements = [](const CardTexts &texts) {
+        QString xml;
+        const QList<QPair<const char *, QString>> children = {{"title", texts.title}, {"content", texts.content},
+                                                              {"img", texts.img},     {"hlink", texts.hlink},
+                                                              {"plink", texts.plink}, {"mlink", texts.mlink}};
+        for (const auto &child : children) {
+            if (!child.second.isEmpty())
+                xml += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(child.first), child.second.toHtmlEscaped());
+        }
+        return xml;
+    };
+    QString xml = QStringLiteral("<service><type>2</type>") + elements(card) + QStringLiteral("<sub>");
+    for (const CardTexts &article : articles)
+        xml += QStringLiteral("<item>") + elements(article) + QStringLiteral("</item>");
+    return xml + QStringLiteral("</sub></service>");
+}
+
+// The card and the article records share the six texts.
+template <typename Record>
+Record withTexts(Record record, const CardTexts &texts)
+{
+    record.title = texts.title;
+    record.content = texts.content;
+    record.img = texts.img;
+    record.hlink = texts.hlink;
+    record.plink = texts.plink;
+    record.mlink = texts.mlink;
+    return record;
+}
+
+// The service part as the delivering plug-in fills it from the body.
+ServiceBusinessData cardPart(const CardTexts &card, const QList<CardTexts> &articles)
+{
+    ServiceBusinessData service = withTexts(ServiceBusinessData(), card);
+    service.type = QStringLiteral("2");
+    for (const CardTexts &texts : articles)
+        service.items << withTexts(ServiceItemData(), texts);
+    return service;
+}
+
+QStringList addressesOf(const ServiceBusinessData &service)
+{
+    QStringList addresses{service.img, service.hlink, service.plink, service.mlink};
+    for (const ServiceItemData &item : service.items)
+        addresses << item.img << item.hlink << item.plink << item.mlink;
+    return addresses;
+}
+
 } // namespace
 
 class TestRenderedTexts : public QObject
@@ -141,6 +223,10 @@ private slots:
     void storedStatusConversions();
     void unreadServiceItemKeepsFormatError_data();
     void unreadServiceItemKeepsFormatError();
+    void cardArticles_data();
+    void cardArticles();
+    void virtualTeamLinkKept_data();
+    void virtualTeamLinkKept();
 
 private:
     void reopen();
@@ -564,6 +650,177 @@ void TestRenderedTexts::unreadServiceItemKeepsFormatError()
     QCOMPARE(m_newest.first().summary, newest ? kMalformed : QStringLiteral("last"));
     reopen();
     QCOMPARE(storedText(QStringLiteral("message_type"), broken.mid), QString::number(linkCard ? 39 : 38));
+}
+
+namespace {
+
+// Roads of a service card: pushed as a service message (38) or as a card
+// posted into a chat (39); roamed with a JSON or an XML body, on the
+// unread road (handed on) or on the history road (rows only).
+constexpr int kPushedMessage = 0;
+constexpr int kPushedLink = 1;
+constexpr int kUnreadJson = 2;
+constexpr int kUnreadXml = 3;
+constexpr int kHistoryJson = 4;
+constexpr int kHistoryXml = 5;
+
+// What no part of a hostile card may keep once it is handed on or stored.
+const QStringList &hostileLeftovers()
+{
+    static const QStringList words = {"onerror", "onclick", "<script", "y()", "x()", "javascript", "vbscript",
+                                      "data:", "file:", "c|", "\\\\host", "//evil", "c:\\", "SECRET"};
+    return words;
+}
+
+} // namespace
+
+void TestRenderedTexts::cardArticles_data()
+{
+    QTest::addColumn<int>("road");
+    QTest::addColumn<bool>("hostile");
+    const QList<QPair<const char *, int>> roads = {{"pushed 38", kPushedMessage}, {"pushed 39", kPushedLink},
+                                                   {"unread JSON", kUnreadJson},  {"unread XML", kUnreadXml},
+                                                   {"history JSON", kHistoryJson}, {"history XML", kHistoryXml}};
+    for (const auto &road : roads) {
+        QTest::addRow("%s: hostile articles", road.first) << road.second << true;
+        QTest::addRow("%s: legitimate card", road.first) << road.second << false;
+    }
+}
+
+// A type "2" card whose articles carry handlers, script and script or local
+// addresses: the hand-over and the row carry the articles' content as the
+// card's (sanitised, the plug-in's links in the text) and none of those
+// addresses; count and order of the articles stay, titles are the card's
+// kind of text. A legitimate card keeps its http(s) pictures and links, and
+// its body is stored as it came.
+void TestRenderedTexts::cardArticles()
+{
+    QFETCH(int, road);
+    QFETCH(bool, hostile);
+    CardTexts card;
+    QList<CardTexts> articles;
+    if (hostile) {
+        card = {"<img src=x onerror=x()>Card", "card <script>y()</script>", "javascript:x()", " JaVa\tScRiPt:x()",
+                "data:text/html,<script>y()</script>", "file:///C:/x?ticket=SECRET"};
+        articles = {{"<img src=x onerror=x()>One", "<img src=x onerror=x()>see http://example.com/a<script>y()</script>",
+                     "C|/x/Emotion.png", "\\\\host\\share\\a", "//evil.example/x", "vbscript:x()"},
+                    {},
+                    {"Three", "<p onclick=\"x()\">three</p>", "data:image/png;base64,AAAA", "java&#x09;script:x()",
+                     "file:///etc/passwd", "c:\\x"}};
+    } else {
+        card = {"News", "today", "https://example.com/p.png", "http://example.com/a", "https://example.com/p",
+                "https://example.com/m"};
+        articles = {{"A", "<b>bold</b> see http://example.com/b", "http://example.com/1.png", "https://example.com/1",
+                     "http://example.com/p1", "https://example.com/m1"},
+                    {}};
+    }
+    const bool xml = road == kUnreadXml || road == kHistoryXml;
+    const QString body = xml ? cardXml(card, articles) : cardJson(card, articles);
+    QString msgId = QStringLiteral("p1");
+    if (road == kPushedMessage || road == kPushedLink) {
+        MessageData message = pushedService(msgId, road == kPushedMessage ? 38 : 39, cardPart(card, articles));
+        message.body = body;
+        PushedMessages::send(message);
+    } else {
+        ServerMessageData item = roamedService(kServiceSession, 1, body);
+        item.subtp = xml ? 0 : 5;
+        msgId = item.mid;
+        if (road == kUnreadJson || road == kUnreadXml) {
+            deliverUnread(kServiceSession, {item});
+        } else {
+            deliverPage(kServiceSession, kViewer, {item});
+            QCOMPARE(m_historyRows.size(), 1);
+        }
+    }
+
+    // The HTML of the card that reaches the view, and the bodies kept.
+    QStringList shown;
+    QStringList bodies;
+    const bool handedOver = road != kHistoryJson && road != kHistoryXml;
+    if (handedOver) {
+        const MessageData handed = handedOn(msgId);
+        const ServiceBusinessData &service = handed.serviceBusiness;
+        // Titles are text as the card's own title is.
+        QCOMPARE(service.title, card.title);
+        QCOMPARE(service.items.size(), articles.size());
+        for (int i = 0; i < articles.size(); ++i)
+            QCOMPARE(service.items.at(i).title, articles.at(i).title);
+        if (hostile) {
+            for (const QString &address : addressesOf(service))
+                QVERIFY2(address.isEmpty(), qPrintable(address));
+            QVERIFY2(service.items.at(0).content.contains(QStringLiteral("href='web://urllink//http://example.com/a'")),
+                     qPrintable(service.items.at(0).content));
+            QVERIFY(service.items.at(1).content.isEmpty());
+            QVERIFY2(service.items.at(2).content.contains(QStringLiteral("three")),
+                     qPrintable(service.items.at(2).content));
+        } else {
+            QCOMPARE(addressesOf(service), addressesOf(cardPart(card, articles)));
+            QVERIFY(service.items.at(0).content.contains(QStringLiteral("<b>bold</b>")));
+            QVERIFY(service.items.at(0).content.contains(QStringLiteral("href='web://urllink//http://example.com/b'")));
+        }
+        shown << service.content;
+        for (const ServiceItemData &item : service.items)
+            shown << item.content;
+        bodies << handed.body;
+    } else {
+        shown << m_historyRows.first().true_content;
+        bodies << m_historyRows.first().content;
+    }
+    reopen();
+    const QString storedBody = storedText(QStringLiteral("content"), msgId);
+    shown << storedText(QStringLiteral("true_content"), msgId);
+    bodies << storedBody;
+    if (!hostile) {
+        for (const QString &kept : bodies)
+            QCOMPARE(kept, body);
+        return;
+    }
+    // A body keeps the articles' content sanitised and none of the
+    // addresses; read again it is the same card with its articles.
+    for (const QString &kept : bodies) {
+        ServiceBusinessData reread;
+        if (xml)
+            ServiceBodyReader::parseServiceXml(reread, kept);
+        else
+            ServiceBodyReader::parseServiceJson(reread, kept);
+        QCOMPARE(reread.title, card.title);
+        QCOMPARE(reread.items.size(), articles.size());
+        QCOMPARE(reread.items.at(0).title, articles.at(0).title);
+        for (const QString &address : addressesOf(reread))
+            QVERIFY2(address.isEmpty(), qPrintable(address));
+        shown << reread.content;
+        for (const ServiceItemData &item : reread.items)
+            shown << item.content;
+        for (const char *word : {"javascript", "vbscript", "data:", "file:", "c|", "\\\\host", "//evil", "c:\\",
+                                 "SECRET", "<script", "onclick", "y()"})
+            QVERIFY2(!kept.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(word + (" in " + kept)));
+    }
+    for (const QString &html : shown) {
+        for (const QString &word : hostileLeftovers())
+            QVERIFY2(!html.contains(word, Qt::CaseInsensitive), qPrintable(word + " in " + html));
+    }
+}
+
+void TestRenderedTexts::virtualTeamLinkKept_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("20 application") << 20;
+    QTest::newRow("24 invitation") << 24;
+}
+
+// The virtual team's id and company code that a notice puts into hlink are
+// no address: kept on the pushed and the roamed road.
+void TestRenderedTexts::virtualTeamLinkKept()
+{
+    QFETCH(int, type);
+    const QString body = json({{"tp", type}, {"cr", "Li"}, {"vtn", "V"}, {"vti", "vt1"}, {"ccc", "C2"}, {"cc", "C2"}});
+    PushedMessages::send(pushedService(QStringLiteral("p1"), 38, serviceOf(body)));
+    deliverUnread(kServiceSession, {roamedService(kServiceSession, 1, body)});
+
+    const QString link = QStringLiteral("vt1^C2");
+    QCOMPARE(handedOn(QStringLiteral("p1")).serviceBusiness.hlink, link);
+    QCOMPARE(handedOn(QStringLiteral("alice_svc1-1")).serviceBusiness.hlink, link);
+    QCOMPARE(handedOn(QStringLiteral("alice_svc1-1")).serviceBusiness.vti, link);
 }
 
 QTEST_MAIN(TestRenderedTexts)

@@ -46,6 +46,10 @@ private slots:
     void changedPlaceholderNotHandedOn();
     void oneSoundPerRelease_data();
     void oneSoundPerRelease();
+    void roomListAfterDepartureDuringRelease_data();
+    void roomListAfterDepartureDuringRelease();
+    void goneAndBackDuringOwnRelease_data();
+    void goneAndBackDuringOwnRelease();
 
 private:
     // Holds count messages of the room the way the road needs them, then
@@ -56,6 +60,9 @@ private:
     QStringList handedOn(const QString &prefix) const;
     void reopenStore();
     void newManager();
+    // Forgets the events so far; post runs while the 25th held message is
+    // handed on, so the event loop handles what it posts before the 41st.
+    void duringRelease(const std::function<void()> &post);
 
     std::unique_ptr<RoomTestSetup> m_setup;
     int m_sounds = 0;
@@ -121,6 +128,11 @@ void writeRoomEvent(int msgId, const MucRoomData &room, BaseEvent &event, QDataS
         out << event.ownCopy(QList<MucRoomData>{room});
     else
         out << event.ownCopy(room);
+}
+
+void deliverRoomList(const QList<MucRoomData> &rooms)
+{
+    RoomTestSetup::deliver(kRoomListEvent, [&](BaseEvent &event, QDataStream &out) { out << event.ownCopy(rooms); });
 }
 
 void postRoomEvent(int msgId, const MucRoomData &room)
@@ -261,6 +273,17 @@ void TestRoomInformation::reopenStore()
 {
     m_setup->store().close();
     QVERIFY(m_setup->store().open());
+}
+
+void TestRoomInformation::duringRelease(const std::function<void()> &post)
+{
+    m_setup->clearEvents();
+    constexpr int kPostAt = 25;
+    auto released = std::make_shared<int>(0);
+    m_setup->receiver().answers.insert(4248, [released, post](BaseEvent &) {
+        if (++*released == kPostAt)
+            post();
+    });
 }
 
 void TestRoomInformation::newManager()
@@ -506,6 +529,112 @@ void TestRoomInformation::oneSoundPerRelease()
     QCOMPARE(m_sounds, sounds);
     reopenStore();
     QCOMPARE(RoomTestSetup::storedRoomRows(kRoomB), kHeldCount + 1);
+}
+
+void TestRoomInformation::roomListAfterDepartureDuringRelease_data()
+{
+    QTest::addColumn<bool>("knownBefore");
+    QTest::addColumn<int>("departure");
+    QTest::addColumn<bool>("comesBack");
+    const QList<QPair<const char *, int>> departures = {{"dissolved", kDissolvedEvent},
+                                                        {"left", kMemberLeftEvent},
+                                                        {"removed", kMemberRemovedEvent}};
+    for (const bool known : {true, false}) {
+        const char *which = known ? "known before" : "new in the list";
+        for (const auto &departure : departures)
+            QTest::addRow("%s: %s", which, departure.first) << known << departure.second << false;
+        QTest::addRow("%s: dissolved and back by its information", which) << known << kDissolvedEvent << true;
+    }
+}
+
+// The list [A, B]: B departs while A's held messages go out (the release
+// runs the event loop). The list goes on with what is true then: B stays
+// gone in the map, the context and the store, also at the next start; a B
+// that came back meanwhile is kept as its information gave it.
+void TestRoomInformation::roomListAfterDepartureDuringRelease()
+{
+    QFETCH(bool, knownBefore);
+    QFETCH(int, departure);
+    QFETCH(bool, comesBack);
+    if (knownBefore) {
+        deliverRoomList({RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Old"))});
+        QVERIFY(m_setup->manager().isExistedRoom(kRoomB));
+        reopenStore();
+        QCOMPARE(roomRows(QStringLiteral(" WHERE roomJid = ? AND isExist = 'T'"), {kRoomB}), 1);
+    }
+    holdFor(kPlaceholderInformation, kRoomA, kHeldCount);
+    duringRelease([=] {
+        postDeparture(departure, kRoomB);
+        if (comesBack)
+            postRoomEvent(kRoomInfoEvent, RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Back")));
+    });
+    deliverRoomList({RoomTestSetup::liveRoom(kRoomA, QStringLiteral("Team")),
+                     RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Listed"))});
+    RoomTestSetup::settle();
+
+    QCOMPARE(handedOn(prefixOf(kRoomA)), shownRange(kRoomA, kHeldCount));
+    QCOMPARE(m_setup->manager().isExistedRoom(kRoomB), comesBack);
+    // In the context only as a room gone, if at all.
+    const MucRoomData inContext = CommonFun::getRoomMap().value(kRoomB);
+    if (knownBefore || comesBack) {
+        QCOMPARE(inContext.getRoomFlag1(), comesBack);
+        QCOMPARE(inContext.getIsExist(), comesBack);
+    } else if (CommonFun::getRoomMap().contains(kRoomB)) {
+        QVERIFY(!inContext.getRoomFlag1());
+        QVERIFY(!inContext.getIsExist());
+    }
+    const QStringList added = m_setup->once(4516);
+    QVERIFY(added.contains("[" + RoomTestSetup::quoted(kRoomA) + "]"));
+    if (comesBack) {
+        QCOMPARE(m_setup->manager().getRoom(kRoomB).getRoomName(), QStringLiteral("Back"));
+        QCOMPARE(inContext.getRoomName(), QStringLiteral("Back"));
+    } else {
+        QVERIFY(!added.contains("[" + RoomTestSetup::quoted(kRoomB) + "]"));
+    }
+
+    reopenStore();
+    QCOMPARE(DBMuc::getMucRoomList(m_setup->ownJid()).contains(kRoomB), comesBack);
+    QCOMPARE(roomRows(QStringLiteral(" WHERE roomJid = ? AND isExist = 'T'"), {kRoomB}), comesBack ? 1 : 0);
+    if (comesBack)
+        QCOMPARE(DBMuc::getMucRoom(kRoomB).getRoomName(), QStringLiteral("Back"));
+
+    newManager();
+    RoomTestSetup::deliver(4209, [](BaseEvent &, QDataStream &) {});
+    QCOMPARE(m_setup->manager().isExistedRoom(kRoomB), comesBack);
+    QVERIFY(m_setup->manager().isExistedRoom(kRoomA));
+}
+
+void TestRoomInformation::goneAndBackDuringOwnRelease_data()
+{
+    QTest::addColumn<int>("comeback");
+    QTest::newRow("back by its information") << kRoomInfoEvent;
+    QTest::newRow("back by another room list") << kRoomListEvent;
+}
+
+// A room of the list dissolved and joined again while its own held
+// messages go out: held as it came back, and the server side learns of it
+// by one 4516, none twice.
+void TestRoomInformation::goneAndBackDuringOwnRelease()
+{
+    QFETCH(int, comeback);
+    holdFor(kPlaceholderInformation, kRoomB, kHeldCount);
+    duringRelease([=] {
+        postDeparture(kDissolvedEvent, kRoomB);
+        postRoomEvent(comeback, RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Back")));
+    });
+    deliverRoomList({RoomTestSetup::liveRoom(kRoomB, QStringLiteral("Team"))});
+    RoomTestSetup::settle();
+
+    QVERIFY(m_setup->manager().isExistedRoom(kRoomB));
+    QCOMPARE(m_setup->manager().getRoom(kRoomB).getRoomName(), QStringLiteral("Back"));
+    QVERIFY(CommonFun::getRoomMap().value(kRoomB).getRoomFlag1());
+    QCOMPARE(m_setup->once(4516), QStringList{"[" + RoomTestSetup::quoted(kRoomB) + "]"});
+    const QList<int> ids = m_setup->ids();
+    // After the dissolution took it out (4454: off the room list).
+    QVERIFY(ids.indexOf(4454) >= 0);
+    QVERIFY(ids.indexOf(4516) > ids.indexOf(4454));
+    reopenStore();
+    QCOMPARE(roomRows(QStringLiteral(" WHERE roomJid = ? AND isExist = 'T'"), {kRoomB}), 1);
 }
 
 QTEST_MAIN(TestRoomInformation)

@@ -17,6 +17,8 @@ private slots:
     void firstSpanStyle();
     void pictureSources_data();
     void pictureSources();
+    void scriptOrLocalAddresses_data();
+    void scriptOrLocalAddresses();
     void textWithPictures_data();
     void textWithPictures();
 };
@@ -208,6 +210,19 @@ void TestHtmlSanitizer::pictureSources_data()
     QTest::newRow("file") << "file:///home/a/Emotion/a.png" << false;
     QTest::newRow("data") << "data:image/png;base64,Emotion" << false;
     QTest::newRow("drive") << "C:/Emotion/a.png" << false;
+    // "C|/x" reads as file:///C:/x against the view's file: page.
+    QTest::newRow("drive with a bar, emoticon") << "C|/x/Emotion.png" << false;
+    QTest::newRow("drive with a bar, placeholder") << "c|/Users/Public/failed.png" << false;
+    QTest::newRow("drive with a bar and a backslash") << "c|\\Emotion\\a.png" << false;
+    QTest::newRow("drive with a bar, no slash") << "C|Emotion.png" << false;
+    QTest::newRow("drive with a bar, placeholder, no slash") << "C|failed.png" << false;
+    QTest::newRow("drive with a bar after blanks") << " \tC|/x/Emotion.png" << false;
+    QTest::newRow("drive with a bar split by a line break") << "C\n|/x/failed.png" << false;
+    QTest::newRow("drive with an encoded bar") << "C%7C/x/Emotion.png" << false;
+    QTest::newRow("drive without a slash") << "c:failed.png" << false;
+    // Two letters or a bar further on are no drive.
+    QTest::newRow("bar in a later segment") << "Resources/Emotion/a|b.png" << true;
+    QTest::newRow("two letters and a bar") << "CD|/Emotion.png" << true;
     QTest::newRow("absolute path") << "/etc/Emotion/a.png" << false;
     QTest::newRow("climbing emoticon") << "Emotion/../../x.png" << false;
     QTest::newRow("encoded climb") << "Emotion/%2e%2e/%2E%2e/x.png" << false;
@@ -216,6 +231,41 @@ void TestHtmlSanitizer::pictureSources_data()
     QTest::newRow("other relative name") << "a.png" << false;
     QTest::newRow("mark in the query only") << "a.png?Emotion" << false;
     QTest::newRow("empty") << "" << false;
+}
+
+void TestHtmlSanitizer::scriptOrLocalAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("unsafe");
+    QTest::newRow("script") << "javascript:alert(1)" << true;
+    QTest::newRow("script, capitals") << "JavaScript:alert(1)" << true;
+    QTest::newRow("script after blanks") << " \x01javascript:alert(1)" << true;
+    QTest::newRow("script split by a tab") << "java\tscript:alert(1)" << true;
+    QTest::newRow("script split by line breaks") << "jav\r\nascript:alert(1)" << true;
+    QTest::newRow("script behind a reference") << "java&#x09;script&colon;alert(1)" << true;
+    QTest::newRow("script behind a decimal reference") << "&#106;avascript:alert(1)" << true;
+    QTest::newRow("vbscript") << "vbscript:msgbox(1)" << true;
+    QTest::newRow("data") << "data:text/html,<script>x()</script>" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << true;
+    QTest::newRow("drive") << "C:\\Windows\\win.ini" << true;
+    QTest::newRow("drive with a bar") << "c|/Users/Public/x" << true;
+    QTest::newRow("unc") << "\\\\host\\share\\x" << true;
+    QTest::newRow("host path") << "//host/x" << true;
+    QTest::newRow("slash and backslash") << "/\\host/x" << true;
+    QTest::newRow("web") << "http://example.com/a?t=1" << false;
+    QTest::newRow("secure web") << "HTTPS://example.com/a.png" << false;
+    QTest::newRow("web with a reference in the query") << "https://example.com/?a=1&amp;b=2" << false;
+    QTest::newRow("virtual team and company") << "vt1^C1" << false;
+    QTest::newRow("plain word") << "news" << false;
+    QTest::newRow("relative path") << "a/b.html" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestHtmlSanitizer::scriptOrLocalAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, unsafe);
+    QCOMPARE(HtmlSanitizer::isScriptOrLocalAddress(address), unsafe);
 }
 
 void TestHtmlSanitizer::pictureSources()

@@ -176,6 +176,14 @@ const QStringList &loadCorpus()
         QStringLiteral("<span style=\"background:u\\rl(http://ORIGIN/escaped.png)\">t</span>"),
         QStringLiteral("<font style=\"font-size:9pt;background-image:image-set('//ORIGIN/f.png' 1x)\">t</font>"),
         QStringLiteral("<span style=\"font-family:x;(;background-image:url(http://ORIGIN/paren.png))\">t</span>"),
+        // Drive letters written with "|": against the view's file: page
+        // "C|/x" reads as file:///C:/x.
+        QStringLiteral("<img src=\"C|/x/Emotion.png\"/>"),
+        QStringLiteral("<img src=\"c|/Users/Public/failed.png\"/>"),
+        QStringLiteral("<img src=\"c|\\x\\Emotion.png\"/>"),
+        QStringLiteral("<img src=\"C|Emotion.png\"/>"),
+        QStringLiteral("<img src=\"C|failed.png\"/>"),
+        QStringLiteral("<img src=\" C&#x09;|/x/Emotion.png\"/>"),
     };
     return corpus;
 }
@@ -237,6 +245,20 @@ bool writePicture(const QString &path)
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     return image.save(path, "PNG");
+}
+
+// True when the page resolved a source that begins with a drive letter
+// ("C|/x", "c:x") below its own folder: the URL standard, and the view on
+// the desktop, read it as the drive itself (file:///C:/x); Chromium on
+// Linux keeps it below the page.
+bool namesDrive(const QString &address, const QString &pageFolder)
+{
+    const QString page = QUrl::fromLocalFile(pageFolder).toString();
+    if (!address.startsWith(page))
+        return false;
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z](\\||%7C|:)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return drive.match(address.mid(page.size())).hasMatch();
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -408,8 +430,51 @@ QStringList TestSafeHtmlBrowser::serviceRenderings(const QString &body)
     content(&ServiceBodyReader::parseServiceXml,
             QStringLiteral("<service><type>1</type><content>%1</content></service>").arg(body.toHtmlEscaped()));
 
-    // A service link posted in a room: its mention text.
+    // A card with an article, roamed with a JSON and an XML body: the
+    // article's content.
+    const auto article = [&html](ContentReadStatus (*read)(ServiceBusinessData &, const QString &),
+                                 const QString &serviceBody) {
+        ServiceBusinessData service;
+        read(service, serviceBody);
+        for (const ServiceItemData &item : service.items)
+            html << item.content;
+    };
+    Json::Value card(Json::objectValue);
+    card["tp"] = 2;
+    card["c"] = body.toStdString();
+    card["items"].append(Json::Value(Json::objectValue));
+    card["items"][0]["c"] = body.toStdString();
+    card["items"][0]["t"] = body.toStdString();
+    Json::FastWriter writer;
+    article(&ServiceBodyReader::parseServiceJson, QString::fromStdString(writer.write(card)));
+    article(&ServiceBodyReader::parseServiceXml,
+            QStringLiteral("<service><type>2</type><content>%1</content><sub><item><content>%1</content></item>"
+                           "</sub></service>")
+                .arg(body.toHtmlEscaped()));
+
+    // Pushed service messages (38) and cards posted into a chat (39): the
+    // card's content and its article's as the sending plug-in filled them.
     ChatDataMgr chat;
+    for (const int type : {38, 39}) {
+        MessageData pushed;
+        pushed.msgId = QStringLiteral("p");
+        pushed.chatKind = 2;
+        pushed.type = type;
+        pushed.fromJid = kBob;
+        pushed.peerJid = kBob;
+        pushed.serviceBusiness.type = QStringLiteral("2");
+        pushed.serviceBusiness.content = body;
+        ServiceItemData item;
+        item.content = body;
+        pushed.serviceBusiness.items << item;
+        if (type == 38)
+            chat.handleServiceMessage(pushed);
+        else
+            chat.handleServiceLinkMessage(pushed);
+        html << pushed.serviceBusiness.content << pushed.serviceBusiness.items.value(0).content;
+    }
+
+    // A service link posted in a room: its mention text.
     MessageData message;
     message.msgId = QStringLiteral("s");
     message.chatKind = 3;
@@ -481,7 +546,8 @@ QStringList TestSafeHtmlBrowser::foreignAddresses(const QStringList &addresses) 
         const QUrl url(address);
         const QString path = url.toLocalFile();
         const bool allowed = url.isLocalFile() && url.host().isEmpty()
-                             && (isInside(path, m_dataFolder) || isInside(path, m_resourceFolder));
+                             && (isInside(path, m_dataFolder) || isInside(path, m_resourceFolder))
+                             && !namesDrive(address, m_dataFolder + QStringLiteral("/view/"));
         if (!allowed)
             foreign << address;
     }

@@ -80,6 +80,8 @@ private slots:
     void bodyDispatch();
     void roamedItem_data();
     void roamedItem();
+    void hostileArticles_data();
+    void hostileArticles();
 
 private:
     QTemporaryDir m_dir;
@@ -342,6 +344,58 @@ void ServiceBodyReaderTest::roamedItem()
     QCOMPARE(message.type, 38);
     QCOMPARE(message.summary, summary);
     compareFields(message.serviceBusiness, expected);
+}
+
+void ServiceBodyReaderTest::hostileArticles_data()
+{
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<QString>("body");
+    const QString article =
+        QStringLiteral("<img src=x onerror=x()>see http://example.com/a<script>y()</script>");
+    QTest::newRow("JSON") << false
+                          << QString::fromUtf8(R"J({"tp":2,"c":"card","img":"file:///C:/x?ticket=SECRET","hlk":"https://example.com/h",)J"
+                                               R"J("items":[{"t":"One","c":"%1","img":"javascript:x()","hlk":"C|/x/a",)J"
+                                               R"J("plk":"http://example.com/p","mlk":"//evil.example/m"},{}]})J")
+                                 .arg(QString(article).replace(QLatin1Char('"'), QLatin1String("\\\"")));
+    QTest::newRow("XML") << true
+                         << QStringLiteral("<service><type>2</type><content>card</content>"
+                                           "<img>file:///C:/x?ticket=SECRET</img><hlink>https://example.com/h</hlink>"
+                                           "<sub><item><title>One</title><content>%1</content><img>javascript:x()</img>"
+                                           "<hlink>C|/x/a</hlink><plink>http://example.com/p</plink>"
+                                           "<mlink>//evil.example/m</mlink></item><item/></sub></service>")
+                                .arg(article.toHtmlEscaped());
+}
+
+// Both readers give the articles' content the card's finishing and empty
+// the script and local addresses of the card and its articles, logging
+// them without their query; web addresses stay.
+void ServiceBodyReaderTest::hostileArticles()
+{
+    QFETCH(bool, xml);
+    QFETCH(QString, body);
+    ServiceBusinessData service;
+    const ContentReadStatus status = xml ? ServiceBodyReader::parseServiceXml(service, body)
+                                         : ServiceBodyReader::parseServiceJson(service, body);
+    QCOMPARE(status, ContentReadStatus::Parsed);
+    QCOMPARE(service.items.size(), 2);
+    const ServiceItemData first = service.items.at(0);
+    QCOMPARE(first.title, QStringLiteral("One"));
+    for (const char *gone : {"onerror", "<script", "y()"})
+        QVERIFY2(!first.content.contains(QLatin1String(gone)), qPrintable(first.content));
+    QVERIFY2(first.content.contains(QStringLiteral("href='web://urllink//http://example.com/a'")),
+             qPrintable(first.content));
+    QCOMPARE(service.img, QString());
+    QCOMPARE(service.hlink, QStringLiteral("https://example.com/h"));
+    QCOMPARE(first.img, QString());
+    QCOMPARE(first.hlink, QString());
+    QCOMPARE(first.plink, QStringLiteral("http://example.com/p"));
+    QCOMPARE(first.mlink, QString());
+    QCOMPARE(service.items.at(1).content, QString());
+
+    const QString log = m_context->logText();
+    QVERIFY2(log.contains(QStringLiteral("address emptied,field=img,address=file:///C:/x\n")), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("field=items[0].hlink,address=C|/x/a")));
+    QVERIFY(!log.contains(QStringLiteral("SECRET")));
 }
 
 QTEST_GUILESS_MAIN(ServiceBodyReaderTest)
