@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 const QByteArray kHeaderEnd = QByteArrayLiteral("\r\n\r\n");
 // A request head larger than this is refused (the connection is closed).
@@ -115,6 +117,21 @@ void TestHttpServer::releaseHeld()
             reply.delayMs = 0;
             answer(item.socket, reply);
         }
+    }
+}
+
+void TestHttpServer::resetHeld()
+{
+    const QList<Held> held = m_held;
+    m_held.clear();
+    for (const Held &item : held) {
+        if (!item.socket)
+            continue;
+        item.socket->flush();
+        // Closing with a zero linger time sends a reset, not the orderly end.
+        const linger now{1, 0};
+        ::setsockopt(int(item.socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+        item.socket->abort();
     }
 }
 

@@ -96,6 +96,9 @@ public:
     // Answers every held request with its scripted reply, and sends the
     // rest of every paused body.
     void releaseHeld();
+    // Ends every held connection with a reset (RST) instead: a connection
+    // that breaks in the middle of a paused body.
+    void resetHeld();
     // Bytes of endless chunks written to the clients so far.
     qint64 streamedBytes() const { return m_streamed; }
     // Sends one request of its own on a new connection and runs the event
