@@ -53,6 +53,16 @@ TestHttpReply TestHttpReply::ranged(const QByteArray &body)
     return reply;
 }
 
+QByteArray TestHttpReply::chunkedBody(const QByteArray &data, int pieceSize)
+{
+    QByteArray out;
+    for (int at = 0; at < data.size(); at += pieceSize) {
+        const QByteArray piece = data.mid(at, pieceSize);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
 {

@@ -49,6 +49,9 @@ struct TestHttpReply
     // A 200 reply with the body that answers a ranged request with the
     // part asked for.
     static TestHttpReply ranged(const QByteArray &body);
+    // data in the chunked transfer coding, in pieces of pieceSize bytes,
+    // with the last chunk.
+    static QByteArray chunkedBody(const QByteArray &data, int pieceSize);
 };
 
 // Data tables of the tests carry replies.

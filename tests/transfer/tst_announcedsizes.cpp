@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -69,17 +68,19 @@ TestHttpReply raw(const QByteArray &head, const QByteArray &body, bool closeAfte
 
 QByteArray chunked(const QByteArray &data)
 {
-    QByteArray out;
-    for (int at = 0; at < data.size(); at += 700) {
-        const QByteArray piece = data.mid(at, 700);
-        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-    }
-    return out + "0\r\n\r\n";
+    return TestHttpReply::chunkedBody(data, 700);
 }
 
 QByteArray lengthHeader(qint64 length)
 {
     return "Content-Length: " + QByteArray::number(length) + "\r\n";
+}
+
+// The rest of the file from offset, with its length.
+TestHttpReply exactReply(qint64 offset)
+{
+    const QByteArray rest = content().mid(int(offset));
+    return raw(statusHead(offset) + lengthHeader(rest.size()), rest);
 }
 
 // One row of the table: how the server answers a GET from offset.
@@ -95,12 +96,7 @@ struct Case
 };
 
 const Case kCases[] = {
-    {"exact", true, false, false,
-     [](qint64 offset) {
-         const QByteArray rest = content().mid(int(offset));
-         return raw(statusHead(offset) + lengthHeader(rest.size()), rest);
-     },
-     true, ""},
+    {"exact", true, false, false, exactReply, true, ""},
     {"chunked", true, false, false,
      [](qint64 offset) {
          return raw(statusHead(offset) + "Transfer-Encoding: chunked\r\n", chunked(content().mid(int(offset))));
@@ -108,12 +104,7 @@ const Case kCases[] = {
      true, ""},
     {"HTTP/1.0", true, false, false,
      [](qint64 offset) { return raw(statusHead(offset, "HTTP/1.0"), content().mid(int(offset)), true); }, true, ""},
-    {"no size announced", false, false, false,
-     [](qint64 offset) {
-         const QByteArray rest = content().mid(int(offset));
-         return raw(statusHead(offset) + lengthHeader(rest.size()), rest);
-     },
-     true, ""},
+    {"no size announced", false, false, false, exactReply, true, ""},
     {"lengths disagree", true, false, false,
      [](qint64 offset) {
          const QByteArray rest = content().mid(int(offset));
@@ -355,14 +346,10 @@ Outcome TestAnnouncedSizes::runWorker(qint64 size, qint64 resumeAt)
     request.isResumeTransfer = resumeAt > 0;
     request.iTransferedSize = resumeAt;
     request.setRequestType(CHttpFunNew::DownloadResume, CUrlInfo::requestTypeUrl(CHttpFunNew::DownloadResume));
-    QPointer<CHttpFunNew> worker = new CHttpFunNew;
-    QSignalSpy results(worker.data(), &CHttpFunNew::signal_httpRequestFinished);
-    worker->sendFirstRequest(request);
-    if (!QTest::qWaitFor([&]() { return !results.isEmpty() && worker.isNull(); }, DownloadTestEnv::kWaitMs))
-        qWarning("the media worker did not end in time");
+    const QList<HttpResponseData> results = DownloadTestEnv::runMediaWorker(request);
     Outcome out;
     out.results = results.count();
-    out.success = out.results > 0 && results.first().first().value<HttpResponseData>().strErrorMsg.isEmpty();
+    out.success = out.results > 0 && results.first().strErrorMsg.isEmpty();
     return out;
 }
 

@@ -41,16 +41,6 @@ bool resetResidentPeak()
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
-QByteArray chunkedBody(const QByteArray &data)
-{
-    QByteArray out;
-    for (int at = 0; at < data.size(); at += 0x10000) {
-        const QByteArray piece = data.mid(at, 0x10000);
-        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-    }
-    return out + "0\r\n\r\n";
-}
-
 QNetworkRequest formRequest(const QString &url)
 {
     QNetworkRequest request{QUrl(url)};
@@ -146,7 +136,7 @@ void TestServiceReplyBound::replyUpToTheBoundIsWhole()
     const QByteArray body(int(size), 'j');
     TestHttpReply reply;
     reply.rawHead = chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" : "HTTP/1.0 200 OK\r\n\r\n";
-    reply.body = chunked ? chunkedBody(body) : body;
+    reply.body = chunked ? TestHttpReply::chunkedBody(body, 0x10000) : body;
     if (!chunked)
         reply.cutAfter = reply.body.size();
     m_server.setReply(kPath, reply);
