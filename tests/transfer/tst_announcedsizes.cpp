@@ -36,6 +36,8 @@ constexpr int kResumeAt = 1024;
 // Files without an announced size (the video's picture) stop here.
 constexpr qint64 kCeiling = 8 * 1024;
 constexpr int kDripMs = 1;
+// How often the reset test looks at the data file.
+constexpr int kPollMs = 1;
 
 QByteArray content()
 {
@@ -467,7 +469,7 @@ void TestAnnouncedSizes::resetInTheMiddleResumesTheRest()
             if (QFileInfo(data).size() >= kBreakAt && m_env.server().heldCount() > 0)
                 m_env.server().resetHeld();
         });
-        watch.start(kDripMs);
+        watch.start(kPollMs);
         out = run(road, true, kBigSize);
     }
     QCOMPARE(out.results, 1);
