@@ -1,6 +1,7 @@
 #include "transfer/CDownloadFilePair.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -43,6 +44,20 @@ qint64 CDownloadFilePair::sideFileTransferedSize(const QString &target)
     bool ok = false;
     const qint64 value = side.value(kTransferedSizeKey).toString().toLongLong(&ok);
     return ok ? value : -1;
+}
+
+bool CDownloadFilePair::putInPlace(const QString &target)
+{
+    const QString data = dataFilePath(target);
+    const QFileInfo existing(target);
+    if (existing.exists()) {
+        if (QFileInfo(data).size() < existing.size()) {
+            QFile::remove(data);
+            return false;
+        }
+        QFile::remove(target);
+    }
+    return QFile::rename(data, target);
 }
 
 void CDownloadFilePair::removeFiles(const QString &target)

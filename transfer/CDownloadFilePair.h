@@ -28,6 +28,13 @@ public:
     // or the value is no number.
     static qint64 sideFileTransferedSize(const QString &target);
 
+    // Puts the complete data file in the target's place. A target that is
+    // there is replaced only by a file at least as long: an empty or
+    // shorter file never takes the place of one on disk (the data file is
+    // then removed and the target stays). True when the target now holds
+    // the data file's bytes.
+    static bool putInPlace(const QString &target);
+
     // Removes both files where present.
     static void removeFiles(const QString &target);
     static void removeSideFile(const QString &target);

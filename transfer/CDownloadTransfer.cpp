@@ -82,6 +82,9 @@ CDownloadTransfer::~CDownloadTransfer()
         QObject::disconnect(reply, nullptr, m_pOwner, nullptr);
         reply->abort();
         reply->deleteLater();
+        // Released while the GET ran: the count is what is on disk.
+        if (!m_bDeleteFile)
+            writeProgressToSideFile();
     }
     closeDataFile(false);
 }
@@ -337,8 +340,8 @@ void CDownloadTransfer::writeAvailable()
         return;
     }
     // Rewriting the side file after every block would cost more than the
-    // block itself; a count that lags behind only makes a resume fetch a
-    // little more.
+    // block itself; between counts a resume would fetch a little more, and
+    // the end of the GET writes the last count.
     m_iUncountedBytes += bytes.size();
     if (!m_bCountWritten || m_iUncountedBytes >= kSideFileInterval) {
         writeProgressToSideFile();
@@ -389,6 +392,7 @@ void CDownloadTransfer::onFinished()
         return; // the GET of the new address reports
     if (m_bReported && !m_bCancel) {
         // A failure while receiving has been reported.
+        writeProgressToSideFile();
         closeDataFile(false);
         releaseGetReply();
         LOG_DEBUG << "slot_DownFinished end" << "\n";
@@ -408,11 +412,13 @@ void CDownloadTransfer::onFinished()
             success = false;
         }
     }
+    // Whatever ended the GET, the side file counts the bytes on disk, so a
+    // resume asks for exactly the rest.
+    if (!success && !m_bDeleteFile)
+        writeProgressToSideFile();
     closeDataFile(success);
     if (m_bDeleteFile)
         CDownloadFilePair::removeFiles(target);
-    else if (!success && m_iUncountedBytes > 0)
-        writeProgressToSideFile(); // the last count, for a resume
     m_iUncountedBytes = 0;
 
     const QString status = statusText(reply);
@@ -477,8 +483,14 @@ void CDownloadTransfer::report(bool success, const QString &httpCode, const QStr
 
 void CDownloadTransfer::writeProgressToSideFile()
 {
+    // The data file holds every byte before its position (what this GET
+    // wrote after the resume offset, whose bytes were there before); the
+    // progress counter may lag behind it by a block.
+    if (!m_pFile || !m_pFile->isOpen())
+        return;
+    m_pFile->flush();
     CDownloadFilePair::writeSideFile(targetPath(), m_requestData.strFileName, m_requestData.iFileSize,
-                                     m_iTransferedSize);
+                                     m_pFile->pos());
 }
 
 bool CDownloadTransfer::checkReplyHead()

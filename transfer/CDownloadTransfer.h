@@ -27,7 +27,8 @@ class QNetworkAccessManager;
 //   service's login redirect and the expired login "480");
 // - the ranged GET of the download address through the worker's access
 //   manager into the data file, with the side file kept current after
-//   every block (its count rewritten every kSideFileInterval bytes), a
+//   every block (its count, the bytes on disk, rewritten every
+//   kSideFileInterval bytes and whenever the GET ends, failed or not), a
 //   "Range" request when resuming, and the rename into
 //   place at the end. Only a 2xx reply is written, and only a file that
 //   holds what the reply promised is complete (CReplyBounds: every size
@@ -48,8 +49,8 @@ public:
     static const QString kLoginExpiredStatus;
     // Bytes the GET reply holds before the server is made to wait.
     static constexpr qint64 kReadBufferSize = 1024 * 1024;
-    // The side file counts the first block and then at least every this
-    // many bytes, and the last count when the GET ends.
+    // The side file counts the bytes on disk after the first block, then at
+    // least every this many bytes, and again whenever the GET ends.
     static constexpr qint64 kSideFileInterval = 8 * 1024 * 1024;
     static const QString kRedirectStatus;
 

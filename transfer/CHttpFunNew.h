@@ -32,9 +32,11 @@ class QNetworkReply;
 //
 // Downloads write only what a 2xx reply carries into the target's data file
 // (its name + ".tmp", added and removed here whatever the name is), never
-// past what the reply announces nor past the file ceiling, and succeed only
-// with the whole file (CReplyBounds); any other reply ends at once with its
-// status. They hold no more in memory than the other downloads
+// past what the request (its strFileSize: for a voice or video file the
+// size its message announces) or the reply announces nor past the file
+// ceiling, and succeed only with the whole file, never with an empty one
+// (CReplyBounds); any other reply ends at once with its status. A file the
+// worker puts in place itself never replaces a longer one. They hold no more in memory than the other downloads
 // (CDownloadTransfer::kReadBufferSize); addresses handed out by a server are
 // used only when they are http or https; every reply is read within its
 // bounds, and a GET or upload below the minimum rate for the stall time-out

@@ -7,6 +7,7 @@
 #include "MonitorLog/CMonitorLogHelper.h"
 #include "core/CLogManger.h"
 #include "core/ContentJson.h"
+#include "transfer/CDownloadFilePair.h"
 #include "transfer/CDownloadTransfer.h"
 #include "transfer/CReplyBounds.h"
 #include "transfer/TransferLogText.h"
@@ -362,7 +363,8 @@ void CHttpFunNew::writeResumeInfo(const QByteArray &data)
     // Nothing is written past what the reply announced.
     const qint64 room = m_head.writeLimit - m_pFile->pos();
     const qint64 size = qMin<qint64>(data.size(), qMax<qint64>(0, room));
-    if (m_pFile->write(data.constData(), size) != size) {
+    // The block is on disk before the side file counts it.
+    if (m_pFile->write(data.constData(), size) != size || !m_pFile->flush()) {
         LOG_ERROR << "CHttpFunNew::writeResumeInfo(),ERROR,write failed,file=" << m_pFile->fileName() << "\n";
         m_pSecondReply->abort();
         return;
@@ -389,12 +391,17 @@ void CHttpFunNew::slot_downloadFinished()
     if (m_pFile) {
         if (m_pFile->isOpen()) {
             m_pFile->flush();
+            bool complete = false;
             if (noError && m_bHeadWritable && incomplete.isEmpty()) {
                 incomplete = CReplyBounds::incompleteText(m_head, m_pFile->pos());
+                complete = incomplete.isEmpty();
                 // A complete file keeps no tail of an older, longer one.
-                if (incomplete.isEmpty() && m_pFile->pos() < m_pFile->size())
+                if (complete && m_pFile->pos() < m_pFile->size())
                     m_pFile->resize(m_pFile->pos());
             }
+            // A download that ends short leaves the count of what is on disk.
+            if (!complete && m_bHeadWritable && hasSideFile(m_requestData.iRequestType))
+                writeSideFile(true);
             m_pFile->close();
         }
         delete m_pFile;
@@ -421,11 +428,12 @@ void CHttpFunNew::slot_downloadFinished()
         result.strFilePath = m_filePath;
         if (!hasSideFile(type)) {
             // The worker itself puts the complete file in place; an object
-            // download never replaces a file that is there.
+            // download never replaces a file that is there, the others
+            // never by a shorter one.
             const QString target = m_requestData.strFilePath;
-            if (type != DownloadObject)
-                QFile::remove(target);
-            if (!QFile::rename(m_dataFilePath, target)) {
+            const bool placed = type == DownloadObject ? QFile::rename(m_dataFilePath, target)
+                                                       : CDownloadFilePair::putInPlace(target);
+            if (!placed) {
                 LOG_ERROR << "HttpFunNew::slot_downloadFinished success and rename file failed!" << m_dataFilePath
                           << ",newFilePath=" << target << "\n";
                 QFile::remove(m_dataFilePath);

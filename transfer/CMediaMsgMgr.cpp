@@ -5,7 +5,10 @@
 #include "common/LazyInstance.h"
 #include "common/MessageFileName.h"
 #include "common/UserSettings.h"
+#include "content/VideoContent.h"
+#include "content/VoiceAudioContent.h"
 #include "core/CLogManger.h"
+#include "core/MessageVocabulary.h"
 #include "transfer/MediaFileDownload.h"
 
 #include <QDir>
@@ -15,9 +18,6 @@ const QString CMediaMsgMgr::kVideoFolderName = QStringLiteral("VideoMsgRec");
 
 namespace {
 
-// Display type of a video message.
-constexpr int kTypeVideo = 4;
-
 // The flags of a message that tell the chat window which of its files
 // arrived: the media file and a video's picture.
 void setDownloaded(MessageData &message, MediaFileType type, bool ok)
@@ -26,6 +26,23 @@ void setDownloaded(MessageData &message, MediaFileType type, bool ok)
         message.auxFlag2 = ok;
     else
         message.auxFlag1 = ok;
+}
+
+// The bytes a voice or video message announces for its media file ("sz"
+// of its JSON body, read as its kind reads it); 0 when it announces none.
+qint64 announcedMediaSize(const MessageData &message)
+{
+    qint64 size = 0;
+    if (message.bodyKind == BodyKind::kVoice) {
+        VoiceAudioContent voice;
+        if (voice.fromJson(message.body))
+            size = voice.size;
+    } else if (message.bodyKind == BodyKind::kVideo) {
+        VideoContent video;
+        if (video.fromJson(message.body))
+            size = video.size;
+    }
+    return qMax<qint64>(0, size);
 }
 
 } // namespace
@@ -60,11 +77,11 @@ CMediaMsgMgr::CMediaMsgMgr(QObject *parent)
 CMediaMsgMgr::~CMediaMsgMgr() = default;
 
 void CMediaMsgMgr::startDownload(const QString &sessionId, const QString &sequenceId, MediaFileType type,
-                                 const QString &filePath, const QString &fileId)
+                                 const QString &filePath, const QString &fileId, qint64 announcedSize)
 {
     auto *download = new MediaFileDownload;
     connect(download, &MediaFileDownload::singal_downloadFinished, this, &CMediaMsgMgr::slot_downloadFileFinished);
-    download->startDownload(sessionId, sequenceId, type, filePath, fileId);
+    download->startDownload(sessionId, sequenceId, type, filePath, fileId, announcedSize);
 }
 
 void CMediaMsgMgr::downloadMessageMedia(const MessageData &message)
@@ -73,11 +90,11 @@ void CMediaMsgMgr::downloadMessageMedia(const MessageData &message)
     if (m_mapPendingKey.contains(key))
         return;
     LOG_DEBUG << "entry fun CMediaMsgMgr::downloadMessageMedia()" << ",msgId=" << message.msgId << "\n";
-    const bool video = message.type == kTypeVideo;
+    const bool video = message.type == DisplayType::kVideo;
     m_mapPendingKey.insert(key, message.msgId);
     m_mapPendingMsg.insert(message.msgId, message);
     startDownload(message.sessionId, message.sequenceId, video ? MediaFileVideo : MediaFileAudio,
-                  message.localFilePath, message.mediaId);
+                  message.localFilePath, message.mediaId, announcedMediaSize(message));
     if (!video)
         return;
     m_mapPendingKey.insert(message.sessionId + message.sequenceId + message.picId, message.msgId);

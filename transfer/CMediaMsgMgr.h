@@ -29,7 +29,9 @@ public:
     ~CMediaMsgMgr() override;
 
     // Starts the media download of a chat message unless it is pending; a
-    // video also fetches its picture into the video folder.
+    // video also fetches its picture into the video folder. The media file
+    // of a voice or video message that announces its size ("sz") is judged
+    // by it.
     virtual void downloadMessageMedia(const MessageData &message);
     // Fetches the voice file of a service-account message.
     virtual void requestMediaFile(const MessageData &message);
@@ -45,7 +47,7 @@ public slots:
 
 private:
     void startDownload(const QString &sessionId, const QString &sequenceId, MediaFileType type,
-                       const QString &filePath, const QString &fileId);
+                       const QString &filePath, const QString &fileId, qint64 announcedSize = 0);
 
     QString m_strAudioFolder;
     QString m_strVideoFolder;

@@ -19,6 +19,7 @@ std::atomic<qint64> g_fileCeiling{CReplyBounds::kDefaultFileCeiling};
 const char *const kRefusalProperty = "parlixRefusal";
 const QByteArray kAcceptEncoding = QByteArrayLiteral("Accept-Encoding");
 const QByteArray kContentEncoding = QByteArrayLiteral("Content-Encoding");
+const QByteArray kContentLength = QByteArrayLiteral("Content-Length");
 const QByteArray kIdentity = QByteArrayLiteral("identity");
 constexpr int kPartialStatus = 206;
 
@@ -63,22 +64,65 @@ void CReplyBounds::guardJsonReply(QNetworkReply *reply)
     if (!reply)
         return;
     const qint64 limit = jsonReplyLimit();
-    // One byte more than the limit shows that the reply is too long.
-    reply->setReadBufferSize(limit + 1);
+    // The server waits once the reply holds its read buffer (the reply is
+    // read only at its end). A reply that sends a body starts its request
+    // only from the event loop, and the size set before that start does
+    // not reach the access manager's network thread: it is set again
+    // right after the start, before any byte of the answer can arrive.
+    const qint64 buffer = jsonReadBufferSize();
+    reply->setReadBufferSize(buffer);
+    QMetaObject::invokeMethod(reply, [reply, buffer]() { reply->setReadBufferSize(buffer); }, Qt::QueuedConnection);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit]() {
         const QString coding = contentCoding(reply);
         if (!coding.isEmpty()) {
             refuse(reply, QStringLiteral("content coding ") + coding + QStringLiteral(" refused"));
             return;
         }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit)
+        QString refusal;
+        const qint64 length = contentLength(reply, refusal);
+        if (!refusal.isEmpty())
+            refuse(reply, refusal);
+        else if (length > limit)
+            refuse(reply, tooLargeText(limit));
+    });
+    // Counted as the bytes arrive: the progress signal is held back by the
+    // access manager and would come only after much more.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, limit]() {
+        if (reply->bytesAvailable() > limit)
             refuse(reply, tooLargeText(limit));
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64) {
         if (received > limit)
             refuse(reply, tooLargeText(limit));
     });
+}
+
+qint64 CReplyBounds::contentLength(const QNetworkReply *reply, QString &refusal)
+{
+    refusal.clear();
+    // The access manager joins repeated headers into one comma list.
+    QList<QByteArray> values;
+    for (const QNetworkReply::RawHeaderPair &pair : reply->rawHeaderPairs()) {
+        if (pair.first.compare(kContentLength, Qt::CaseInsensitive) == 0)
+            values << pair.second.split(',');
+    }
+    qint64 length = -1;
+    for (const QByteArray &value : qAsConst(values)) {
+        const QByteArray text = value.trimmed();
+        bool ok = !text.isEmpty() && text.at(0) != '+' && text.at(0) != '-';
+        const qint64 number = ok ? text.toLongLong(&ok) : -1;
+        if (!ok) {
+            refusal = QStringLiteral("Content-Length is no length");
+            return -1;
+        }
+        if (length >= 0 && number != length) {
+            refusal = QStringLiteral("Content-Length values disagree (") + QString::number(length)
+                      + QStringLiteral(", ") + QString::number(number) + QStringLiteral(")");
+            return -1;
+        }
+        length = number;
+    }
+    return length;
 }
 
 bool CReplyBounds::contentRange(const QNetworkReply *reply, qint64 &first, qint64 &last, qint64 &total)
@@ -113,9 +157,11 @@ CReplyBounds::FileHead CReplyBounds::judgeFileHead(const QNetworkReply *reply, q
     QList<qint64> sizes;
     if (requestSize > 0)
         sizes << requestSize;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid())
-        sizes << offset + length.toLongLong();
+    const qint64 length = contentLength(reply, head.refusal);
+    if (!head.refusal.isEmpty())
+        return head;
+    if (length >= 0)
+        sizes << offset + length;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == kPartialStatus) {
         qint64 first = 0;
         qint64 last = 0;
@@ -144,6 +190,9 @@ CReplyBounds::FileHead CReplyBounds::judgeFileHead(const QNetworkReply *reply, q
         head.refusal = QStringLiteral("file larger than ") + QString::number(fileCeiling()) + QStringLiteral(" bytes");
         return head;
     }
+    // No media file is empty.
+    if (capped && head.expectedEnd == 0)
+        head.refusal = QStringLiteral("reply announces an empty file");
     return head;
 }
 

@@ -18,7 +18,7 @@ MediaFileDownload::MediaFileDownload(QObject *parent)
 MediaFileDownload::~MediaFileDownload() = default;
 
 void MediaFileDownload::startDownload(const QString &sessionId, const QString &sequenceId, MediaFileType type,
-                                      const QString &filePath, const QString &fileId)
+                                      const QString &filePath, const QString &fileId, qint64 announcedSize)
 {
     strSessionId = sessionId;
     strSequenceId = sequenceId;
@@ -41,6 +41,11 @@ void MediaFileDownload::startDownload(const QString &sessionId, const QString &s
         request.setRequestType(requestType, CUrlInfo::requestTypeUrl(requestType));
         request.strChatSessionId = sessionId;
         request.strSequenceId = sequenceId;
+        // The worker judges the file by the size its request names, as an
+        // offline download is judged. A picture may come as another
+        // rendition than the message describes: it keeps the ceiling.
+        if (type != MediaFileVideoPicture && announcedSize > 0)
+            request.strFileSize = QString::number(announcedSize);
     }
     worker->sendFirstRequest(request);
 }
@@ -57,13 +62,11 @@ void MediaFileDownload::slot_downloadFinished(const HttpResponseData &result)
         // The worker reports success only for a complete data file, which
         // then takes the target's place. The suffix is added here to
         // whatever the target is called.
+        // A file already there is never replaced by a shorter one.
         const QString path = result.strFilePath;
-        const QString data = CDownloadFilePair::dataFilePath(path);
-        if (QFile::exists(data)) {
-            QFile::remove(path);
-            if (!QFile::rename(data, path))
-                LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),ERROR,rename failed,path=" << path << "\n";
-        }
+        if (QFile::exists(CDownloadFilePair::dataFilePath(path)) && !CDownloadFilePair::putInPlace(path))
+            LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),ERROR,file not put in place,path=" << path
+                      << (QFile::exists(path) ? ",the longer file there stays" : "") << "\n";
         CDownloadFilePair::removeSideFile(path);
         emit singal_downloadFinished(true, strSessionId, strSequenceId, eType, path, strFileId);
     }

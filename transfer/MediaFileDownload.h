@@ -17,8 +17,12 @@ public:
     explicit MediaFileDownload(QObject *parent = nullptr);
     ~MediaFileDownload() override;
 
+    // announcedSize: the bytes the message announces for an audio or video
+    // file (0: none). Such a file succeeds only with exactly that many
+    // bytes and never takes more; other files are bounded by the file
+    // ceiling (CReplyBounds).
     void startDownload(const QString &sessionId, const QString &sequenceId, MediaFileType type,
-                       const QString &filePath, const QString &fileId);
+                       const QString &filePath, const QString &fileId, qint64 announcedSize = 0);
 
     QString strSessionId;
     QString strSequenceId;

@@ -42,6 +42,8 @@ private slots:
     void mediaFetchedIntoFolder_data();
     void mediaFetchedIntoFolder();
     void failedFetchStillReported();
+    void announcedSizeJudgesTheFile_data();
+    void announcedSizeJudgesTheFile();
 
 private:
     struct Report
@@ -310,6 +312,33 @@ void TestPushedMedia::failedFetchStillReported()
     QCOMPARE(m_reports.first().msgId, 4259);
     QVERIFY(!m_reports.first().mediaArrived);
     QVERIFY(!QFile::exists(m_settings.getMsgFileFolder() + QStringLiteral("/AudioMsgRec/gone.amr")));
+}
+
+void TestPushedMedia::announcedSizeJudgesTheFile_data()
+{
+    QTest::addColumn<QString>("size"); // the "sz" of the voice
+    QTest::addColumn<bool>("arrived");
+    QTest::newRow("the served size") << QString::number(kMedia.size()) << true;
+    QTest::newRow("more than served") << QStringLiteral("2048") << false;
+    QTest::newRow("less than served") << QStringLiteral("4") << false;
+}
+
+// The size a pushed voice message announces reaches its download: a file
+// of another size is reported without its flag and not put in place.
+void TestPushedMedia::announcedSizeJudgesTheFile()
+{
+    QFETCH(QString, size);
+    QFETCH(bool, arrived);
+    PushedMessages::send(pushed(QStringLiteral("m3"), int(BodyKind::kVoice),
+                                QStringLiteral(R"({"id":"a4","n":"hello.amr","du":3,"sz":)") + size + QLatin1Char('}'),
+                                false));
+    QVERIFY(waitForReports(1));
+    QCOMPARE(m_reports.size(), 1);
+    QCOMPARE(m_reports.first().mediaArrived, arrived);
+    const QString file = m_settings.getMsgFileFolder() + QStringLiteral("/AudioMsgRec/hello.amr");
+    QCOMPARE(QFile::exists(file), arrived);
+    if (arrived)
+        QCOMPARE(TestFileIo::read(file), kMedia);
 }
 
 QTEST_MAIN(TestPushedMedia)

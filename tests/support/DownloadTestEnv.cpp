@@ -6,6 +6,9 @@
 #include "common/UrlTable.h"
 #include "platform/PlatformSettings.h"
 #include "transfer/CCloudFileDownLoad.h"
+#include "core/HttpRequestData.h"
+#include "core/HttpResponseData.h"
+#include "transfer/CHttpFunNew.h"
 #include "transfer/CHttpSession.h"
 #include "transfer/COfflineFileDownLoad.h"
 #include "common/CPassportLoginServer.h"
@@ -15,6 +18,8 @@
 #include "tests/support/TestFileIo.h"
 
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -136,6 +141,19 @@ std::unique_ptr<HttpFileTransNetWorkInterface> DownloadTestEnv::makeDownload(int
     }
     transfer->SetNetWorkAccessManager(m_manager.get());
     return transfer;
+}
+
+QList<HttpResponseData> DownloadTestEnv::runMediaWorker(const HttpRequestData &request)
+{
+    QPointer<CHttpFunNew> worker = new CHttpFunNew;
+    QSignalSpy results(worker.data(), &CHttpFunNew::signal_httpRequestFinished);
+    worker->sendFirstRequest(request);
+    if (!QTest::qWaitFor([&]() { return !results.isEmpty() && worker.isNull(); }, kWaitMs))
+        qWarning("the media worker did not end in time");
+    QList<HttpResponseData> out;
+    for (const QList<QVariant> &result : qAsConst(results))
+        out << result.first().value<HttpResponseData>();
+    return out;
 }
 
 QList<CMonitorHttpData> DownloadTestEnv::monitorRecords()

@@ -14,6 +14,8 @@
 #include <memory>
 
 class CPassportLoginServer;
+class HttpRequestData;
+class HttpResponseData;
 class CloudDownLoadRequestData;
 class HttpFileTransNetWorkInterface;
 class QNetworkAccessManager;
@@ -65,6 +67,9 @@ public:
     // record (the offline class takes its download part) and the manager.
     std::unique_ptr<HttpFileTransNetWorkInterface> makeDownload(int type, const QString &id,
                                                                 const CloudDownLoadRequestData &data) const;
+    // Runs one media request worker with the request until it has reported
+    // and released itself; the results it emitted.
+    static QList<HttpResponseData> runMediaWorker(const HttpRequestData &request);
     // Every HTTP monitor record handed over since begin().
     QList<CMonitorHttpData> monitorRecords();
     // Every custom monitor record handed over since begin().

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 const QByteArray kHeaderEnd = QByteArrayLiteral("\r\n\r\n");
 // A request head larger than this is refused (the connection is closed).
@@ -49,6 +51,16 @@ TestHttpReply TestHttpReply::ranged(const QByteArray &body)
     TestHttpReply reply = ok(body);
     reply.honourRange = true;
     return reply;
+}
+
+QByteArray TestHttpReply::chunkedBody(const QByteArray &data, int pieceSize)
+{
+    QByteArray out;
+    for (int at = 0; at < data.size(); at += pieceSize) {
+        const QByteArray piece = data.mid(at, pieceSize);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
 }
 
 TestHttpServer::TestHttpServer(QObject *parent)
@@ -115,6 +127,21 @@ void TestHttpServer::releaseHeld()
             reply.delayMs = 0;
             answer(item.socket, reply);
         }
+    }
+}
+
+void TestHttpServer::resetHeld()
+{
+    const QList<Held> held = m_held;
+    m_held.clear();
+    for (const Held &item : held) {
+        if (!item.socket)
+            continue;
+        item.socket->flush();
+        // Closing with a zero linger time sends a reset, not the orderly end.
+        const linger now{1, 0};
+        ::setsockopt(int(item.socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+        item.socket->abort();
     }
 }
 

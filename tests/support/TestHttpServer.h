@@ -49,6 +49,9 @@ struct TestHttpReply
     // A 200 reply with the body that answers a ranged request with the
     // part asked for.
     static TestHttpReply ranged(const QByteArray &body);
+    // data in the chunked transfer coding, in pieces of pieceSize bytes,
+    // with the last chunk.
+    static QByteArray chunkedBody(const QByteArray &data, int pieceSize);
 };
 
 // Data tables of the tests carry replies.
@@ -96,6 +99,9 @@ public:
     // Answers every held request with its scripted reply, and sends the
     // rest of every paused body.
     void releaseHeld();
+    // Ends every held connection with a reset (RST) instead: a connection
+    // that breaks in the middle of a paused body.
+    void resetHeld();
     // Bytes of endless chunks written to the clients so far.
     qint64 streamedBytes() const { return m_streamed; }
     // Sends one request of its own on a new connection and runs the event

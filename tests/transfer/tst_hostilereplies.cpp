@@ -192,15 +192,11 @@ Outcome TestHostileReplies::runTransfer(HttpFileTransNetWorkInterface *transfer)
 
 Outcome TestHostileReplies::runMedia(const HttpRequestData &request)
 {
-    QPointer<CHttpFunNew> worker = new CHttpFunNew;
-    QSignalSpy results(worker.data(), &CHttpFunNew::signal_httpRequestFinished);
-    worker->sendFirstRequest(request);
-    if (!QTest::qWaitFor([&]() { return !results.isEmpty() && worker.isNull(); }, DownloadTestEnv::kWaitMs))
-        qWarning("the media worker did not end in time");
+    const QList<HttpResponseData> results = DownloadTestEnv::runMediaWorker(request);
     Outcome out;
     out.results = results.count();
     if (out.results > 0) {
-        const HttpResponseData result = results.first().first().value<HttpResponseData>();
+        const HttpResponseData result = results.first();
         out.success = result.strErrorMsg.isEmpty();
         out.code = result.strHttpCode;
         out.error = result.strErrorMsg;
