@@ -336,10 +336,22 @@ private:
         QList<MessageData> messages;
         std::function<void()> afterHandled;
         bool storeAsPage = false;
+        // The account signed in when the batch arrived (signedInAccount).
+        QString account;
+        // A page's place in its conversation's order (IntakeHandOvers::openPage).
+        quint64 page = 0;
     };
+    void enqueueBatch(PendingBatch batch);
     // Handles one batch; handled counts the messages of the running drain,
-    // for the event-loop stride.
-    void handleBatch(const QList<MessageData> &batch, int &handled);
+    // for the event-loop stride. What is left of a batch once another
+    // account is signed in is dropped (logged with its count).
+    void handleBatch(const PendingBatch &batch, int &handled);
+    // The own JID and the local database open now, as one text: intake
+    // belongs to the account it arrived for.
+    static QString signedInAccount();
+    // A one-to-one message of neither side of the signed-in account (one
+    // that arrived for the account before and is handled after a switch).
+    static bool forAnotherAccount(const MessageData &message);
 
     QList<PendingBatch> m_intakeQueue;
     // While the items of a fetched page are handled (not while the event
@@ -356,6 +368,8 @@ private:
     // Runs action once the hand-overs of the message's conversation that
     // wait now have gone out (at once when none waits).
     void afterHandOvers(const MessageData &message, std::function<void()> action);
+    // The same for the conversation with peerJid (receipts, status events).
+    void afterPeerHandOvers(const QString &peerJid, std::function<void()> action);
     // Pushed rows stored by the message-save worker; hand-overs held back
     // until their rows are committed.
     IntakeHandOvers m_handOvers {[this](const MessageData &message) { handOverMessage(message); }};

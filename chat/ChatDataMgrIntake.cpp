@@ -103,15 +103,53 @@ void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
 void ChatDataMgr::queuePage(const QList<MessageData> &messages, std::function<void()> afterHandled)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << ",page" << "\n";
-    m_intakeQueue.append({messages, std::move(afterHandled), true});
-    drainIntake();
+    // What else of the page's conversations arrives from now on waits
+    // behind its hand-overs.
+    QStringList conversations;
+    const QString myJid = CommonFun::getMyJid();
+    for (const MessageData &message : messages)
+        conversations << myJid + message.peerJid;
+    PendingBatch batch;
+    batch.messages = messages;
+    batch.afterHandled = std::move(afterHandled);
+    batch.storeAsPage = true;
+    batch.page = m_handOvers.openPage(conversations);
+    enqueueBatch(std::move(batch));
 }
 
 void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
-    m_intakeQueue.append({messages, std::move(afterHandled), false});
+    PendingBatch batch;
+    batch.messages = messages;
+    batch.afterHandled = std::move(afterHandled);
+    enqueueBatch(std::move(batch));
+}
+
+void ChatDataMgr::enqueueBatch(PendingBatch batch)
+{
+    batch.account = signedInAccount();
+    m_intakeQueue.append(std::move(batch));
     drainIntake();
+}
+
+QString ChatDataMgr::signedInAccount()
+{
+    return CommonFun::getMyJid() + QLatin1Char('\n') + IntakeHandOvers::openFile();
+}
+
+bool ChatDataMgr::forAnotherAccount(const MessageData &message)
+{
+    // Agent sessions are addressed to their channel; other kinds carry no
+    // addressee of their own.
+    if (message.chatKind != ChatKind::kSingle || message.isAgentSession || message.toJid.isEmpty()
+        || message.fromJid.isEmpty())
+        return false;
+    const QString myJid = CommonFun::getMyJid();
+    const auto isMine = [&myJid](const QString &jid) {
+        return jid.section(QLatin1Char('/'), 0, 0).compare(myJid, Qt::CaseInsensitive) == 0;
+    };
+    return !isMine(message.toJid) && !isMine(message.fromJid);
 }
 
 void ChatDataMgr::drainIntake()
@@ -132,33 +170,57 @@ void ChatDataMgr::drainIntake()
         m_handlingPage = batch.storeAsPage;
         if (batch.storeAsPage)
             IntakeHandOvers::beginBurst(true);
-        handleBatch(batch.messages, handled);
+        m_handOvers.enterPage(batch.page);
+        handleBatch(batch, handled);
         if (batch.storeAsPage)
             IntakeHandOvers::endBurst(true);
         m_handlingPage = false;
-        if (!batch.afterHandled)
-            continue;
-        try {
-            batch.afterHandled();
-        } catch (...) {
-            LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
+        // The page's own continuation keeps its place in front of what
+        // arrived behind the page.
+        if (batch.afterHandled) {
+            try {
+                batch.afterHandled();
+            } catch (...) {
+                LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
+            }
         }
+        m_handOvers.enterPage(0);
+        m_handOvers.closePage(batch.page);
     }
     IntakeHandOvers::endBurst(false);
     m_intakeDraining = false;
 }
 
-void ChatDataMgr::handleBatch(const QList<MessageData> &batch, int &handled)
+void ChatDataMgr::handleBatch(const PendingBatch &batch, int &handled)
 {
-    for (const MessageData &entry : batch) {
-        if (!queryFlag4161Event())
+    const int count = batch.messages.size();
+    // Another account signed in since the batch arrived: the server keeps
+    // the rest unread for the account it came for.
+    const auto accountChanged = [&batch, count](int index) {
+        if (signedInAccount() == batch.account)
+            return false;
+        LOG_WARN << "ChatDataMgr::receiveMessage(),WARN,account changed,messages dropped=" << count - index
+                 << ",account=" << batch.account.section(QLatin1Char('\n'), 0, 0) << "\n";
+        return true;
+    };
+    for (int index = 0; index < count; ++index) {
+        if (accountChanged(index) || !queryFlag4161Event())
             return;
         if (handled++ % kEventLoopStride == 0) {
             // What runs meanwhile is no item of the page.
             QScopedValueRollback<bool> notThePage(m_handlingPage, false);
+            m_handOvers.enterPage(0);
             QCoreApplication::processEvents();
+            m_handOvers.enterPage(batch.page);
+            if (accountChanged(index))
+                return;
         }
-        MessageData message = entry;
+        MessageData message = batch.messages.at(index);
+        if (forAnotherAccount(message)) {
+            LOG_WARN << "ChatDataMgr::receiveMessage(),WARN,message of another account,messages dropped=1,msgid="
+                     << message.msgId << "\n";
+            continue;
+        }
         try {
             if (message.chatKind == ChatKind::kSingle && message.isServiceBusinessMessage()
                 && !queryJidFlag4337Event(message.fromJid))
@@ -326,7 +388,12 @@ void ChatDataMgr::notifyMsgReceived(const MessageData &message)
 
 void ChatDataMgr::afterHandOvers(const MessageData &message, std::function<void()> action)
 {
-    m_handOvers.after(CommonFun::getMyJid() + message.peerJid, std::move(action));
+    afterPeerHandOvers(message.peerJid, std::move(action));
+}
+
+void ChatDataMgr::afterPeerHandOvers(const QString &peerJid, std::function<void()> action)
+{
+    m_handOvers.after(CommonFun::getMyJid() + peerJid, std::move(action));
 }
 
 void ChatDataMgr::autoReplyAfterHandOver(const MessageData &message)

@@ -92,14 +92,57 @@ void IntakeHandOvers::enqueue(const QString &conversation, quint64 ticket, std::
     auto queue = m_waiting.find(conversation);
     if (queue == m_waiting.end())
         queue = m_waiting.insert(conversation, {});
-    queue->append({std::move(run), ticket, openFile()});
+    // What the page being handled makes goes in front of its place.
+    int at = queue->size();
+    if (m_enteredPage != 0) {
+        for (int i = 0; i < queue->size(); ++i) {
+            if (!queue->at(i).run && queue->at(i).ticket == m_enteredPage) {
+                at = i;
+                break;
+            }
+        }
+    }
+    queue->insert(at, {std::move(run), ticket, openFile()});
+    // Only in front of a page's place can it be the head with nothing to wait for.
+    if (at == 0 && ticket == 0)
+        release(conversation);
+}
+
+quint64 IntakeHandOvers::openPage(const QStringList &conversations)
+{
+    const quint64 page = ++m_lastTicket;
+    QStringList distinct;
+    for (const QString &conversation : conversations) {
+        if (distinct.contains(conversation))
+            continue;
+        distinct << conversation;
+        m_waiting[conversation].append({{}, page, openFile()});
+    }
+    m_pages.insert(page, distinct);
+    return page;
+}
+
+void IntakeHandOvers::enterPage(quint64 page)
+{
+    m_enteredPage = m_pages.contains(page) ? page : 0;
+}
+
+void IntakeHandOvers::closePage(quint64 page)
+{
+    if (m_enteredPage == page)
+        m_enteredPage = 0;
+    const QStringList conversations = m_pages.take(page);
+    for (const QString &conversation : conversations)
+        commit(page, conversation);
 }
 
 int IntakeHandOvers::waiting() const
 {
     int count = 0;
-    for (const QList<Waiting> &queue : m_waiting)
-        count += queue.size();
+    for (const QList<Waiting> &queue : m_waiting) {
+        for (const Waiting &waiting : queue)
+            count += waiting.run ? 1 : 0;
+    }
     return count;
 }
 
@@ -149,6 +192,8 @@ void IntakeHandOvers::release(const QString &conversation)
         const Waiting waiting = queue->takeFirst();
         if (queue->isEmpty())
             m_waiting.erase(queue);
+        if (!waiting.run)
+            continue;
         if (waiting.file != openFile()) {
             LOG_WARN << "IntakeHandOvers::release(),WARN,hand-over of a closed store dropped,conversation="
                      << conversation << "\n";
