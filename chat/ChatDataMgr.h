@@ -338,8 +338,8 @@ private:
         bool storeAsPage = false;
         // The account signed in when the batch arrived (signedInAccount).
         QString account;
-        // A page's place in its conversation's order (IntakeHandOvers::openPage).
-        quint64 page = 0;
+        // Its place in its conversations' order (IntakeHandOvers::openBatch).
+        quint64 place = 0;
     };
     void enqueueBatch(PendingBatch batch);
     // Handles one batch; handled counts the messages of the running drain,

@@ -103,17 +103,10 @@ void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
 void ChatDataMgr::queuePage(const QList<MessageData> &messages, std::function<void()> afterHandled)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << ",page" << "\n";
-    // What else of the page's conversations arrives from now on waits
-    // behind its hand-overs.
-    QStringList conversations;
-    const QString myJid = CommonFun::getMyJid();
-    for (const MessageData &message : messages)
-        conversations << myJid + message.peerJid;
     PendingBatch batch;
     batch.messages = messages;
     batch.afterHandled = std::move(afterHandled);
     batch.storeAsPage = true;
-    batch.page = m_handOvers.openPage(conversations);
     enqueueBatch(std::move(batch));
 }
 
@@ -129,6 +122,13 @@ void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::functio
 void ChatDataMgr::enqueueBatch(PendingBatch batch)
 {
     batch.account = signedInAccount();
+    // What else of the batch's conversations arrives from now on waits
+    // behind its hand-overs.
+    QStringList conversations;
+    const QString myJid = CommonFun::getMyJid();
+    for (const MessageData &message : qAsConst(batch.messages))
+        conversations << myJid + message.peerJid;
+    batch.place = m_handOvers.openBatch(conversations);
     m_intakeQueue.append(std::move(batch));
     drainIntake();
 }
@@ -170,13 +170,13 @@ void ChatDataMgr::drainIntake()
         m_handlingPage = batch.storeAsPage;
         if (batch.storeAsPage)
             IntakeHandOvers::beginBurst(true);
-        m_handOvers.enterPage(batch.page);
+        m_handOvers.enterBatch(batch.place);
         handleBatch(batch, handled);
         if (batch.storeAsPage)
             IntakeHandOvers::endBurst(true);
         m_handlingPage = false;
-        // The page's own continuation keeps its place in front of what
-        // arrived behind the page.
+        // The batch's own continuation keeps its place in front of what
+        // arrived behind the batch.
         if (batch.afterHandled) {
             try {
                 batch.afterHandled();
@@ -184,8 +184,8 @@ void ChatDataMgr::drainIntake()
                 LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
             }
         }
-        m_handOvers.enterPage(0);
-        m_handOvers.closePage(batch.page);
+        m_handOvers.enterBatch(0);
+        m_handOvers.closeBatch(batch.place);
     }
     IntakeHandOvers::endBurst(false);
     m_intakeDraining = false;
@@ -209,9 +209,9 @@ void ChatDataMgr::handleBatch(const PendingBatch &batch, int &handled)
         if (handled++ % kEventLoopStride == 0) {
             // What runs meanwhile is no item of the page.
             QScopedValueRollback<bool> notThePage(m_handlingPage, false);
-            m_handOvers.enterPage(0);
+            m_handOvers.enterBatch(0);
             QCoreApplication::processEvents();
-            m_handOvers.enterPage(batch.page);
+            m_handOvers.enterBatch(batch.place);
             if (accountChanged(index))
                 return;
         }

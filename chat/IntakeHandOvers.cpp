@@ -92,48 +92,48 @@ void IntakeHandOvers::enqueue(const QString &conversation, quint64 ticket, std::
     auto queue = m_waiting.find(conversation);
     if (queue == m_waiting.end())
         queue = m_waiting.insert(conversation, {});
-    // What the page being handled makes goes in front of its place.
+    // What the batch being handled makes goes in front of its place.
     int at = queue->size();
-    if (m_enteredPage != 0) {
+    if (m_enteredBatch != 0) {
         for (int i = 0; i < queue->size(); ++i) {
-            if (!queue->at(i).run && queue->at(i).ticket == m_enteredPage) {
+            if (!queue->at(i).run && queue->at(i).ticket == m_enteredBatch) {
                 at = i;
                 break;
             }
         }
     }
     queue->insert(at, {std::move(run), ticket, openFile()});
-    // Only in front of a page's place can it be the head with nothing to wait for.
+    // Only in front of a batch's place can it be the head with nothing to wait for.
     if (at == 0 && ticket == 0)
         release(conversation);
 }
 
-quint64 IntakeHandOvers::openPage(const QStringList &conversations)
+quint64 IntakeHandOvers::openBatch(const QStringList &conversations)
 {
-    const quint64 page = ++m_lastTicket;
+    const quint64 batch = ++m_lastTicket;
     QStringList distinct;
     for (const QString &conversation : conversations) {
         if (distinct.contains(conversation))
             continue;
         distinct << conversation;
-        m_waiting[conversation].append({{}, page, openFile()});
+        m_waiting[conversation].append({{}, batch, openFile()});
     }
-    m_pages.insert(page, distinct);
-    return page;
+    m_batches.insert(batch, distinct);
+    return batch;
 }
 
-void IntakeHandOvers::enterPage(quint64 page)
+void IntakeHandOvers::enterBatch(quint64 batch)
 {
-    m_enteredPage = m_pages.contains(page) ? page : 0;
+    m_enteredBatch = m_batches.contains(batch) ? batch : 0;
 }
 
-void IntakeHandOvers::closePage(quint64 page)
+void IntakeHandOvers::closeBatch(quint64 batch)
 {
-    if (m_enteredPage == page)
-        m_enteredPage = 0;
-    const QStringList conversations = m_pages.take(page);
+    if (m_enteredBatch == batch)
+        m_enteredBatch = 0;
+    const QStringList conversations = m_batches.take(batch);
     for (const QString &conversation : conversations)
-        commit(page, conversation);
+        commit(batch, conversation);
 }
 
 int IntakeHandOvers::waiting() const
