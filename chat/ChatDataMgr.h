@@ -51,7 +51,12 @@ public:
     // drops the rest of that batch); a body longer than kMaxBodyLength is
     // read unprocessed and the batch goes on. A batch that arrives while
     // another is being handled (the event loop runs between messages) joins
-    // one queue that the first call drains in arrival order.
+    // one queue that the first call drains in arrival order. A batch holds
+    // its place in its conversations' order from its arrival (receipts and
+    // status events of them follow its hand-overs), and belongs to the
+    // account signed in then: once another is, the rest of it is dropped
+    // (logged with its count), as is a one-to-one push addressed to neither
+    // side of the signed-in account.
     virtual void receiveMessage(const QList<MessageData> &messages);
     // receiveMessage, then afterHandled once this batch has been handled or
     // dropped, also when it had to wait behind others.

@@ -1,5 +1,6 @@
 #include "bridge/BaseEvent.h"
 #include "chat/ChatDataMgr.h"
+#include "chat/IntakeHandOvers.h"
 #include "chat/MUParlix.h"
 #include "chat/SessionManager.h"
 #include "common/CommonData.h"
@@ -147,6 +148,8 @@ private slots:
 
     void joints_data();
     void joints();
+    void placeOfABatch_data();
+    void placeOfABatch();
 
 private:
     QString alicePath() const { return m_store->localPath(); }
@@ -208,13 +211,9 @@ void TestIntakeJoints::init()
             m_seen << QStringLiteral("4248:") + message.msgId;
     });
     m_receiver->observers.insert(4681, [this](BaseEvent &event) {
-        QByteArray payload = event.getPayload();
-        QDataStream in(&payload, QIODevice::ReadOnly);
-        QString peer;
-        qint64 address = 0;
-        in >> peer >> address;
-        if (const auto *message = BaseEvent::fromAddress<const MessageData>(address))
-            m_seen << QStringLiteral("4681:") + message->msgId;
+        MessageData newest;
+        if (PushedMessages::newestOf(event, newest))
+            m_seen << QStringLiteral("4681:") + newest.msgId;
     });
     m_receiver->observers.insert(4596, [this](BaseEvent &event) {
         QByteArray payload = event.getPayload();
@@ -365,6 +364,52 @@ void TestIntakeJoints::joints()
     m_store->close();
     QCOMPARE(rowsInFile(alicePath()), aliceRows);
     QCOMPARE(rowsInFile(carolPath()), carolRows);
+    m_store->context().loginUser()->setUserId(QStringLiteral("alice"));
+    QVERIFY(m_store->open());
+}
+
+void TestIntakeJoints::placeOfABatch_data()
+{
+    QTest::addColumn<bool>("switchBeforeClose");
+    QTest::addColumn<QStringList>("order");
+
+    // Its own go at once (nothing of theirs waits for a commit); what came
+    // from outside follows the batch, in arrival order; other
+    // conversations never wait.
+    QTest::newRow("same account") << false
+                                  << QStringList {"other", "own", "4248:m-1", "own after", "receipt", "status"};
+    // Closed once another file is open: what waited behind it is dropped.
+    QTest::newRow("account switched") << true << QStringList {"other", "own", "4248:m-1", "own after"};
+}
+
+void TestIntakeJoints::placeOfABatch()
+{
+    QFETCH(bool, switchBeforeClose);
+    QFETCH(QStringList, order);
+
+    QStringList seen;
+    IntakeHandOvers handOvers([&seen](const MessageData &message) { seen << QStringLiteral("4248:") + message.msgId; });
+    const QString conversation = m_me.jid + kBob;
+    const quint64 batch = handOvers.openBatch({conversation, conversation});
+    handOvers.after(conversation, [&seen] { seen << QStringLiteral("receipt"); });
+    handOvers.after(m_me.jid + QStringLiteral("carl@im.example.invalid"), [&seen] { seen << QStringLiteral("other"); });
+    handOvers.enterBatch(batch);
+    handOvers.after(conversation, [&seen] { seen << QStringLiteral("own"); });
+    handOvers.handOver(conversation, idOf(1), QStringLiteral("F"), PushedMessages::text(idOf(1), kBob, kSession, 1));
+    handOvers.enterBatch(0);
+    handOvers.after(conversation, [&seen] { seen << QStringLiteral("status"); });
+    handOvers.enterBatch(batch);
+    handOvers.after(conversation, [&seen] { seen << QStringLiteral("own after"); });
+    handOvers.enterBatch(0);
+    QCOMPARE(handOvers.waiting(), 2);
+    if (switchBeforeClose) {
+        switchTo(QStringLiteral("carol"));
+        QVERIFY(m_switched);
+    }
+    handOvers.closeBatch(batch);
+    QCOMPARE(seen, order);
+    QCOMPARE(handOvers.waiting(), 0);
+    m_store->close();
     m_store->context().loginUser()->setUserId(QStringLiteral("alice"));
     QVERIFY(m_store->open());
 }
