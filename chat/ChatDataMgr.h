@@ -1,6 +1,7 @@
 #ifndef PARLIX_CHATDATAMGR_H
 #define PARLIX_CHATDATAMGR_H
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -330,6 +331,9 @@ protected:
     quint64 m_connectionCount = 0;
     // Sessions with a request posted under the current connection count.
     QList<QPair<QString, quint64>> m_requestsInFlight;
+    // Session -> the account (signedInAccount) its latest request was
+    // posted under; a page that comes back under another is not handled.
+    QHash<QString, QString> m_requestAccounts;
     bool m_bUnAckDingCountLoaded = false;
     int m_nUnAckDingCount = 0;
     AutoReplyThrottle m_autoReplyThrottle;

@@ -479,6 +479,7 @@ void ChatDataMgr::onConnectStatusChanged(bool bConnected)
         pendingRequests.clear();
         pendingRequestCount = 0;
         m_requestsInFlight.clear();
+        m_requestAccounts.clear();
         ++m_connectionCount;
         m_bLastSessionReceived = false;
     }

@@ -59,6 +59,7 @@ void ChatDataMgr::requestServerMessage(const QString &sessionId, const QList<Seq
 void ChatDataMgr::startUnreadRequest(const ServerMessageRequest &request)
 {
     m_requestsInFlight.append({request.strSessionId, m_connectionCount});
+    m_requestAccounts.insert(request.strSessionId, signedInAccount());
     requestServerMessage(request.strSessionId, request.regions, request.strFromClass);
 }
 
@@ -93,6 +94,14 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
                  << "\n";
         // A page asked for on this connection still gives its slot back.
         finishUnreadRequest(strSessionId);
+        return;
+    }
+    // Asked for by an account signed out since: the server keeps the page
+    // unread for it; its slot is freed when the connection goes.
+    const auto asked = m_requestAccounts.constFind(strSessionId);
+    if (asked != m_requestAccounts.constEnd() && asked.value() != signedInAccount()) {
+        LOG_WARN << "ChatDataMgr::slot_getServerMessageFinished(),WARN,account changed,messages dropped="
+                 << msgDataList.size() << ",strSessionId=" << strSessionId << "\n";
         return;
     }
     if (!bSucced) {

@@ -255,7 +255,7 @@ void TestIntakeJoints::joints_data()
     QTest::addColumn<QStringList>("seen");        // in order
     QTest::addColumn<QStringList>("aliceRows");   // alice's file
     QTest::addColumn<QStringList>("carolRows");   // carol's file
-    QTest::addColumn<QString>("warning");         // a line of the log; empty: nothing dropped
+    QTest::addColumn<QStringList>("warnings");    // lines of the log; none: nothing dropped
 
     const QString alice = QStringLiteral("alice");
     const QStringList newest {QStringLiteral("4681:") + idOf(kPageSize)};
@@ -264,42 +264,51 @@ void TestIntakeJoints::joints_data()
     // Delivered together after a reconnect: the recall follows the message.
     QTest::newRow("push, then its recall")
         << "push-recall" << QStringList {"4248:m-7", "4596:recall:7"} << rowsOf(alice, 7, 7) << QStringList()
-        << QString();
+        << QStringList();
     // During an unread page of 1-10, after item 5 was handled: what arrived
     // behind the page follows all of its hand-overs, for an item handed over
     // already and for one still to come.
     QTest::newRow("page, recall of a handled item")
         << "page-recall-2" << (wholePage + QStringList {"4596:recall:2"}) << rowsOf(alice, 1, kPageSize)
-        << QStringList() << QString();
+        << QStringList() << QStringList();
     QTest::newRow("page, recall of an item still to come")
         << "page-recall-8" << (wholePage + QStringList {"4596:recall:8"}) << rowsOf(alice, 1, kPageSize)
-        << QStringList() << QString();
+        << QStringList() << QStringList();
     QTest::newRow("page, burn receipt")
         << "page-burn" << (wholePage + QStringList {"4596:burn:1-3"})
         << rowsOf(alice, 1, kPageSize, {{1, "3:burn"}, {2, "3:burn"}, {3, "3:burn"}}) << QStringList()
-        << QString();
+        << QStringList();
     QTest::newRow("page, read receipt")
         << "page-read" << (wholePage + QStringList {"4596:read:1-3"})
         << rowsOf(alice, 1, kPageSize, {{1, "0:read"}, {2, "0:read"}, {3, "0:read"}}) << QStringList()
-        << QString();
+        << QStringList();
     // The page's end: burn notice, sound and the next queued request (the
     // sound plays at once, the two posted events arrive right after).
     QTest::newRow("page ending in burn-after-reading")
         << "page-burn-end"
         << (QStringList {QStringLiteral("4681:") + idOf(kShortPage)} + handOvers(1, kShortPage)
             + QStringList {"sound", "4612", QStringLiteral("4529:") + kQueuedSession})
-        << rowsOf(alice, 1, kShortPage) << QStringList() << QString();
-    // Carol signs in while alice's page is at item 5: alice's handled items
-    // stay in her file, the rest is dropped with the line; carol's window
-    // gets nothing of it.
+        << rowsOf(alice, 1, kShortPage) << QStringList() << QStringList();
+    // Carol signs in while alice's page is at item 5 and a push to alice
+    // waits behind it: alice's handled items stay in her file, the rest and
+    // the push are dropped with the line; carol's window gets nothing.
     QTest::newRow("account switch during a page")
         << "switch-page" << newest << rowsOf(alice, 1, kShortPage) << QStringList()
-        << "ChatDataMgr::receiveMessage(),WARN,account changed,messages dropped=5,account=alice@im.example.invalid";
+        << QStringList {"ChatDataMgr::receiveMessage(),WARN,account changed,messages dropped=5,"
+                        "account=alice@im.example.invalid",
+                        "ChatDataMgr::receiveMessage(),WARN,account changed,messages dropped=1,"
+                        "account=alice@im.example.invalid"};
     // A push to alice posted before the switch and handled after it is
     // dropped; carol's own push is hers as always.
     QTest::newRow("account switch while a push waits")
         << "switch-push" << QStringList {"4248:m-2"} << QStringList() << rowsOf(QStringLiteral("carol"), 2, 2)
-        << "ChatDataMgr::receiveMessage(),WARN,message of another account,messages dropped=1,msgid=m-1";
+        << QStringList {"ChatDataMgr::receiveMessage(),WARN,message of another account,messages dropped=1,"
+                        "msgid=m-1"};
+    // The same for alice's unread page.
+    QTest::newRow("account switch while a page waits")
+        << "switch-waiting-page" << QStringList() << QStringList() << QStringList()
+        << QStringList {"ChatDataMgr::slot_getServerMessageFinished(),WARN,account changed,messages dropped=10,"
+                        "strSessionId=alice_bob"};
 }
 
 void TestIntakeJoints::joints()
@@ -308,7 +317,7 @@ void TestIntakeJoints::joints()
     QFETCH(QStringList, seen);
     QFETCH(QStringList, aliceRows);
     QFETCH(QStringList, carolRows);
-    QFETCH(QString, warning);
+    QFETCH(QStringList, warnings);
 
     if (scenario == QLatin1String("push-recall")) {
         PushedMessages::post(PushedMessages::text(idOf(7), kBob, kSession, 7));
@@ -338,6 +347,7 @@ void TestIntakeJoints::joints()
             m_interleave = [] { postReceipt(peerReceipt(QStringLiteral("read"), QStringLiteral("1-3"))); };
         else if (scenario == QLatin1String("switch-page"))
             m_interleave = [this] {
+                PushedMessages::post(PushedMessages::text(idOf(kPageSize + 1), kBob, kSession, kPageSize + 1));
                 QMetaObject::invokeMethod(
                     this, [this] { switchTo(QStringLiteral("carol")); }, Qt::QueuedConnection);
             };
@@ -346,6 +356,10 @@ void TestIntakeJoints::joints()
             m_chat->pending() << ServerMessageRequest {kQueuedSession, {SeqRange(1, 2)}, kUnreadRequester};
         }
         postUnreadPage(shortPage ? pageOf(1, kShortPage, true) : pageOf(1, kPageSize));
+        if (scenario == QLatin1String("switch-waiting-page")) {
+            switchTo(QStringLiteral("carol"));
+            QVERIFY(m_switched);
+        }
     }
     PostedEvents::deliver();
     SaveWorker::settle();
@@ -355,10 +369,10 @@ void TestIntakeJoints::joints()
 
     QCOMPARE(m_seen, seen);
     const QString log = m_store->log();
-    if (warning.isEmpty())
+    if (warnings.isEmpty())
         QVERIFY2(!log.contains(QLatin1String("dropped")), qPrintable(log.right(2000)));
-    else
-        QVERIFY2(log.contains(warning), qPrintable(log.right(2000)));
+    for (const QString &warning : qAsConst(warnings))
+        QVERIFY2(log.contains(warning), qPrintable(warning + QLatin1Char('\n') + log.right(2000)));
 
     // What a later reader of the files finds.
     m_store->close();
