@@ -56,8 +56,7 @@ public:
     // its place in its conversations' order from its arrival (receipts and
     // status events of them follow its hand-overs), and belongs to the
     // account signed in then: once another is, the rest of it is dropped
-    // (logged with its count), as is a one-to-one push addressed to neither
-    // side of the signed-in account.
+    // (logged with its count), as is a push addressed to another account.
     virtual void receiveMessage(const QList<MessageData> &messages);
     // receiveMessage, then afterHandled once this batch has been handled or
     // dropped, also when it had to wait behind others.
@@ -358,8 +357,9 @@ private:
     // The own JID and the local database open now, as one text: intake
     // belongs to the account it arrived for.
     static QString signedInAccount();
-    // A one-to-one message of neither side of the signed-in account (one
-    // that arrived for the account before and is handled after a switch).
+    // A message addressed to another account than the signed-in one (one
+    // that arrived for that account and is handled after a switch): a
+    // one-to-one message or room traffic neither to nor from the own JID.
     static bool forAnotherAccount(const MessageData &message);
 
     QList<PendingBatch> m_intakeQueue;

@@ -140,16 +140,23 @@ QString ChatDataMgr::signedInAccount()
 
 bool ChatDataMgr::forAnotherAccount(const MessageData &message)
 {
-    // Agent sessions are addressed to their channel; other kinds carry no
-    // addressee of their own.
-    if (message.chatKind != ChatKind::kSingle || message.isAgentSession || message.toJid.isEmpty()
-        || message.fromJid.isEmpty())
+    // Room traffic is addressed to the own JID, a one-to-one message comes
+    // from it or goes to it; agent sessions are addressed to their channel
+    // and system messages to no one in particular.
+    if (message.toJid.isEmpty() || message.isAgentSession)
         return false;
     const QString myJid = CommonFun::getMyJid();
     const auto isMine = [&myJid](const QString &jid) {
         return jid.section(QLatin1Char('/'), 0, 0).compare(myJid, Qt::CaseInsensitive) == 0;
     };
-    return !isMine(message.toJid) && !isMine(message.fromJid);
+    switch (message.chatKind) {
+    case ChatKind::kSingle:
+    case ChatKind::kRoom:
+    case ChatKind::kRoomNotice:
+        return !isMine(message.toJid) && !isMine(message.fromJid);
+    default:
+        return false;
+    }
 }
 
 void ChatDataMgr::drainIntake()
