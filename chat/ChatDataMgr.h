@@ -1,6 +1,7 @@
 #ifndef PARLIX_CHATDATAMGR_H
 #define PARLIX_CHATDATAMGR_H
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -51,7 +52,11 @@ public:
     // drops the rest of that batch); a body longer than kMaxBodyLength is
     // read unprocessed and the batch goes on. A batch that arrives while
     // another is being handled (the event loop runs between messages) joins
-    // one queue that the first call drains in arrival order.
+    // one queue that the first call drains in arrival order. A batch holds
+    // its place in its conversations' order from its arrival (receipts and
+    // status events of them follow its hand-overs), and belongs to the
+    // account signed in then: once another is, the rest of it is dropped
+    // (logged with its count), as is a push addressed to another account.
     virtual void receiveMessage(const QList<MessageData> &messages);
     // receiveMessage, then afterHandled once this batch has been handled or
     // dropped, also when it had to wait behind others.
@@ -325,6 +330,9 @@ protected:
     quint64 m_connectionCount = 0;
     // Sessions with a request posted under the current connection count.
     QList<QPair<QString, quint64>> m_requestsInFlight;
+    // Session -> the account (signedInAccount) its latest request was
+    // posted under; a page that comes back under another is not handled.
+    QHash<QString, QString> m_requestAccounts;
     bool m_bUnAckDingCountLoaded = false;
     int m_nUnAckDingCount = 0;
     AutoReplyThrottle m_autoReplyThrottle;
@@ -336,10 +344,23 @@ private:
         QList<MessageData> messages;
         std::function<void()> afterHandled;
         bool storeAsPage = false;
+        // The account signed in when the batch arrived (signedInAccount).
+        QString account;
+        // Its place in its conversations' order (IntakeHandOvers::openBatch).
+        quint64 place = 0;
     };
+    void enqueueBatch(PendingBatch batch);
     // Handles one batch; handled counts the messages of the running drain,
-    // for the event-loop stride.
-    void handleBatch(const QList<MessageData> &batch, int &handled);
+    // for the event-loop stride. What is left of a batch once another
+    // account is signed in is dropped (logged with its count).
+    void handleBatch(const PendingBatch &batch, int &handled);
+    // The own JID and the local database open now, as one text: intake
+    // belongs to the account it arrived for.
+    static QString signedInAccount();
+    // A message addressed to another account than the signed-in one (one
+    // that arrived for that account and is handled after a switch): a
+    // one-to-one message or room traffic neither to nor from the own JID.
+    static bool forAnotherAccount(const MessageData &message);
 
     QList<PendingBatch> m_intakeQueue;
     // While the items of a fetched page are handled (not while the event
@@ -356,6 +377,8 @@ private:
     // Runs action once the hand-overs of the message's conversation that
     // wait now have gone out (at once when none waits).
     void afterHandOvers(const MessageData &message, std::function<void()> action);
+    // The same for the conversation with peerJid (receipts, status events).
+    void afterPeerHandOvers(const QString &peerJid, std::function<void()> action);
     // Pushed rows stored by the message-save worker; hand-overs held back
     // until their rows are committed.
     IntakeHandOvers m_handOvers {[this](const MessageData &message) { handOverMessage(message); }};

@@ -103,15 +103,60 @@ void ChatDataMgr::receiveMessage(const QList<MessageData> &messages)
 void ChatDataMgr::queuePage(const QList<MessageData> &messages, std::function<void()> afterHandled)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << ",page" << "\n";
-    m_intakeQueue.append({messages, std::move(afterHandled), true});
-    drainIntake();
+    PendingBatch batch;
+    batch.messages = messages;
+    batch.afterHandled = std::move(afterHandled);
+    batch.storeAsPage = true;
+    enqueueBatch(std::move(batch));
 }
 
 void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::function<void()> afterHandled)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::receiveMessage()" << ",size=" << messages.size() << "\n";
-    m_intakeQueue.append({messages, std::move(afterHandled), false});
+    PendingBatch batch;
+    batch.messages = messages;
+    batch.afterHandled = std::move(afterHandled);
+    enqueueBatch(std::move(batch));
+}
+
+void ChatDataMgr::enqueueBatch(PendingBatch batch)
+{
+    batch.account = signedInAccount();
+    // What else of the batch's conversations arrives from now on waits
+    // behind its hand-overs.
+    QStringList conversations;
+    const QString myJid = CommonFun::getMyJid();
+    for (const MessageData &message : qAsConst(batch.messages))
+        conversations << myJid + message.peerJid;
+    batch.place = m_handOvers.openBatch(conversations);
+    m_intakeQueue.append(std::move(batch));
     drainIntake();
+}
+
+QString ChatDataMgr::signedInAccount()
+{
+    return CommonFun::getMyJid() + QLatin1Char('\n') + IntakeHandOvers::openFile();
+}
+
+bool ChatDataMgr::forAnotherAccount(const MessageData &message)
+{
+    // Room traffic is addressed to the own JID, a one-to-one message comes
+    // from it or goes to it; agent sessions are addressed to their channel
+    // and system messages to no one in particular.
+    if (message.toJid.isEmpty() || message.isAgentSession)
+        return false;
+    const QString myJid = CommonFun::getMyJid();
+    const auto isMine = [&myJid](const QString &jid) {
+        return jid.section(QLatin1Char('/'), 0, 0).compare(myJid, Qt::CaseInsensitive) == 0;
+    };
+    switch (message.chatKind) {
+    case ChatKind::kSingle:
+    case ChatKind::kRoom:
+    case ChatKind::kRoomNotice:
+        return !isMine(message.toJid) && !isMine(message.fromJid);
+    default:
+        return false;
+    }
 }
 
 void ChatDataMgr::drainIntake()
@@ -132,33 +177,57 @@ void ChatDataMgr::drainIntake()
         m_handlingPage = batch.storeAsPage;
         if (batch.storeAsPage)
             IntakeHandOvers::beginBurst(true);
-        handleBatch(batch.messages, handled);
+        m_handOvers.enterBatch(batch.place);
+        handleBatch(batch, handled);
         if (batch.storeAsPage)
             IntakeHandOvers::endBurst(true);
         m_handlingPage = false;
-        if (!batch.afterHandled)
-            continue;
-        try {
-            batch.afterHandled();
-        } catch (...) {
-            LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
+        // The batch's own continuation keeps its place in front of what
+        // arrived behind the batch.
+        if (batch.afterHandled) {
+            try {
+                batch.afterHandled();
+            } catch (...) {
+                LOG_ERROR << "ChatDataMgr::receiveMessage(),ERROR,batch continuation failed" << "\n";
+            }
         }
+        m_handOvers.enterBatch(0);
+        m_handOvers.closeBatch(batch.place);
     }
     IntakeHandOvers::endBurst(false);
     m_intakeDraining = false;
 }
 
-void ChatDataMgr::handleBatch(const QList<MessageData> &batch, int &handled)
+void ChatDataMgr::handleBatch(const PendingBatch &batch, int &handled)
 {
-    for (const MessageData &entry : batch) {
-        if (!queryFlag4161Event())
+    const int count = batch.messages.size();
+    // Another account signed in since the batch arrived: the server keeps
+    // the rest unread for the account it came for.
+    const auto accountChanged = [&batch, count](int index) {
+        if (signedInAccount() == batch.account)
+            return false;
+        LOG_WARN << "ChatDataMgr::receiveMessage(),WARN,account changed,messages dropped=" << count - index
+                 << ",account=" << batch.account.section(QLatin1Char('\n'), 0, 0) << "\n";
+        return true;
+    };
+    for (int index = 0; index < count; ++index) {
+        if (accountChanged(index) || !queryFlag4161Event())
             return;
         if (handled++ % kEventLoopStride == 0) {
             // What runs meanwhile is no item of the page.
             QScopedValueRollback<bool> notThePage(m_handlingPage, false);
+            m_handOvers.enterBatch(0);
             QCoreApplication::processEvents();
+            m_handOvers.enterBatch(batch.place);
+            if (accountChanged(index))
+                return;
         }
-        MessageData message = entry;
+        MessageData message = batch.messages.at(index);
+        if (forAnotherAccount(message)) {
+            LOG_WARN << "ChatDataMgr::receiveMessage(),WARN,message of another account,messages dropped=1,msgid="
+                     << message.msgId << "\n";
+            continue;
+        }
         try {
             if (message.chatKind == ChatKind::kSingle && message.isServiceBusinessMessage()
                 && !queryJidFlag4337Event(message.fromJid))
@@ -326,7 +395,12 @@ void ChatDataMgr::notifyMsgReceived(const MessageData &message)
 
 void ChatDataMgr::afterHandOvers(const MessageData &message, std::function<void()> action)
 {
-    m_handOvers.after(CommonFun::getMyJid() + message.peerJid, std::move(action));
+    afterPeerHandOvers(message.peerJid, std::move(action));
+}
+
+void ChatDataMgr::afterPeerHandOvers(const QString &peerJid, std::function<void()> action)
+{
+    m_handOvers.after(CommonFun::getMyJid() + peerJid, std::move(action));
 }
 
 void ChatDataMgr::autoReplyAfterHandOver(const MessageData &message)
@@ -412,6 +486,7 @@ void ChatDataMgr::onConnectStatusChanged(bool bConnected)
         pendingRequests.clear();
         pendingRequestCount = 0;
         m_requestsInFlight.clear();
+        m_requestAccounts.clear();
         ++m_connectionCount;
         m_bLastSessionReceived = false;
     }

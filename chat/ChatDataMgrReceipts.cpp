@@ -76,7 +76,9 @@ void ChatDataMgr::onMessageAckReceived(const QString &peerJid, const QString &me
               << ",messageId=" << messageId << ",sequence=" << sequence << ",time=" << time << "\n";
     DBMessage::updateMessageReceived(CommonFun::getMyJid() + peerJid, messageId, sequence, time);
     acknowledgeSequence(CommonFun::getSessionId(peerJid), sequence);
-    postMessageAckEventToFE98(peerJid, messageId, sequence, time);
+    afterPeerHandOvers(peerJid, [peerJid, messageId, sequence, time] {
+        postMessageAckEventToFE98(peerJid, messageId, sequence, time);
+    });
 }
 
 void ChatDataMgr::onAgentMessageAckReceived(const QString &sessionId, const QString &peerJid,
@@ -88,7 +90,9 @@ void ChatDataMgr::onAgentMessageAckReceived(const QString &sessionId, const QStr
               << ",time=" << time << "\n";
     DBAgentMessage::updateMessageReceived(CommonFun::getMyJid() + peerJid, messageId, sequence, time);
     acknowledgeSequence(sessionId, sequence);
-    postMessageAckEventTo8F0D(peerJid, messageId, sequence, time);
+    afterPeerHandOvers(peerJid, [peerJid, messageId, sequence, time] {
+        postMessageAckEventTo8F0D(peerJid, messageId, sequence, time);
+    });
 }
 
 void ChatDataMgr::acknowledgeSequence(const QString &sessionId, const QString &sequence)
@@ -163,13 +167,17 @@ void ChatDataMgr::onMessageReceiptReceived(const MessageReceiptData &receipt)
     }
     if (kind == kReceiptDelete || newPart.isEmpty())
         return;
+    // What the chat window is told follows the hand-overs of the
+    // conversation's messages that still wait.
     if (kind == kReceiptRead && fromOwnMobile) {
-        postMessageReceiptEvent(peer, QString::number(newPart.last().end()));
+        afterPeerHandOvers(peer, [peer, sequence = QString::number(newPart.last().end())] {
+            postMessageReceiptEvent(peer, sequence);
+        });
         return;
     }
     MessageReceiptData forwarded = receipt;
     forwarded.seqRegion = seqRegionsToString(newPart);
-    postMessageStatusEventToFE98(forwarded);
+    afterPeerHandOvers(peer, [forwarded] { postMessageStatusEventToFE98(forwarded); });
 }
 
 void ChatDataMgr::onAgentMessageReceiptReceived(const MessageReceiptData &receipt)
@@ -195,7 +203,8 @@ void ChatDataMgr::onAgentMessageReceiptReceived(const MessageReceiptData &receip
         return;
     MessageReceiptData forwarded = receipt;
     forwarded.seqRegion = seqRegionsToString(newPart);
-    postMessageStatusEventTo8F0D(forwarded);
+    afterPeerHandOvers(CommonFun::toFullJid(CommonFun::getCustomerFromSessionId(receipt.sessionId)),
+                       [forwarded] { postMessageStatusEventTo8F0D(forwarded); });
 }
 
 void ChatDataMgr::onMessageStatusRegionReceived(const QString &sessionId, const QString &text,
@@ -222,7 +231,7 @@ void ChatDataMgr::onMessageStatusRegionReceived(const QString &sessionId, const 
             for (const SeqRange &range : newPart)
                 DBMessage::updateMessagesStatus(key, range.start(), range.end(), kReceiptRead);
             if (!newPart.isEmpty())
-                postMessageStatusEventToFE98(receipt);
+                afterPeerHandOvers(peer, [receipt] { postMessageStatusEventToFE98(receipt); });
         }
     }
     LOG_DEBUG << "exit fun ChatDataMgr::onMessageStatusRegionReceived()." << "\n";
@@ -277,7 +286,8 @@ void ChatDataMgr::onMessageExtension2Changed(const QString &jid, const QString &
               << ",value=" << value << "\n";
     DBMessage::updateMessageExtension2(CommonFun::getMyJid() + CommonFun::toFullJid(jid), sequence.toLongLong(),
                                        value);
-    postMessageExtensionEvent(jid, sequence, value);
+    afterPeerHandOvers(CommonFun::toFullJid(jid),
+                       [jid, sequence, value] { postMessageExtensionEvent(jid, sequence, value); });
 }
 
 void ChatDataMgr::onMessagesExtension2Changed(const QString &jid, const QMap<QString, int> &values)
@@ -289,7 +299,7 @@ void ChatDataMgr::onMessagesExtension2Changed(const QString &jid, const QMap<QSt
     const QString key = CommonFun::getMyJid() + CommonFun::toFullJid(jid);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         DBMessage::updateMessageExtension2(key, it.key().toLongLong(), it.value());
-    postMessageExtensionMapEvent(jid, values);
+    afterPeerHandOvers(CommonFun::toFullJid(jid), [jid, values] { postMessageExtensionMapEvent(jid, values); });
 }
 
 void ChatDataMgr::onServiceMsgStatusReceived(const QString &text, const QMap<QString, QString> &status)
@@ -299,7 +309,7 @@ void ChatDataMgr::onServiceMsgStatusReceived(const QString &text, const QMap<QSt
     const QString sessionId = CommonFun::getSessionId(text);
     for (auto it = status.cbegin(); it != status.cend(); ++it)
         updateServiceMsgStatus(sessionId, it.key(), it.value());
-    postServiceMsgStatusEvent(text, status);
+    afterPeerHandOvers(CommonFun::getPeerJid(sessionId), [text, status] { postServiceMsgStatusEvent(text, status); });
 }
 
 void ChatDataMgr::updateServiceMsgStatus(const QString &sessionId, const QString &seqText, const QString &statusText)

@@ -64,8 +64,11 @@ void ChatDataMgr::onSessionInfoReceived(const MySessionData *received)
     session.noticeid = received->noticeId;
     session.noticestatus = received->noticeStatus;
     storeSessionRecord(sessionId, session, isNew);
-    if (querySessionStateEvent(sessionId))
-        postSessionStateChangedEvent(sessionId);
+    // The chat window reloads the session once its waiting messages are in.
+    afterPeerHandOvers(CommonFun::getPeerJid(sessionId), [sessionId] {
+        if (querySessionStateEvent(sessionId))
+            postSessionStateChangedEvent(sessionId);
+    });
 }
 
 void ChatDataMgr::forwardSessionNotice(const QString &text, qint64 number, int value)

@@ -59,6 +59,7 @@ void ChatDataMgr::requestServerMessage(const QString &sessionId, const QList<Seq
 void ChatDataMgr::startUnreadRequest(const ServerMessageRequest &request)
 {
     m_requestsInFlight.append({request.strSessionId, m_connectionCount});
+    m_requestAccounts.insert(request.strSessionId, signedInAccount());
     requestServerMessage(request.strSessionId, request.regions, request.strFromClass);
 }
 
@@ -93,6 +94,14 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
                  << "\n";
         // A page asked for on this connection still gives its slot back.
         finishUnreadRequest(strSessionId);
+        return;
+    }
+    // Asked for by an account signed out since: the server keeps the page
+    // unread for it; its slot is freed when the connection goes.
+    const auto asked = m_requestAccounts.constFind(strSessionId);
+    if (asked != m_requestAccounts.constEnd() && asked.value() != signedInAccount()) {
+        LOG_WARN << "ChatDataMgr::slot_getServerMessageFinished(),WARN,account changed,messages dropped="
+                 << msgDataList.size() << ",strSessionId=" << strSessionId << "\n";
         return;
     }
     if (!bSucced) {
@@ -142,13 +151,24 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
     } catch (...) {
         LOG_ERROR << "ChatDataMgr::slot_getServerMessageFinished(),ERROR,消息格式有误,msgid=" << last.msgId << "\n";
     }
-    // The slot is given back once the intake has handled the page, also when
-    // the page waited behind other batches.
-    queuePage(page, [this, strSessionId, last] {
-        if (last.burnAfterRead)
-            postServerMessageFailedEvent(true, last.peerJid);
-        playSoundOnceAfterSync(last.peerJid);
-        finishUnreadRequest(strSessionId);
+    // The burn notice, the sound and the next request follow the page's
+    // hand-overs, also when the page waited behind other batches; nothing of
+    // them once another account is signed in.
+    const QString conversation = CommonFun::getMyJid() + last.peerJid;
+    const QString account = signedInAccount();
+    queuePage(page, [this, strSessionId, last, conversation, account] {
+        m_handOvers.after(conversation, [this, strSessionId, last, account] {
+            if (signedInAccount() != account) {
+                LOG_WARN << "ChatDataMgr::slot_getServerMessageFinished(),WARN,account changed,end of page "
+                            "dropped,strSessionId="
+                         << strSessionId << "\n";
+                return;
+            }
+            if (last.burnAfterRead)
+                postServerMessageFailedEvent(true, last.peerJid);
+            playSoundOnceAfterSync(last.peerJid);
+            finishUnreadRequest(strSessionId);
+        });
     });
     LOG_DEBUG << "exit fun ChatDataMgr::slot_getServerMessageFinished()." << "\n";
 }

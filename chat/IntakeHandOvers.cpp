@@ -92,14 +92,57 @@ void IntakeHandOvers::enqueue(const QString &conversation, quint64 ticket, std::
     auto queue = m_waiting.find(conversation);
     if (queue == m_waiting.end())
         queue = m_waiting.insert(conversation, {});
-    queue->append({std::move(run), ticket, openFile()});
+    // What the batch being handled makes goes in front of its place.
+    int at = queue->size();
+    if (m_enteredBatch != 0) {
+        for (int i = 0; i < queue->size(); ++i) {
+            if (!queue->at(i).run && queue->at(i).ticket == m_enteredBatch) {
+                at = i;
+                break;
+            }
+        }
+    }
+    queue->insert(at, {std::move(run), ticket, openFile()});
+    // Only in front of a batch's place can it be the head with nothing to wait for.
+    if (at == 0 && ticket == 0)
+        release(conversation);
+}
+
+quint64 IntakeHandOvers::openBatch(const QStringList &conversations)
+{
+    const quint64 batch = ++m_lastTicket;
+    QStringList distinct;
+    for (const QString &conversation : conversations) {
+        if (distinct.contains(conversation))
+            continue;
+        distinct << conversation;
+        m_waiting[conversation].append({{}, batch, openFile()});
+    }
+    m_batches.insert(batch, distinct);
+    return batch;
+}
+
+void IntakeHandOvers::enterBatch(quint64 batch)
+{
+    m_enteredBatch = m_batches.contains(batch) ? batch : 0;
+}
+
+void IntakeHandOvers::closeBatch(quint64 batch)
+{
+    if (m_enteredBatch == batch)
+        m_enteredBatch = 0;
+    const QStringList conversations = m_batches.take(batch);
+    for (const QString &conversation : conversations)
+        commit(batch, conversation);
 }
 
 int IntakeHandOvers::waiting() const
 {
     int count = 0;
-    for (const QList<Waiting> &queue : m_waiting)
-        count += queue.size();
+    for (const QList<Waiting> &queue : m_waiting) {
+        for (const Waiting &waiting : queue)
+            count += waiting.run ? 1 : 0;
+    }
     return count;
 }
 
@@ -149,6 +192,8 @@ void IntakeHandOvers::release(const QString &conversation)
         const Waiting waiting = queue->takeFirst();
         if (queue->isEmpty())
             m_waiting.erase(queue);
+        if (!waiting.run)
+            continue;
         if (waiting.file != openFile()) {
             LOG_WARN << "IntakeHandOvers::release(),WARN,hand-over of a closed store dropped,conversation="
                      << conversation << "\n";

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,6 +26,12 @@
 // A row the worker could not insert is written once more by the worker's
 // manager on the event thread (into the file it was handed over for, while
 // that file is open); its report comes after that.
+//
+// A batch of received messages (a push, a fetched page) takes its place in
+// the order of its conversations when it arrives (openBatch): the hand-overs
+// and actions of its own messages go in front of that place; whatever else
+// of the conversation comes meanwhile (a receipt, a status event) waits
+// behind the batch until it is closed and its hand-overs have gone out.
 //
 // A hand-over made while one local database was open goes out only while it
 // still is: after an account switch the old account's waiting hand-overs and
@@ -71,14 +78,26 @@ public:
     // after the hand-overs waiting now (for events that follow a hand-over).
     void after(const QString &conversation, std::function<void()> action);
 
+    // A batch's place in its conversations' order; answers its number.
+    quint64 openBatch(const QStringList &conversations);
+    // While the batch's own messages are handled (not while the event loop
+    // runs between them) their hand-overs and actions go in front of its
+    // place; 0: no batch is being handled.
+    void enterBatch(quint64 batch);
+    // The batch is handled: what waited behind it follows its hand-overs.
+    void closeBatch(quint64 batch);
+
+    // The local database open now; empty when none is.
+    static QString openFile();
+
     // Hand-overs and actions waiting, of every conversation.
     int waiting() const;
 
 private:
     struct Waiting
     {
-        std::function<void()> run;
-        quint64 ticket;  // the commit it waits for; 0: only for the earlier ones
+        std::function<void()> run;  // empty: a batch's place
+        quint64 ticket;  // the commit (or batch) it waits for; 0: only for the earlier ones
         QString file;    // the local database open when it was made
     };
     struct InFlight
@@ -90,7 +109,6 @@ private:
     };
 
     static QString identityOf(const QString &conversation, const QString &messageId, const QString &flag);
-    static QString openFile();
     void onStored(const ThreadManager::SaveReport &report);
     void commit(quint64 ticket, const QString &conversation);
     // Sends the conversation's hand-overs from its head that wait for no commit.
@@ -103,6 +121,8 @@ private:
     QHash<quint64, InFlight> m_inFlight;       // rows with the worker, by the worker's hand-over number
     QHash<QString, quint64> m_latest;          // row identity -> its newest ticket in flight
     QHash<QString, QList<Waiting>> m_waiting;  // conversation -> hand-overs in order
+    QHash<quint64, QStringList> m_batches;     // open batch -> its conversations
+    quint64 m_enteredBatch = 0;
 };
 
 #endif

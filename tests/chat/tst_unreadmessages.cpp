@@ -13,6 +13,7 @@
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
+#include "tests/support/SaveWorker.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/UnreadProbes.h"
 
@@ -60,6 +61,9 @@ void deliverPage(const QString &sessionId, bool ok, const QList<ServerMessageDat
     EndpointEvents::deliver(4530, [&](BaseEvent &e, QDataStream &out) {
         out << ok << sessionId << kRequester << e.ownCopy(page);
     });
+    // The page's end (its slot, the sound, the burn notice) follows its
+    // hand-overs, which go out once the worker has committed its rows.
+    SaveWorker::settle();
 }
 
 void announceUnread(const QList<int> &sessions)

@@ -77,6 +77,9 @@ void deliverPage(const QString &sessionId, const QList<ServerMessageData> &page)
     EndpointEvents::deliver(4530, [&](BaseEvent &e, QDataStream &out) {
         out << true << sessionId << kRequester << e.ownCopy(page);
     });
+    // The page's end (its slot, the sound, the burn notice) follows its
+    // hand-overs, which go out once the worker has committed its rows.
+    SaveWorker::settle();
 }
 
 void storeSession(const QString &id, qint64 maxSeq, const QString &recall = QString())

@@ -92,6 +92,20 @@ PushedMessages::PageRows PushedMessages::pageRowsOf(BaseEvent &event)
     return page;
 }
 
+bool PushedMessages::newestOf(BaseEvent &event, MessageData &newest)
+{
+    QByteArray payload = event.getPayload();
+    QDataStream in(&payload, QIODevice::ReadOnly);
+    QString peer;
+    qint64 address = 0;
+    in >> peer >> address;
+    const auto *message = BaseEvent::fromAddress<const MessageData>(address);
+    if (!message)
+        return false;
+    newest = *message;
+    return true;
+}
+
 QString PushedMessages::xmlBody(const QString &tag, const QList<QPair<QString, QString>> &children)
 {
     QString body = QLatin1Char('<') + tag + QLatin1Char('>');

@@ -47,6 +47,9 @@ public:
         QList<DBMessageSave> rows;
     };
     static PageRows pageRowsOf(BaseEvent &event);
+    // The newest message of an unread page as the chat view gets it (event
+    // 4681: peer, message, count); false when the event carries none.
+    static bool newestOf(BaseEvent &event, MessageData &newest);
 };
 
 #endif
