@@ -46,12 +46,14 @@ qint64 CDownloadFilePair::sideFileTransferedSize(const QString &target)
     return ok ? value : -1;
 }
 
-bool CDownloadFilePair::putInPlace(const QString &target)
+bool CDownloadFilePair::putInPlace(const QString &target, qint64 announcedSize)
 {
     const QString data = dataFilePath(target);
     const QFileInfo existing(target);
     if (existing.exists()) {
-        if (QFileInfo(data).size() < existing.size()) {
+        const qint64 size = QFileInfo(data).size();
+        const bool asAnnounced = announcedSize > 0 && size == announcedSize;
+        if (!asAnnounced && size < existing.size()) {
             QFile::remove(data);
             return false;
         }

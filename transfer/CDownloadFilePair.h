@@ -31,9 +31,11 @@ public:
     // Puts the complete data file in the target's place. A target that is
     // there is replaced only by a file at least as long: an empty or
     // shorter file never takes the place of one on disk (the data file is
-    // then removed and the target stays). True when the target now holds
-    // the data file's bytes.
-    static bool putInPlace(const QString &target);
+    // then removed and the target stays). A data file of exactly the size
+    // its request announced (above 0) is the file asked for and replaces
+    // whatever is there. True when the target now holds the data file's
+    // bytes.
+    static bool putInPlace(const QString &target, qint64 announcedSize = 0);
 
     // Removes both files where present.
     static void removeFiles(const QString &target);

@@ -48,7 +48,7 @@ bool isRetried(int type)
 qint64 sizeOf(const QString &text)
 {
     bool ok = false;
-    const int size = text.toInt(&ok);
+    const qint64 size = text.toLongLong(&ok);
     return ok ? size : 0;
 }
 
@@ -429,10 +429,11 @@ void CHttpFunNew::slot_downloadFinished()
         if (!hasSideFile(type)) {
             // The worker itself puts the complete file in place; an object
             // download never replaces a file that is there, the others
-            // never by a shorter one.
+            // never by a shorter one unless it is the size asked for.
             const QString target = m_requestData.strFilePath;
-            const bool placed = type == DownloadObject ? QFile::rename(m_dataFilePath, target)
-                                                       : CDownloadFilePair::putInPlace(target);
+            const bool placed = type == DownloadObject
+                ? QFile::rename(m_dataFilePath, target)
+                : CDownloadFilePair::putInPlace(target, sizeOf(m_requestData.strFileSize));
             if (!placed) {
                 LOG_ERROR << "HttpFunNew::slot_downloadFinished success and rename file failed!" << m_dataFilePath
                           << ",newFilePath=" << target << "\n";

@@ -44,8 +44,10 @@ void MediaFileDownload::startDownload(const QString &sessionId, const QString &s
         // The worker judges the file by the size its request names, as an
         // offline download is judged. A picture may come as another
         // rendition than the message describes: it keeps the ceiling.
-        if (type != MediaFileVideoPicture && announcedSize > 0)
+        if (type != MediaFileVideoPicture && announcedSize > 0) {
             request.strFileSize = QString::number(announcedSize);
+            m_announcedSize = announcedSize;
+        }
     }
     worker->sendFirstRequest(request);
 }
@@ -62,9 +64,11 @@ void MediaFileDownload::slot_downloadFinished(const HttpResponseData &result)
         // The worker reports success only for a complete data file, which
         // then takes the target's place. The suffix is added here to
         // whatever the target is called.
-        // A file already there is never replaced by a shorter one.
+        // A file already there is never replaced by a shorter one, unless
+        // the new one is the size its message announced.
         const QString path = result.strFilePath;
-        if (QFile::exists(CDownloadFilePair::dataFilePath(path)) && !CDownloadFilePair::putInPlace(path))
+        if (QFile::exists(CDownloadFilePair::dataFilePath(path))
+            && !CDownloadFilePair::putInPlace(path, m_announcedSize))
             LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),ERROR,file not put in place,path=" << path
                       << (QFile::exists(path) ? ",the longer file there stays" : "") << "\n";
         CDownloadFilePair::removeSideFile(path);

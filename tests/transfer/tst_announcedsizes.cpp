@@ -85,12 +85,15 @@ TestHttpReply exactReply(qint64 offset)
     return raw(statusHead(offset) + lengthHeader(rest.size()), rest);
 }
 
+// What is on disk at the target before the download.
+enum TargetOnDisk { NoTarget, CompleteTarget, LongerTarget };
+
 // One row of the table: how the server answers a GET from offset.
 struct Case
 {
     const char *name;
-    bool announced;   // the message or request names the size
-    bool targetThere; // a complete target is on disk before
+    bool announced; // the message or request names the size
+    TargetOnDisk targetThere;
     bool resumedOnly;
     TestHttpReply (*reply)(qint64 offset);
     bool success;
@@ -98,68 +101,70 @@ struct Case
 };
 
 const Case kCases[] = {
-    {"exact", true, false, false, exactReply, true, ""},
-    {"chunked", true, false, false,
+    {"exact", true, NoTarget, false, exactReply, true, ""},
+    // A longer file of the same name is not the one the message announces.
+    {"exact over a longer file", true, LongerTarget, false, exactReply, true, ""},
+    {"chunked", true, NoTarget, false,
      [](qint64 offset) {
          return raw(statusHead(offset) + "Transfer-Encoding: chunked\r\n", chunked(content().mid(int(offset))));
      },
      true, ""},
-    {"HTTP/1.0", true, false, false,
+    {"HTTP/1.0", true, NoTarget, false,
      [](qint64 offset) { return raw(statusHead(offset, "HTTP/1.0"), content().mid(int(offset)), true); }, true, ""},
-    {"no size announced", false, false, false, exactReply, true, ""},
-    {"lengths disagree", true, false, false,
+    {"no size announced", false, NoTarget, false, exactReply, true, ""},
+    {"lengths disagree", true, NoTarget, false,
      [](qint64 offset) {
          const QByteArray rest = content().mid(int(offset));
          return raw(statusHead(offset) + lengthHeader(512) + lengthHeader(rest.size()) + lengthHeader(rest.size()),
                     rest);
      },
      false, "Content-Length values disagree"},
-    {"length list disagrees", true, false, false,
+    {"length list disagrees", true, NoTarget, false,
      [](qint64 offset) {
          const QByteArray rest = content().mid(int(offset));
          return raw(statusHead(offset) + "Content-Length: " + QByteArray::number(rest.size()) + ", 512\r\n", rest);
      },
      false, "Content-Length values disagree"},
-    {"lengths disagree, no size announced", false, false, false,
+    {"lengths disagree, no size announced", false, NoTarget, false,
      [](qint64 offset) {
          const QByteArray rest = content().mid(int(offset));
          return raw(statusHead(offset) + lengthHeader(512) + lengthHeader(rest.size()), rest);
      },
      false, "Content-Length values disagree"},
-    {"zero length", true, false, false, [](qint64) { return raw(statusHead(0) + lengthHeader(0), QByteArray()); },
+    {"zero length", true, NoTarget, false, [](qint64) { return raw(statusHead(0) + lengthHeader(0), QByteArray()); },
      false, "announces"},
-    {"zero length over a complete target", true, true, false,
+    {"zero length over a complete target", true, CompleteTarget, false,
      [](qint64) { return raw(statusHead(0) + lengthHeader(0), QByteArray()); }, false, "announces"},
     // Without a size the media file is refused as empty; the offline file
     // is complete with no byte, but never takes the place of the target.
-    {"zero length, no size, over a complete target", false, true, false,
+    {"zero length, no size, over a complete target", false, CompleteTarget, false,
      [](qint64) { return raw(statusHead(0) + lengthHeader(0), QByteArray()); }, false, ""},
-    {"short length", true, false, false,
+    {"short length", true, NoTarget, false,
      [](qint64 offset) { return raw(statusHead(offset) + lengthHeader(512), content().mid(int(offset), 512)); },
      false, "announces"},
-    {"long length", true, false, false,
+    {"long length", true, NoTarget, false,
      [](qint64 offset) {
          const QByteArray twice = content().mid(int(offset)) + content();
          return raw(statusHead(offset) + lengthHeader(twice.size()), twice);
      },
      false, "announces"},
-    {"long HTTP/1.0 body", true, false, false,
+    {"long HTTP/1.0 body", true, NoTarget, false,
      [](qint64 offset) { return raw(statusHead(offset, "HTTP/1.0"), content().mid(int(offset)) + content(), true); },
      false, "body longer than"},
-    {"long chunked body", true, false, false,
+    {"long chunked body", true, NoTarget, false,
      [](qint64 offset) {
          return raw(statusHead(offset) + "Transfer-Encoding: chunked\r\n", chunked(content().mid(int(offset)) + content()));
      },
      false, "body longer than"},
-    {"short HTTP/1.0 body", true, false, false,
+    {"short HTTP/1.0 body", true, NoTarget, false,
      [](qint64 offset) { return raw(statusHead(offset, "HTTP/1.0"), content().mid(int(offset), 300), true); }, false,
      "body ended at"},
-    {"short chunked body", true, false, false,
+    {"short chunked body", true, NoTarget, false,
      [](qint64 offset) {
          return raw(statusHead(offset) + "Transfer-Encoding: chunked\r\n", chunked(content().mid(int(offset), 300)));
      },
      false, "body ended at"},
-    {"body drips past the size", true, false, false,
+    {"body drips past the size", true, NoTarget, false,
      [](qint64 offset) {
          TestHttpReply reply = raw(statusHead(offset, "HTTP/1.0"), QByteArray());
          reply.endlessChunk = QByteArray(256, 'd');
@@ -167,7 +172,7 @@ const Case kCases[] = {
          return reply;
      },
      false, "body longer than"},
-    {"Content-Range past the size", true, false, true,
+    {"Content-Range past the size", true, NoTarget, true,
      [](qint64 offset) {
          const QByteArray rest = content().mid(int(offset)) + content();
          return raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(offset) + '-'
@@ -187,6 +192,7 @@ struct Outcome
 } // namespace
 
 Q_DECLARE_METATYPE(Road)
+Q_DECLARE_METATYPE(TargetOnDisk)
 
 class TestAnnouncedSizes : public QObject
 {
@@ -374,7 +380,7 @@ void TestAnnouncedSizes::fileAgainstAnnouncedSize_data()
 {
     QTest::addColumn<Road>("road");
     QTest::addColumn<bool>("announced");
-    QTest::addColumn<bool>("targetThere");
+    QTest::addColumn<TargetOnDisk>("targetThere");
     QTest::addColumn<TestHttpReply>("reply");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("why");
@@ -391,6 +397,10 @@ void TestAnnouncedSizes::fileAgainstAnnouncedSize_data()
         for (const Case &c : kCases) {
             if (c.resumedOnly && !isResumed(road.road))
                 continue;
+            // The offline download never takes the place of a file there.
+            const bool offline = road.road == Offline || road.road == OfflineResumed;
+            if (c.targetThere == LongerTarget && offline)
+                continue;
             QTest::addRow("%s, %s", road.name, c.name) << road.road << c.announced << c.targetThere << c.reply(offset)
                                                        << c.success << QString::fromLatin1(c.why);
         }
@@ -403,14 +413,15 @@ void TestAnnouncedSizes::fileAgainstAnnouncedSize()
 {
     QFETCH(Road, road);
     QFETCH(bool, announced);
-    QFETCH(bool, targetThere);
+    QFETCH(TargetOnDisk, targetThere);
     QFETCH(TestHttpReply, reply);
     QFETCH(bool, success);
     QFETCH(QString, why);
     const QString file = target(road);
     const QString data = CDownloadFilePair::dataFilePath(file);
-    if (targetThere)
-        QVERIFY(TestFileIo::write(file, content()));
+    const QByteArray before = targetThere == LongerTarget ? content() + content() : content();
+    if (targetThere != NoTarget)
+        QVERIFY(TestFileIo::write(file, before));
     if (isResumed(road))
         QVERIFY(TestFileIo::write(data, content().left(kResumeAt)));
     m_env.server().setReply(DownloadTestEnv::kStorePath, reply);
@@ -430,9 +441,9 @@ void TestAnnouncedSizes::fileAgainstAnnouncedSize()
     if (success) {
         QCOMPARE(TestFileIo::read(road == MediaResumed ? data : file), content());
     } else {
-        QCOMPARE(QFile::exists(file), targetThere);
-        if (targetThere)
-            QCOMPARE(TestFileIo::read(file), content());
+        QCOMPARE(QFile::exists(file), targetThere != NoTarget);
+        if (targetThere != NoTarget)
+            QCOMPARE(TestFileIo::read(file), before);
         QVERIFY2(QFileInfo(data).size() <= kSize, qPrintable(QString::number(QFileInfo(data).size())));
         if (!why.isEmpty())
             QVERIFY2(m_env.logText().contains(why), qPrintable(why));
