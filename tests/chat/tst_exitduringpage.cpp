@@ -36,16 +36,9 @@ constexpr int kChildLimitMs = 20000;
 
 ServerMessageData pageItem(qint64 seq)
 {
-    ServerMessageData data;
-    data.sid = kSession;
-    data.ctr = QStringLiteral("bob");
-    data.ctrNn = QStringLiteral("Bob");
-    data.seq = seq;
-    data.mid = QStringLiteral("%1-%2").arg(kSession).arg(seq);
+    ServerMessageData data = PushedMessages::pageText(QStringLiteral("%1-%2").arg(kSession).arg(seq), kSession, seq,
+                                                      QStringLiteral("hello %1").arg(seq));
     data.tp = QStringLiteral("0");
-    data.subtp = 1;
-    data.bd = QStringLiteral("hello %1").arg(seq);
-    data.ct = 1714979289000 + seq;
     return data;
 }
 

@@ -46,16 +46,8 @@ QString idOf(qint64 seq)
 
 ServerMessageData serverItem(qint64 seq, bool burn)
 {
-    ServerMessageData data;
-    data.sid = kSession;
-    data.ctr = QStringLiteral("bob");
-    data.ctrNn = QStringLiteral("Bob");
-    data.seq = seq;
-    data.mid = idOf(seq);
-    data.subtp = 1;
-    data.bd = QStringLiteral("page text %1").arg(seq);
+    ServerMessageData data = PushedMessages::pageText(idOf(seq), kSession, seq, QStringLiteral("page text %1").arg(seq));
     data.bar = burn;
-    data.ct = 1714979289000 + seq;
     return data;
 }
 

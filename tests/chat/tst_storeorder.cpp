@@ -41,16 +41,8 @@ constexpr int kInterleaveBefore = 4;
 
 ServerMessageData serverItem(qint64 seq)
 {
-    ServerMessageData data;
-    data.sid = kSession;
-    data.ctr = QStringLiteral("bob");
-    data.ctrNn = QStringLiteral("Bob");
-    data.seq = seq;
-    data.mid = QStringLiteral("%1-%2").arg(kSession).arg(seq);
-    data.subtp = 1;
-    data.bd = QStringLiteral("page text %1").arg(seq);
-    data.ct = 1714979289000 + seq;
-    return data;
+    return PushedMessages::pageText(QStringLiteral("%1-%2").arg(kSession).arg(seq), kSession, seq,
+                                    QStringLiteral("page text %1").arg(seq));
 }
 
 QList<ServerMessageData> pageOf(qint64 first, qint64 last)

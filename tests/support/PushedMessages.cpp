@@ -60,6 +60,21 @@ MessageData PushedMessages::text(const QString &id, const QString &peer, const Q
     return message;
 }
 
+ServerMessageData PushedMessages::pageText(const QString &id, const QString &sessionId, qint64 seq,
+                                           const QString &text)
+{
+    ServerMessageData data;
+    data.sid = sessionId;
+    data.ctr = QStringLiteral("bob");
+    data.ctrNn = QStringLiteral("Bob");
+    data.seq = seq;
+    data.mid = id;
+    data.subtp = BodyKind::kText;
+    data.bd = text;
+    data.ct = 1714979289000 + seq;
+    return data;
+}
+
 void PushedMessages::answerFlag(BaseEvent &event, bool value)
 {
     QByteArray answer;

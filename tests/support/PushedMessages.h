@@ -3,6 +3,7 @@
 
 #include "core/DBMessageSave.h"
 #include "core/MessageData.h"
+#include "core/ServerMessageData.h"
 
 #include <QList>
 #include <QPair>
@@ -36,6 +37,9 @@ public:
     // the session sessionId, numbered sequence.
     static MessageData text(const QString &id, const QString &peer, const QString &sessionId, int sequence,
                             const QString &ownJid = QStringLiteral("alice@im.example.invalid"));
+    // A text item of a fetched page (4530) that bob sent in the session
+    // sessionId, numbered seq, with the message id id.
+    static ServerMessageData pageText(const QString &id, const QString &sessionId, qint64 seq, const QString &text);
     // An answer writer for 4248 that keeps a copy of every message handed on.
     static std::function<void(BaseEvent &)> collectInto(QList<MessageData> &handedOn);
     // What a history page goes back to the view with (event 4531).
