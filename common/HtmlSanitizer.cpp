@@ -401,7 +401,10 @@ bool HtmlSanitizer::isKeptPictureSource(const QString &source)
 
 bool HtmlSanitizer::isScriptOrLocalAddress(const QString &address)
 {
-    return isUnsafeAddressForm(urlAsParsed(address)) || isUnsafeAddressForm(urlAsParsed(decodedReferences(address)));
+    if (isUnsafeAddressForm(urlAsParsed(address)))
+        return true;
+    const QString decoded = decodedReferences(address);
+    return decoded != address && isUnsafeAddressForm(urlAsParsed(decoded));
 }
 
 QString HtmlSanitizer::sanitizeStyle(const QString &style)

@@ -391,6 +391,5 @@ bool DBAccess::isCorruptError(const QSqlError &error)
 
 void DBAccess::writeError(const ErrorLog &log, const QString &errorText)
 {
-    CLogManger::instance()->writeLog(kLogLevelError, log.location,
-                                     log.message + log.key + log.separator + errorText);
+    CLogManger::instance()->writeLog(kLogLevelError, log.location, log.line(errorText));
 }

@@ -105,6 +105,8 @@ public:
         QString message;
         QString key;
         QString separator = kErrorSeparator;
+        // The line as it is written, with errorText after the separator.
+        QString line(const QString &errorText) const { return message + key + separator + errorText; }
     };
 
     // "，数据库错误:" (a full-width comma first), between key and error text.

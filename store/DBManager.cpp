@@ -191,7 +191,7 @@ bool refuseReadOnly(DatabaseSlot &slot, const QString &filePath, const QString &
     DBAccess::ErrorLog log = slot.readOnlyLog;
     log.key = filePath;
     DBAccess::writeError(log, reason);
-    g_lastOpenError = log.message + log.key + log.separator + reason;
+    g_lastOpenError = log.line(reason);
     return refuse(slot);
 }
 

@@ -20,7 +20,6 @@ const QString kRefused = QStringLiteral("file damaged, not written");
 struct Marks
 {
     QMutex mutex;
-    QHash<QString, QString> lines;   // path -> the line written
     QHash<QString, QString> reasons; // path -> what found it damaged
 };
 
@@ -42,42 +41,48 @@ DBAccess::ErrorLog logFor(const QString &path)
     return DB_ERROR_LOG("DBManager::openLocalDatabase(),ERROR:数据库文件已损坏,未打开.file=", path);
 }
 
+// True when the file is marked; reason (if given) then says what found
+// it damaged.
+bool marked(const QString &path, QString *reason = nullptr)
+{
+    if (!g_anyMarked.load(std::memory_order_relaxed) || path.isEmpty())
+        return false;
+    Marks &all = marks();
+    QMutexLocker lock(&all.mutex);
+    const auto it = all.reasons.constFind(path);
+    if (it == all.reasons.constEnd())
+        return false;
+    if (reason)
+        *reason = it.value();
+    return true;
+}
+
 } // namespace
 
 void StoreDamage::mark(const QString &path, const QString &reason)
 {
     if (path.isEmpty())
         return;
-    const DBAccess::ErrorLog log = logFor(path);
-    const QString line = log.message + log.key + log.separator + reason;
     {
         Marks &all = marks();
         QMutexLocker lock(&all.mutex);
-        if (all.lines.contains(path))
+        if (all.reasons.contains(path))
             return;
-        all.lines.insert(path, line);
         all.reasons.insert(path, reason);
         g_anyMarked.store(true);
     }
-    DBAccess::writeError(log, reason);
+    DBAccess::writeError(logFor(path), reason);
 }
 
 bool StoreDamage::isDamaged(const QString &path)
 {
-    if (!g_anyMarked.load(std::memory_order_relaxed) || path.isEmpty())
-        return false;
-    Marks &all = marks();
-    QMutexLocker lock(&all.mutex);
-    return all.lines.contains(path);
+    return marked(path);
 }
 
 QString StoreDamage::line(const QString &path)
 {
-    if (!g_anyMarked.load(std::memory_order_relaxed))
-        return QString();
-    Marks &all = marks();
-    QMutexLocker lock(&all.mutex);
-    return all.lines.value(path);
+    QString reason;
+    return marked(path, &reason) ? logFor(path).line(reason) : QString();
 }
 
 bool StoreDamage::concernsSearchIndex(const QString &sql)
@@ -88,10 +93,6 @@ bool StoreDamage::concernsSearchIndex(const QString &sql)
 QSqlError StoreDamage::damagedError(const QString &path)
 {
     QString reason;
-    {
-        Marks &all = marks();
-        QMutexLocker lock(&all.mutex);
-        reason = all.reasons.value(path);
-    }
+    marked(path, &reason);
     return QSqlError(kRefused, reason, QSqlError::StatementError, kCorruptCode);
 }

@@ -36,14 +36,15 @@ class QNetworkReply;
 // size its message announces) or the reply announces nor past the file
 // ceiling, and succeed only with the whole file, never with an empty one
 // (CReplyBounds); any other reply ends at once with its status. A file the
-// worker puts in place itself never replaces a longer one. They hold no more in memory than the other downloads
-// (CDownloadTransfer::kReadBufferSize); addresses handed out by a server are
-// used only when they are http or https; every reply is read within its
-// bounds, and a GET or upload below the minimum rate for the stall time-out
-// fails like a network error. No error text shows the query of an address.
-// An expired login ends the
-// transfer with one failure (status "480") after the passport object was
-// told. Lives and runs on the thread that created it.
+// worker puts in place itself replaces a longer one only when it has the
+// size its request announced. They hold no more in memory than the other
+// downloads (CDownloadTransfer::kReadBufferSize); addresses handed out by a
+// server are used only when they are http or https; every reply is read
+// within its bounds, and a GET or upload below the minimum rate for the
+// stall time-out fails like a network error. No error text shows the query
+// of an address. An expired login ends the transfer with one failure
+// (status "480") after the passport object was told. Lives and runs on the
+// thread that created it.
 class CHttpFunNew : public QObject
 {
     Q_OBJECT
