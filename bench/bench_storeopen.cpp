@@ -2,7 +2,9 @@
 // rows (warm: the file in the page cache), and what each part of the open
 // adds: the read-only check, the session marker, the schema step in one
 // transaction with the completion of indexes, and the whole-file probe that
-// now runs only after a session that did not end with the close.
+// now runs only after a session that did not end with the close. Run as
+// root, it also times the ordinary open and the probe cold (the page cache
+// dropped before each run).
 
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -29,6 +32,8 @@ constexpr int kLargeRows = 1000000;
 constexpr int kConversations = 100;
 constexpr int kRepeats = 21;      // timed runs per figure; the median is printed
 constexpr int kProbeRepeats = 3;  // of the whole-file probe (it reads the file)
+constexpr int kColdRepeats = 3;   // of each cold figure
+const char *const kDropCaches = "/proc/sys/vm/drop_caches";
 
 // Rows written by SQLite itself: about 400 bytes of text each, spread over
 // the conversations, with message ids and sequence numbers.
@@ -70,6 +75,15 @@ double timed(int repeats, const std::function<void()> &step)
     return median(ms);
 }
 
+// Writes what is dirty and drops the page cache; false when this process
+// may not (not root).
+bool dropPageCache()
+{
+    ::sync();
+    QFile drop(QString::fromLatin1(kDropCaches));
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+}
+
 struct Figures
 {
     double open = 0;        // openLocalDatabase with its full schema
@@ -78,8 +92,23 @@ struct Figures
     double schema = 0;      // the schema step (one transaction, completion)
     double probe = 0;       // PRAGMA quick_check over the whole file
     double uncleanOpen = 0; // an open after a session without the close
+    double coldOpen = -1;   // the ordinary open with the file out of the cache; -1: not measured
+    double coldProbe = -1;  // the probe likewise
     qint64 bytes = 0;
 };
+
+// The median of step's runs, each after the page cache was dropped
+// (dropping is not timed); -1 when the cache cannot be dropped.
+double timedCold(const std::function<void()> &step)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kColdRepeats; ++i) {
+        if (!dropPageCache())
+            return -1;
+        ms.push_back(timed(1, step));
+    }
+    return median(ms);
+}
 
 Figures measure(const QString &folder, const QString &account)
 {
@@ -117,6 +146,12 @@ Figures measure(const QString &folder, const QString &account)
         DBManager::openLocalDatabase(account, folder, true);
         DBManager::closeLocalDatabase();
     });
+    figures.coldOpen = timedCold([&] {
+        DBManager::openLocalDatabase(account, folder, true);
+        DBManager::closeLocalDatabase();
+    });
+    figures.coldProbe =
+        timedCold([&] { DBManager::checkLocalDatabaseIntegrity(QFileInfo(path).absolutePath(), true); });
     return figures;
 }
 
@@ -152,5 +187,14 @@ int main(int argc, char **argv)
     printRow("whole-file probe (no longer at an open)", small.probe, large.probe);
     printRow("open after a session without the close", small.uncleanOpen, large.uncleanOpen);
     printRow("ordinary open as it was (open + probe)", small.open + small.probe, large.open + large.probe);
+    if (small.coldOpen < 0 || large.coldOpen < 0) {
+        std::printf("cold: not measured (dropping the page cache needs root)\n");
+        return 0;
+    }
+    std::printf("open of localData.db, cold (page cache dropped before each run), median of %d\n", kColdRepeats);
+    printRow("open and close (the ordinary open)", small.coldOpen, large.coldOpen);
+    printRow("whole-file probe", small.coldProbe, large.coldProbe);
+    printRow("ordinary open as it was (open + probe)", small.coldOpen + small.coldProbe,
+             large.coldOpen + large.coldProbe);
     return 0;
 }
