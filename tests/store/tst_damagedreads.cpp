@@ -8,6 +8,7 @@
 #include "store/DBMuc.h"
 #include "store/DBSession.h"
 #include "store/StoreDamage.h"
+#include "store/ThreadManager.h"
 #include "tests/support/MessageRecords.h"
 #include "tests/support/PageDamage.h"
 #include "tests/support/TestStore.h"
@@ -162,6 +163,7 @@ private slots:
     void damageMetInTheMiddle_data();
     void damageMetInTheMiddle();
     void soundFileReadsWhole();
+    void workerCopyTestMeetsDamage();
 };
 
 void TestDamagedReads::damageMetInTheMiddle_data()
@@ -256,6 +258,45 @@ void TestDamagedReads::soundFileReadsWhole()
     QCOMPARE(operationNamed(QStringLiteral("agent open sessions"))(), kTableRows);
     QCOMPARE(operationNamed(QStringLiteral("large message"))(), 1);
     QVERIFY(!StoreDamage::isDamaged(QFileInfo(store.localPath()).absoluteFilePath()));
+}
+
+// The message-save worker's already-stored test meets the garbage leaf: the
+// file is marked there, nothing is stored or written after it, and every
+// message not stored is named with its id.
+void TestDamagedReads::workerCopyTestMeetsDamage()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QVERIFY(fillLocal());
+    store.close();
+    const QString path = QFileInfo(store.localPath()).absoluteFilePath();
+    QVERIFY(PageDamage::overwrite(path, PageDamage::middleLeaf(path, QStringLiteral("msgrecord"))));
+    const QByteArray bytes = PageDamage::fileBytes(path);
+    QVERIFY(store.open());
+
+    ThreadManager *worker = ThreadManager::instance();
+    QSignalSpy reports(worker, &ThreadManager::messageStored);
+    const QList<DBMessageSave> copies = conversationRows();
+    for (const DBMessageSave &copy : copies)
+        worker->queueMessage(kOwn, copy);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), copies.size(), 30000);
+    worker->stop();
+    QVERIFY(StoreDamage::isDamaged(path));
+    store.close();
+    QCOMPARE(PageDamage::fileBytes(path), bytes);
+
+    const QString log = store.log();
+    QStringList failed;
+    for (const QList<QVariant> &report : qAsConst(reports)) {
+        const auto saved = report.at(0).value<ThreadManager::SaveReport>();
+        QVERIFY(saved.outcome != ThreadManager::SaveOutcome::Stored);
+        if (saved.outcome == ThreadManager::SaveOutcome::Failed)
+            failed << saved.record.messageid;
+    }
+    QVERIFY(!failed.isEmpty());
+    for (const QString &id : qAsConst(failed))
+        QVERIFY2(log.contains(QStringLiteral("保存消息失败.msgid=") + id + QStringLiteral("，")), qPrintable(id));
+    QCOMPARE(log.count(QStringLiteral(",ERROR:数据库文件已损坏,未打开.file=") + path), 1);
 }
 
 QTEST_MAIN(TestDamagedReads)
