@@ -108,8 +108,16 @@ QList<SeqRange> ChatDataMgr::getReceiptRegions(const QString &sessionId, const Q
     const QString key = CommonFun::getMyJid() + peer;
     const QList<SeqRange> wanted = normalizeSeqRegions(regions);
     QList<qint64> burned;
-    for (const SeqRange &range : wanted)
-        burned += DBMessage::getBurnedSequencesInRange(key, range.start(), range.end());
+    for (const SeqRange &range : wanted) {
+        bool read = false;
+        burned += DBMessage::getBurnedSequencesInRange(key, range.start(), range.end(), &read);
+        if (!read) {
+            // Which rows burn after reading is not known: no receipt at all.
+            LOG_ERROR << "ChatDataMgr::getReceiptRegions(),ERROR,读取阅后即焚消息失败,不发送回执.sessionId=" << sessionId
+                      << "\n";
+            return QList<SeqRange>();
+        }
+    }
     return subtractSeqRegions(seqListToRegions(burned), wanted);
 }
 
@@ -122,8 +130,14 @@ void ChatDataMgr::recallLocalMessages(const QString &sessionId, const QList<SeqR
     for (const SeqRange &range : normalizeSeqRegions(regions)) {
         // The stored rows of the range at once; the first row of a number
         // decides, as a lookup by number would.
-        const QVector<DBMessageSave> rows = DBMessage::table().getMessagesBySequenceRange(key, range.start(),
-                                                                                        range.end());
+        bool read = false;
+        const QVector<DBMessageSave> rows =
+            DBMessage::table().getMessagesBySequenceRange(key, range.start(), range.end(), &read);
+        if (!read) {
+            LOG_ERROR << "ChatDataMgr::recallLocalMessages(),ERROR,读取消息失败,未撤回.sessionId=" << sessionId
+                      << ",seqRegion=" << range.start() << "-" << range.end() << "\n";
+            return;
+        }
         bool haveLast = false;
         qint64 last = 0;
         for (const DBMessageSave &row : rows) {

@@ -253,8 +253,15 @@ void ChatDataMgr::receiptMessage(const QString &sessionId, const QList<SeqRange>
         for (const SeqRange &range : regions) {
             // The stored rows of the range at once; the first row of each
             // number decides, as a lookup by number would.
-            const QVector<DBMessageSave> rows = DBMessage::table().getMessagesBySequenceRange(key, range.start(),
-                                                                                            range.end());
+            bool read = false;
+            const QVector<DBMessageSave> rows =
+                DBMessage::table().getMessagesBySequenceRange(key, range.start(), range.end(), &read);
+            if (!read) {
+                // The mentions of the range are not known: no receipt at all.
+                LOG_ERROR << "ChatDataMgr::receiptMessage(),ERROR,读取消息失败,不发送回执.strSessionid=" << sessionId
+                          << "\n";
+                return;
+            }
             for (const DBMessageSave &row : rows) {
                 bool ok = false;
                 const qint64 seq = row.sequenceId.toLongLong(&ok);

@@ -80,14 +80,21 @@ void LatestContactSync::load()
 
     SessionManager *cache = SessionManager::instance();
     if (m_firstRun) {
-        for (const MessageSessionData &session : DBSession::getAllSessions()) {
+        bool read = false;
+        const QList<MessageSessionData> sessions = DBSession::getAllSessions(&read);
+        if (!read)
+            LOG_ERROR << "ChatDataMgr::onLatestContactReceived(),ERROR,读取会话信息失败,未加载会话." << "\n";
+        for (const MessageSessionData &session : sessions) {
             cache->setSession(session.sessionId, session);
             if (!unreadSeqRegion(session).isInvalid() && !m_unread.contains(session.sessionId))
                 m_unread.append(session.sessionId);
         }
         LOG_DEBUG << "ChatDataMgr::onLatestContactReceived(),load all,加载所有会话信息." << "\n";
     } else {
-        m_storedUnread = DBUnreadSession::getUnreadSessions();
+        bool read = false;
+        m_storedUnread = DBUnreadSession::getUnreadSessions(&read);
+        if (!read)
+            LOG_ERROR << "ChatDataMgr::onLatestContactReceived(),ERROR,读取未读会话失败,未加载会话." << "\n";
         for (const QString &sessionId : qAsConst(m_storedUnread)) {
             if (!CommonFun::isRoomId(sessionId) && !CommonFun::isAgentSession(sessionId)
                 && !CommonFun::isOwnSession(sessionId)) {

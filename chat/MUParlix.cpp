@@ -294,7 +294,10 @@ void MUParlix::loadLocalRooms()
 {
     LOG_DEBUG << "entry fun MUParlix::loadLocalRooms()" << "\n";
     if (!m_bRoomListReceived) {
-        const QMap<QString, MucRoomData> stored = DBMuc::getMucRoomList(CommonFun::getMyJid());
+        bool read = false;
+        const QMap<QString, MucRoomData> stored = DBMuc::getMucRoomList(CommonFun::getMyJid(), &read);
+        if (!read)
+            LOG_ERROR << "MUParlix::loadLocalRooms(),ERROR,读取本地群列表失败,未加载群." << "\n";
         for (const MucRoomData &room : stored) {
             if (!room.getRoomJid().isEmpty())
                 addRoom(room.getRoomJid(), room, true);

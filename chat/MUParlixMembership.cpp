@@ -211,7 +211,13 @@ void MUParlix::updateMemberInfo(const QString &memberJid, const MucMemberInfo &i
 
 void MUParlix::syncStoredMembers(const QString &roomJid, const QStringList &memberJids)
 {
-    const QStringList stored = DBMuc::getMucMemberJids(roomJid);
+    bool read = false;
+    const QStringList stored = DBMuc::getMucMemberJids(roomJid, &read);
+    if (!read) {
+        // Which members are stored is not known: none is added or removed.
+        LOG_ERROR << "MUParlix::syncStoredMembers(),ERROR,读取群成员失败,未同步.roomJid=" << roomJid << "\n";
+        return;
+    }
     for (const QString &jid : memberJids) {
         if (!stored.contains(jid))
             queueMembersForSave(roomJid, {jid});

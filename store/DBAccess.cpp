@@ -133,6 +133,7 @@ bool DBAccess::refusedAsDamaged()
 bool DBAccess::run(const QString &sql, const QVariantList &values)
 {
     m_last = nullptr;
+    m_readFailed = false;
     m_error = QSqlError();
     if (!m_database.isOpen()) {
         m_error = notOpenError();
@@ -178,7 +179,18 @@ bool DBAccess::exec(const QString &sql, const QVariantList &values, const ErrorL
 
 bool DBAccess::next()
 {
-    return m_last && m_last->next();
+    if (!m_last)
+        return false;
+    if (m_last->next())
+        return true;
+    // The end of the rows, or a step that failed: judged as a statement.
+    const QSqlError error = m_last->lastError();
+    if (error.type() != QSqlError::NoError && !m_readFailed) {
+        m_readFailed = true;
+        m_error = error;
+        noteFailure(error, m_last->lastQuery());
+    }
+    return false;
 }
 
 QVariant DBAccess::value(const QString &column) const

@@ -43,6 +43,12 @@
 //   After a successful exec() of a SELECT, next() steps to the next row and
 //   text(), integer(), int64() and value() read columns of that row by name
 //   (a NULL reads as "" or 0). Columns are never read by position.
+//   Every step is judged like a statement: a step that fails ends the rows
+//   (next() is false), sets lastError() and readFailed(), and one that meets
+//   the damage of the file marks it (see "Damaged files"). A read of many
+//   rows goes through eachRow(), which tells the rows all read from rows
+//   cut short; an operation whose read failed returns its failure value,
+//   never the rows it got so far.
 //
 // Failures
 //   Operations report failures by their result. Those that log pass an
@@ -129,6 +135,21 @@ public:
 
     // Rows of the last executed statement.
     bool next();
+    // Calls row() for every row of the last executed statement; true when
+    // the statement succeeded and its rows were read to their end, false
+    // when it failed or a step failed (readFailed()).
+    template <typename Row>
+    bool eachRow(Row row)
+    {
+        if (!m_last)
+            return false;
+        while (next())
+            row();
+        return !m_readFailed;
+    }
+    // True when a step of the last executed statement failed: its rows
+    // ended before their end.
+    bool readFailed() const { return m_readFailed; }
     QVariant value(const QString &column) const;
     QString text(const QString &column) const;
     int integer(const QString &column) const;
@@ -184,6 +205,15 @@ public:
     // locked and was tried again.
     static quint64 busyRetryCount();
 
+    // Sets *ok (when given) to done and returns done: the optional success
+    // report of the reads whose failure value cannot be told from a result.
+    static bool report(bool *ok, bool done)
+    {
+        if (ok)
+            *ok = done;
+        return done;
+    }
+
     // The store's error line, for failures that are not a statement of this object.
     static void writeError(const ErrorLog &log, const QString &errorText);
 
@@ -213,6 +243,7 @@ private:
     QSqlError m_error;
     QSqlError m_damage;
     bool m_inTransaction = false;
+    bool m_readFailed = false;
 };
 
 // An ErrorLog for the statement on this line: message (a literal) and key value.

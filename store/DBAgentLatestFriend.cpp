@@ -39,10 +39,9 @@ QList<AgentLatestFriendData> DBAgentLatestFriend::getLatestFriends(int period, c
 {
     QList<AgentLatestFriendData> friends;
     DBAccess db(DBAccess::Agent);
-    if (!db.exec(kSelectSql + QStringLiteral(" WHERE endTime <> '' AND endTime > ?"), {periodStartTime(period, now)}))
-        return friends;
-    while (db.next())
-        friends.append(readRow(db));
+    if (!db.exec(kSelectSql + QStringLiteral(" WHERE endTime <> '' AND endTime > ?"), {periodStartTime(period, now)})
+        || !db.eachRow([&] { friends.append(readRow(db)); }))
+        return QList<AgentLatestFriendData>();
     return friends;
 }
 

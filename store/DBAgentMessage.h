@@ -16,10 +16,11 @@ public:
     static MessageTable table() { return MessageTable::agent(); }
 
     // The conversation's rows within the range, ascending by sequence
-    // number, delete marks included.
-    static QVector<DBMessageSave> getMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq)
+    // number, delete marks included; ok (optional) false when the read failed.
+    static QVector<DBMessageSave> getMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                                             bool *ok = nullptr)
     {
-        return table().getMessagesBySequenceRange(key, firstSeq, lastSeq);
+        return table().getMessagesBySequenceRange(key, firstSeq, lastSeq, ok);
     }
 };
 

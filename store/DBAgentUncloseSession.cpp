@@ -17,9 +17,7 @@ QList<AgentUncloseSessionData> DBAgentUncloseSession::getAllSessions()
 {
     QList<AgentUncloseSessionData> sessions;
     DBAccess db(DBAccess::Agent);
-    if (!db.exec(QStringLiteral("SELECT sessionId, uid, name, icon, startTime, msgTime, content FROM uncloseSession")))
-        return sessions;
-    while (db.next()) {
+    const auto row = [&] {
         AgentUncloseSessionData session;
         session.sessionId = db.text(QStringLiteral("sessionId"));
         session.uid = db.text(QStringLiteral("uid"));
@@ -29,7 +27,10 @@ QList<AgentUncloseSessionData> DBAgentUncloseSession::getAllSessions()
         session.msgTime = db.text(QStringLiteral("msgTime"));
         session.content = db.text(QStringLiteral("content"));
         sessions.append(session);
-    }
+    };
+    if (!db.exec(QStringLiteral("SELECT sessionId, uid, name, icon, startTime, msgTime, content FROM uncloseSession"))
+        || !db.eachRow(row))
+        return QList<AgentUncloseSessionData>();
     return sessions;
 }
 

@@ -78,13 +78,15 @@ DingMsgData readRow(const DBAccess &db)
     return ding;
 }
 
-void appendRows(const QString &sql, const QVariantList &values, QList<DingMsgData> &list)
+// Appends the rows of sql; false (nothing appended) when the read failed.
+bool appendRows(const QString &sql, const QVariantList &values, QList<DingMsgData> &list)
 {
+    QList<DingMsgData> rows;
     DBAccess db;
-    if (!db.exec(sql, values))
-        return;
-    while (db.next())
-        list.append(readRow(db));
+    if (!db.exec(sql, values) || !db.eachRow([&] { rows.append(readRow(db)); }))
+        return false;
+    list += rows;
+    return true;
 }
 
 // Writes exactly the message, without the database's error text.
@@ -321,15 +323,14 @@ bool DBDingMsg::getDingMsgList(int kind, const QString &timeBound, int limit, QL
     values << limit;
     const QString where =
         conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    appendRows(kSelectSql + where + kNewestFirst + QStringLiteral(" LIMIT ?"), values, list);
-    return true;
+    return appendRows(kSelectSql + where + kNewestFirst + QStringLiteral(" LIMIT ?"), values, list);
 }
 
 bool DBDingMsg::getDingMsgListByCreater(int page, int pageSize, const QString &createrJid, QList<DingMsgData> &list)
 {
-    appendRows(kSelectSql + QStringLiteral(" WHERE createrJid = ?") + kNewestFirst + QStringLiteral(" LIMIT ? OFFSET ?"),
-               {createrJid, pageSize, pageOffset(page, pageSize)}, list);
-    return true;
+    return appendRows(kSelectSql + QStringLiteral(" WHERE createrJid = ?") + kNewestFirst
+                          + QStringLiteral(" LIMIT ? OFFSET ?"),
+                      {createrJid, pageSize, pageOffset(page, pageSize)}, list);
 }
 
 bool DBDingMsg::searchDingMsg(int page, int pageSize, const QString &keyword, QList<DingMsgData> &messages,
@@ -337,26 +338,31 @@ bool DBDingMsg::searchDingMsg(int page, int pageSize, const QString &keyword, QL
 {
     const QString pattern = searchPattern(keyword);
     const int offset = pageOffset(page, pageSize);
+    QList<DingSearchItem> found;
     {
         DBAccess db;
-        // A creator's place is that of its newest message.
+        const auto creator = [&] {
+            DingSearchItem item;
+            item.setCount(db.integer(QStringLiteral("number")));
+            item.setCreaterJid(db.text(QStringLiteral("createrJid")));
+            found.append(item);
+        };
+        // A creator's place is that of its newest message. A creator list
+        // that fails is left out; a read cut short gives none of it.
         if (db.exec(QStringLiteral("SELECT a.createrJid AS createrJid, count(*) AS number FROM dingmsginfo a "
                                    "JOIN localfriendNew b ON a.createrJid = b.jid "
                                    "WHERE b.mysetname LIKE ? ESCAPE '/' OR b.nickname LIKE ? ESCAPE '/' "
                                    "OR b.accountuid LIKE ? ESCAPE '/' OR a.createrJid LIKE ? ESCAPE '/' "
                                    "GROUP BY a.createrJid ORDER BY max(a.time) DESC LIMIT ? OFFSET ?"),
-                    {pattern, pattern, pattern, pattern, pageSize, offset})) {
-            while (db.next()) {
-                DingSearchItem item;
-                item.setCount(db.integer(QStringLiteral("number")));
-                item.setCreaterJid(db.text(QStringLiteral("createrJid")));
-                creators.append(item);
-            }
-        }
+                    {pattern, pattern, pattern, pattern, pageSize, offset})
+            && !db.eachRow(creator))
+            return false;
     }
-    appendRows(kSelectSql + QStringLiteral(" WHERE msgContent LIKE ? ESCAPE '/'") + kNewestFirst
-                   + QStringLiteral(" LIMIT ? OFFSET ?"),
-               {pattern, pageSize, offset}, messages);
+    if (!appendRows(kSelectSql + QStringLiteral(" WHERE msgContent LIKE ? ESCAPE '/'") + kNewestFirst
+                        + QStringLiteral(" LIMIT ? OFFSET ?"),
+                    {pattern, pageSize, offset}, messages))
+        return false;
+    creators += found;
     return true;
 }
 

@@ -74,7 +74,8 @@ public:
     static int getUnAckDingCount();
     // Appends the messages of the kind, newest first, at most limit (all for
     // a negative limit); for the kinds Received to CreatedWithReplies only
-    // those older than a non-empty time bound. Always true.
+    // those older than a non-empty time bound. False (nothing appended)
+    // when the read failed, as for the two below.
     static bool getDingMsgList(int kind, const QString &timeBound, int limit, QList<DingMsgData> &list);
     // Appends page (from 1) of the creator's messages, newest first.
     static bool getDingMsgListByCreater(int page, int pageSize, const QString &createrJid, QList<DingMsgData> &list);

@@ -100,14 +100,15 @@ QMultiMap<QString, LatestFriendData> DBLatestFriend::getAllLatestFriends()
 {
     QMultiMap<QString, LatestFriendData> friends;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM latestfriendnew")))
-        return friends;
-    while (db.next()) {
+    const auto stored = [&] {
         LatestFriendData row = readRow(db);
         const QString key = DBTimeText::sortKey(row.time);
         row.time = DBTimeText::secondsForm(row.time);
         friends.insert(key, row);
-    }
+    };
+    if (!db.exec(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM latestfriendnew"))
+        || !db.eachRow(stored))
+        return QMultiMap<QString, LatestFriendData>();
     return friends;
 }
 
@@ -117,13 +118,13 @@ QList<LatestFriendData> DBLatestFriend::getLatestFriendsPage(int limit, int offs
     DBAccess db;
     if (!db.exec(QStringLiteral("SELECT ") + kRowColumns
                      + QStringLiteral(" FROM latestfriendnew ORDER BY time DESC LIMIT ? OFFSET ?"),
-                 {limit, offset}))
-        return page;
-    while (db.next()) {
-        LatestFriendData row = readRow(db);
-        row.time = DBTimeText::secondsForm(row.time);
-        page.append(row);
-    }
+                 {limit, offset})
+        || !db.eachRow([&] {
+               LatestFriendData row = readRow(db);
+               row.time = DBTimeText::secondsForm(row.time);
+               page.append(row);
+           }))
+        return QList<LatestFriendData>();
     return page;
 }
 
@@ -145,7 +146,7 @@ QMap<QString, LatestFriendData> DBLatestFriend::getRecentContacts(int type)
             "SELECT jid, displayname, icon, time, onjob, accountNo FROM latestfriendnew WHERE issystemnotice = 0")))
         return contacts;
     std::vector<std::pair<QString, LatestFriendData>> rows;
-    while (db.next()) {
+    const auto contact = [&] {
         LatestFriendData row;
         row.jid = db.text(QStringLiteral("jid"));
         row.displayname = db.text(QStringLiteral("displayname"));
@@ -155,7 +156,9 @@ QMap<QString, LatestFriendData> DBLatestFriend::getRecentContacts(int type)
         row.onjob = readOnJob(db);
         row.accountNo = db.text(QStringLiteral("accountNo"));
         rows.emplace_back(DBTimeText::sortKey(stored), row);
-    }
+    };
+    if (!db.eachRow(contact))
+        return contacts;
     // Newest first; rows of equal times keep the order of the statement.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
@@ -190,10 +193,9 @@ QMultiMap<QString, QString> DBLatestFriend::getLatestFriendJidsByTime()
 {
     QMultiMap<QString, QString> jids;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT jid, time FROM latestfriendnew")))
-        return jids;
-    while (db.next())
-        jids.insert(db.text(QStringLiteral("time")), db.text(QStringLiteral("jid")));
+    if (!db.exec(QStringLiteral("SELECT jid, time FROM latestfriendnew"))
+        || !db.eachRow([&] { jids.insert(db.text(QStringLiteral("time")), db.text(QStringLiteral("jid"))); }))
+        return QMultiMap<QString, QString>();
     return jids;
 }
 
@@ -201,13 +203,13 @@ QMap<QString, QString> DBLatestFriend::getLatestFriendTimes()
 {
     QMap<QString, QString> times;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT jid, time FROM latestfriendnew")))
-        return times;
-    while (db.next()) {
+    const auto time = [&] {
         const QString jid = db.text(QStringLiteral("jid"));
         if (!jid.isEmpty())
             times.insert(jid, db.text(QStringLiteral("time")));
-    }
+    };
+    if (!db.exec(QStringLiteral("SELECT jid, time FROM latestfriendnew")) || !db.eachRow(time))
+        return QMap<QString, QString>();
     return times;
 }
 
@@ -215,15 +217,16 @@ QMap<QString, LatestFriendData> DBLatestFriend::getLatestFriendLastContents()
 {
     QMap<QString, LatestFriendData> contents;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT jid, time, lastcontent FROM latestfriendnew where jid like '%c%'")))
-        return contents;
-    while (db.next()) {
+    const auto content = [&] {
         LatestFriendData row;
         row.jid = db.text(QStringLiteral("jid"));
         row.time = db.text(QStringLiteral("time"));
         row.lastcontent = db.text(QStringLiteral("lastcontent"));
         contents.insert(row.jid, row);
-    }
+    };
+    if (!db.exec(QStringLiteral("SELECT jid, time, lastcontent FROM latestfriendnew where jid like '%c%'"))
+        || !db.eachRow(content))
+        return QMap<QString, LatestFriendData>();
     return contents;
 }
 

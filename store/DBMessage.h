@@ -41,9 +41,11 @@ public:
     {
         return table().saveShareFileLocalPath(shareFileId, localPath);
     }
-    static QVector<DBMessageSave> getSessionMessages(const QString &myJid, const QString &peerJid)
+    // The lists, pages and searches below take an optional ok: false when
+    // the read failed (the result is then empty, never the rows read before).
+    static QVector<DBMessageSave> getSessionMessages(const QString &myJid, const QString &peerJid, bool *ok = nullptr)
     {
-        return table().getSessionMessages(myJid, peerJid);
+        return table().getSessionMessages(myJid, peerJid, ok);
     }
     static QVector<DBMessageSave> getSessionMessagesByMessageId(const QString &myJid, const QString &peerJid,
                                                                 const QString &messageId)
@@ -85,9 +87,10 @@ public:
     {
         return table().getMessageBurnFlag(key, seq);
     }
-    static QList<qint64> getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq)
+    static QList<qint64> getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                                   bool *ok = nullptr)
     {
-        return table().getBurnedSequencesInRange(key, firstSeq, lastSeq);
+        return table().getBurnedSequencesInRange(key, firstSeq, lastSeq, ok);
     }
     static QStringList getMessageSenderJidAndAtList(const QString &key, const QString &seq)
     {
@@ -102,40 +105,42 @@ public:
         return table().getMessageContent(key, seq);
     }
     // --- Lists, pages and counts ---
-    static QVector<DBMessageSave> getMessagesByJid(const QString &jid, int offset, bool all = false)
+    static QVector<DBMessageSave> getMessagesByJid(const QString &jid, int offset, bool all = false, bool *ok = nullptr)
     {
-        return table().getMessagesByJid(jid, offset, all);
+        return table().getMessagesByJid(jid, offset, all, ok);
     }
     static qint64 getMessageCountByJid(const QString &jid) { return table().getMessageCountByJid(jid); }
-    static QVector<DBMessageSave> getContactsMessages(const QString &myjid, const QStringList &contacts)
+    static QVector<DBMessageSave> getContactsMessages(const QString &myjid, const QStringList &contacts,
+                                                      bool *ok = nullptr)
     {
-        return table().getContactsMessages(myjid, contacts);
+        return table().getContactsMessages(myjid, contacts, ok);
     }
     static QMap<QString, DBMessageSave> getSessionMessagesByZtime(const QString &myjid, const QString &frdjid,
-                                                                 bool onlyRead)
+                                                                 bool onlyRead, bool *ok = nullptr)
     {
-        return table().getSessionMessagesByZtime(myjid, frdjid, onlyRead);
+        return table().getSessionMessagesByZtime(myjid, frdjid, onlyRead, ok);
     }
     // --- Keyword search; rangeCode is a MessageTimeRange code ---
     static QString getTimeRangeStart(int rangeCode) { return MessageTimeRange::start(rangeCode); }
-    static QVector<DBMessageSave> searchMessages(const QString &jid, const QString &keyword, int rangeCode)
+    static QVector<DBMessageSave> searchMessages(const QString &jid, const QString &keyword, int rangeCode,
+                                                 bool *ok = nullptr)
     {
-        return table().searchMessages(jid, keyword, rangeCode);
+        return table().searchMessages(jid, keyword, rangeCode, ok);
     }
     static QVector<DBMessageSave> searchMessagesByFlag(const QString &jid, const QString &flag, const QString &keyword,
-                                                       int rangeCode)
+                                                       int rangeCode, bool *ok = nullptr)
     {
-        return table().searchMessagesByFlag(jid, flag, keyword, rangeCode);
+        return table().searchMessagesByFlag(jid, flag, keyword, rangeCode, ok);
     }
     static QVector<DBMessageSave> searchSessionMessages(const QString &myjid, const QString &frdjid,
-                                                        const QString &keyword, int rangeCode)
+                                                        const QString &keyword, int rangeCode, bool *ok = nullptr)
     {
-        return table().searchSessionMessages(myjid, frdjid, keyword, rangeCode);
+        return table().searchSessionMessages(myjid, frdjid, keyword, rangeCode, ok);
     }
     static QVector<DBMessageSave> searchContactsMessages(const QString &myjid, const QStringList &contacts,
-                                                         const QString &keyword, int rangeCode)
+                                                         const QString &keyword, int rangeCode, bool *ok = nullptr)
     {
-        return table().searchContactsMessages(myjid, contacts, keyword, rangeCode);
+        return table().searchContactsMessages(myjid, contacts, keyword, rangeCode, ok);
     }
     // --- Burns, recalls, delete marks and deletes ---
     static void updateMessagesBurned(const QString &key, qint64 firstSeq, qint64 lastSeq)

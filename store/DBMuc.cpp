@@ -181,21 +181,24 @@ void runBatch(const List &list, const DBAccess::ErrorLog &log, Item item)
 const QString DBMuc::kRoomLeft = QStringLiteral("F");
 const QString DBMuc::kRoomStored = QStringLiteral("T");
 
-QMap<QString, MucRoomData> DBMuc::getMucRoomList(const QString &jid)
+QMap<QString, MucRoomData> DBMuc::getMucRoomList(const QString &jid, bool *ok)
 {
     QMap<QString, MucRoomData> rooms;
     DBAccess db;
     if (!db.exec(QStringLiteral("SELECT ") + kRoomListColumns
                      + QStringLiteral(" FROM mucrecord WHERE jid = ? AND localExist = ? "
                                       "AND (isExist = ? OR isExist IS NULL)"),
-                 {jid, kRoomStored, kRoomStored}))
-        return rooms;
-    while (db.next()) {
-        MucRoomData room;
-        room.roomJid = db.text(QStringLiteral("roomJid"));
-        applyRoomRow(db, room);
-        rooms.insert(room.roomJid, room);
+                 {jid, kRoomStored, kRoomStored})
+        || !db.eachRow([&] {
+               MucRoomData room;
+               room.roomJid = db.text(QStringLiteral("roomJid"));
+               applyRoomRow(db, room);
+               rooms.insert(room.roomJid, room);
+           })) {
+        DBAccess::report(ok, false);
+        return QMap<QString, MucRoomData>();
     }
+    DBAccess::report(ok, true);
     return rooms;
 }
 
@@ -203,12 +206,11 @@ MucRoomData DBMuc::getMucRoom(const QString &roomJid)
 {
     MucRoomData room;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT * FROM mucrecord WHERE roomJid = ?"), {roomJid}))
-        return room;
-    while (db.next()) {
-        room.roomJid = roomJid;
-        applyRoomRow(db, room);
-    }
+    if (!db.exec(QStringLiteral("SELECT * FROM mucrecord WHERE roomJid = ?"), {roomJid}) || !db.eachRow([&] {
+            room.roomJid = roomJid;
+            applyRoomRow(db, room);
+        }))
+        return MucRoomData();
     return room;
 }
 
@@ -216,12 +218,11 @@ QMap<QString, MucRoomData> DBMuc::getNotExistMucRooms(const QString &jid)
 {
     QMap<QString, MucRoomData> rooms;
     DBAccess db;
-    if (!db.exec(kLeftRoomsSql, {jid, kRoomLeft}))
-        return rooms;
-    while (db.next()) {
-        const MucRoomData room = leftRoom(db);
-        rooms.insert(room.roomJid, room);
-    }
+    if (!db.exec(kLeftRoomsSql, {jid, kRoomLeft}) || !db.eachRow([&] {
+            const MucRoomData room = leftRoom(db);
+            rooms.insert(room.roomJid, room);
+        }))
+        return QMap<QString, MucRoomData>();
     return rooms;
 }
 
@@ -229,16 +230,15 @@ QStringList DBMuc::getNotExistMucRoomJids(const QString &jid)
 {
     QStringList jids;
     DBAccess db;
-    if (!db.exec(kLeftRoomsSql, {jid, kRoomLeft}))
-        return jids;
     QSet<QString> seen;
-    while (db.next()) {
-        const QString roomJid = db.text(QStringLiteral("roomJid"));
-        if (roomJid.isEmpty() || seen.contains(roomJid))
-            continue;
-        seen.insert(roomJid);
-        jids << roomJid;
-    }
+    if (!db.exec(kLeftRoomsSql, {jid, kRoomLeft}) || !db.eachRow([&] {
+            const QString roomJid = db.text(QStringLiteral("roomJid"));
+            if (roomJid.isEmpty() || seen.contains(roomJid))
+                return;
+            seen.insert(roomJid);
+            jids << roomJid;
+        }))
+        return QStringList();
     return jids;
 }
 
@@ -246,10 +246,9 @@ QList<QString> DBMuc::getLocalMucRoomJids()
 {
     QList<QString> jids;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT roomJid FROM mucrecord WHERE localExist = ?"), {kRoomStored}))
-        return jids;
-    while (db.next())
-        jids << db.text(QStringLiteral("roomJid"));
+    if (!db.exec(QStringLiteral("SELECT roomJid FROM mucrecord WHERE localExist = ?"), {kRoomStored})
+        || !db.eachRow([&] { jids << db.text(QStringLiteral("roomJid")); }))
+        return QList<QString>();
     return jids;
 }
 
@@ -257,10 +256,9 @@ QString DBMuc::getMucRoomVersion(const QString &roomJid)
 {
     QString version = QStringLiteral("-1");
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT version FROM mucrecord WHERE roomJid = ?"), {roomJid}))
-        return version;
-    while (db.next())
-        version = db.text(QStringLiteral("version"));
+    if (!db.exec(QStringLiteral("SELECT version FROM mucrecord WHERE roomJid = ?"), {roomJid})
+        || !db.eachRow([&] { version = db.text(QStringLiteral("version")); }))
+        return QStringLiteral("-1");
     return version;
 }
 
@@ -344,7 +342,7 @@ void DBMuc::updateMucVersion(const QString &roomJid, const QString &version)
     setRoomColumns(QStringLiteral("version = ?"), {version}, roomJid);
 }
 
-QList<MucMemberData> DBMuc::getMucMembers(const QString &roomJid)
+QList<MucMemberData> DBMuc::getMucMembers(const QString &roomJid, bool *ok)
 {
     QList<MucMemberData> members;
     DBAccess db;
@@ -355,9 +353,11 @@ QList<MucMemberData> DBMuc::getMucMembers(const QString &roomJid)
                                 "b.companycode AS companycode, b.iscooperate AS iscooperate "
                                 "FROM mucmembers a LEFT JOIN localfriendNew b ON a.memberJid = b.jid "
                                 "WHERE a.roomJid = ?"),
-                 {roomJid}))
+                 {roomJid})) {
+        DBAccess::report(ok, false);
         return members;
-    while (db.next()) {
+    }
+    const auto member = [&] {
         MucMemberData member;
         member.memberJid = db.text(QStringLiteral("memberJid"));
         member.mucsignature = db.text(QStringLiteral("mucsignature"));
@@ -372,21 +372,24 @@ QList<MucMemberData> DBMuc::getMucMembers(const QString &roomJid)
         member.memberFlag2 = db.integer(QStringLiteral("isemployee")) != 0;
         member.memberFlag = db.integer(QStringLiteral("iscooperate")) == 1;
         members.append(member);
-    }
+    };
+    if (!DBAccess::report(ok, db.eachRow(member)))
+        return QList<MucMemberData>();
     return members;
 }
 
-QStringList DBMuc::getMucMemberJids(const QString &roomJid)
+QStringList DBMuc::getMucMemberJids(const QString &roomJid, bool *ok)
 {
     QStringList jids;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT memberJid FROM mucmembers WHERE roomJid = ?"), {roomJid}))
-        return jids;
-    while (db.next()) {
+    const auto member = [&] {
         const QString memberJid = db.text(QStringLiteral("memberJid"));
         if (!memberJid.isEmpty())
             jids << memberJid;
-    }
+    };
+    if (!DBAccess::report(ok, db.exec(QStringLiteral("SELECT memberJid FROM mucmembers WHERE roomJid = ?"), {roomJid})
+                                  && db.eachRow(member)))
+        return QStringList();
     return jids;
 }
 

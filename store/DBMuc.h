@@ -29,7 +29,8 @@ public:
     // Rooms.
 
     // The account's stored rooms it has not left (isExist "T" or NULL).
-    static QMap<QString, MucRoomData> getMucRoomList(const QString &jid);
+    // ok (optional): false when the read failed; the list is then empty.
+    static QMap<QString, MucRoomData> getMucRoomList(const QString &jid, bool *ok = nullptr);
     // The room; the default record with an empty room jid when none. Several
     // rows of the room are applied one after the other.
     static MucRoomData getMucRoom(const QString &roomJid);
@@ -62,9 +63,10 @@ public:
 
     // The room's members joined with the stored contacts: the contact's
     // nickname (else the stored name), remark name, photo and flags.
-    static QList<MucMemberData> getMucMembers(const QString &roomJid);
+    // ok as for getMucRoomList.
+    static QList<MucMemberData> getMucMembers(const QString &roomJid, bool *ok = nullptr);
     // Member jids of the room's rows, without empty ones, repeats included.
-    static QStringList getMucMemberJids(const QString &roomJid);
+    static QStringList getMucMemberJids(const QString &roomJid, bool *ok = nullptr);
     static QStringList getMucMemberJidList(const QString &roomJid);
     static bool isMucMembersExist(const QString &roomJid);
     static bool isMucMemberExist(const QString &roomJid, const QString &memberJid);

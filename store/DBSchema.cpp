@@ -315,10 +315,10 @@ QStringList definedColumns(const QString &columns)
 bool hasEveryColumn(DBAccess &access, const DBSchema::Table &table)
 {
     QStringList stored;
-    if (access.exec(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table.name})) {
-        while (access.next())
-            stored.append(access.text(QStringLiteral("name")));
-    }
+    // A read cut short leaves columns out: what is there is never rebuilt,
+    // the creation only adds what is missing.
+    if (access.exec(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table.name}))
+        access.eachRow([&] { stored.append(access.text(QStringLiteral("name"))); });
     access.finish();
     for (const QString &column : definedColumns(table.columns)) {
         if (!stored.contains(column, Qt::CaseInsensitive))

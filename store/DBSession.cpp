@@ -110,17 +110,17 @@ MessageSessionData readRow(const DBAccess &db)
 
 } // namespace
 
-QList<MessageSessionData> DBSession::getAllSessions()
+QList<MessageSessionData> DBSession::getAllSessions(bool *ok)
 {
     QList<MessageSessionData> sessions;
     DBAccess db;
-    if (!db.exec(selectSql(QString())))
-        return sessions;
-    while (db.next()) {
-        MessageSessionData session = readRow(db);
-        session.sessionId = db.text(QStringLiteral("sessionId"));
-        sessions.append(session);
-    }
+    const auto session = [&] {
+        MessageSessionData row = readRow(db);
+        row.sessionId = db.text(QStringLiteral("sessionId"));
+        sessions.append(row);
+    };
+    if (!DBAccess::report(ok, db.exec(selectSql(QString())) && db.eachRow(session)))
+        return QList<MessageSessionData>();
     return sessions;
 }
 

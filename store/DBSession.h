@@ -18,7 +18,8 @@ public:
     DBSession() = default;
 
     // Every row, in the order the database returns them; empty on failure.
-    static QList<MessageSessionData> getAllSessions();
+    // ok (optional): false when the read failed; the list is then empty.
+    static QList<MessageSessionData> getAllSessions(bool *ok = nullptr);
     // The row of the id, with the session id set to the argument; the
     // default record (empty session id) when there is none.
     static MessageSessionData getSession(const QString &sessionId);

@@ -53,10 +53,8 @@ QList<LatestFriendData> readPage(const QString &condition, QVariantList values, 
         return page;
     values << limit << offset;
     DBAccess db;
-    if (!db.exec(kSelectSql + condition + order + kPageSql, values))
-        return page;
-    while (db.next())
-        page.append(readRow(db));
+    if (!db.exec(kSelectSql + condition + order + kPageSql, values) || !db.eachRow([&] { page.append(readRow(db)); }))
+        return QList<LatestFriendData>();
     return page;
 }
 

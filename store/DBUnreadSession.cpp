@@ -6,14 +6,13 @@ namespace {
 const QString kInsertSql = QStringLiteral("INSERT INTO message_unread_session(sessionId) VALUES(?)");
 } // namespace
 
-QList<QString> DBUnreadSession::getUnreadSessions()
+QList<QString> DBUnreadSession::getUnreadSessions(bool *ok)
 {
     QList<QString> ids;
     DBAccess db;
-    if (!db.exec(QStringLiteral("SELECT sessionId FROM message_unread_session")))
-        return ids;
-    while (db.next())
-        ids.append(db.text(QStringLiteral("sessionId")));
+    if (!DBAccess::report(ok, db.exec(QStringLiteral("SELECT sessionId FROM message_unread_session"))
+                                  && db.eachRow([&] { ids.append(db.text(QStringLiteral("sessionId"))); })))
+        return QList<QString>();
     return ids;
 }
 

@@ -13,7 +13,8 @@ public:
     DBUnreadSession() = default;
 
     // Every stored id, in the order the database returns them.
-    static QList<QString> getUnreadSessions();
+    // ok (optional): false when the read failed; the list is then empty.
+    static QList<QString> getUnreadSessions(bool *ok = nullptr);
     // Inserts the id; logs when that fails (also for a stored id).
     static void saveUnreadSession(const QString &sessionId);
     // Inserts the ids in list order in one transaction. Ids already stored

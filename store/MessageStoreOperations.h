@@ -114,13 +114,15 @@ public:
         return Store::table().getMessageByVideoRotate(videoRotate);
     }
     // --- Sequence ranges and deletes ---
-    static QStringList getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq)
+    // ok (optional): false when the read failed; the result is then empty.
+    static QStringList getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq, bool *ok = nullptr)
     {
-        return Store::table().getSequenceIdsInRange(key, firstSeq, lastSeq);
+        return Store::table().getSequenceIdsInRange(key, firstSeq, lastSeq, ok);
     }
-    static QMap<qint64, int> getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq)
+    static QMap<qint64, int> getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                                  bool *ok = nullptr)
     {
-        return Store::table().getReadStatesInRange(key, firstSeq, lastSeq);
+        return Store::table().getReadStatesInRange(key, firstSeq, lastSeq, ok);
     }
     static void deleteMessageBySequence(const QString &key, const QString &seq)
     {

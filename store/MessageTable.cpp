@@ -98,20 +98,21 @@ DBMessageSave MessageTable::wholeRow(const char *condition, const QVariantList &
     return rows.isEmpty() ? DBMessageSave() : rows.first();
 }
 
-QVector<DBMessageSave> MessageTable::wholeRows(const QString &conditionAndOrder, const QVariantList &values) const
+QVector<DBMessageSave> MessageTable::wholeRows(const QString &conditionAndOrder, const QVariantList &values,
+                                               bool *ok) const
 {
     QVector<DBMessageSave> rows;
     DBAccess db(m_database);
-    appendWholeRows(db, conditionAndOrder, values, rows);
+    DBAccess::report(ok, appendWholeRows(db, conditionAndOrder, values, rows));
     return rows;
 }
 
-void MessageTable::appendWholeRows(DBAccess &db, const QString &conditionAndOrder, const QVariantList &values,
+bool MessageTable::appendWholeRows(DBAccess &db, const QString &conditionAndOrder, const QVariantList &values,
                                    QVector<DBMessageSave> &rows) const
 {
-    MessageRowReader::read(db.database(), ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ")
-                               + conditionAndOrder,
-                           values, rows);
+    return MessageRowReader::read(db.database(),
+                                  ParlixConst::kMessageColumnList + m_table + QStringLiteral(" WHERE ") + conditionAndOrder,
+                                  values, rows);
 }
 
 void MessageTable::noteIndexedChange(const QString &condition, const QVariantList &values) const
@@ -202,9 +203,9 @@ bool MessageTable::saveShareFileLocalPath(const QString &shareFileId, const QStr
                    {shareFileId, localPath});
 }
 
-QVector<DBMessageSave> MessageTable::getSessionMessages(const QString &myJid, const QString &peerJid) const
+QVector<DBMessageSave> MessageTable::getSessionMessages(const QString &myJid, const QString &peerJid, bool *ok) const
 {
-    return wholeRows("unique_jid = ? AND readed IS NOT 3 ORDER BY time ASC", {myJid + peerJid});
+    return wholeRows(QStringLiteral("unique_jid = ? AND readed IS NOT 3 ORDER BY time ASC"), {myJid + peerJid}, ok);
 }
 
 QVector<DBMessageSave> MessageTable::getSessionMessagesByMessageId(const QString &myJid, const QString &peerJid,
@@ -212,7 +213,7 @@ QVector<DBMessageSave> MessageTable::getSessionMessagesByMessageId(const QString
 {
     // "+unique_jid" keeps the conversation's indexes out of the plan: the
     // few rows of the message id are read, never the conversation.
-    return wholeRows("messageid = ? AND +unique_jid = ? AND readed IS NOT 3 ORDER BY time ASC",
+    return wholeRows(QStringLiteral("messageid = ? AND +unique_jid = ? AND readed IS NOT 3 ORDER BY time ASC"),
                      {messageId, myJid + peerJid});
 }
 

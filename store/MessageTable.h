@@ -63,7 +63,7 @@ public:
     bool saveMessages(const QList<DBMessageSave> &records) const;
     bool saveMessage(const MessageDAO &row) const;
     bool saveShareFileLocalPath(const QString &shareFileId, const QString &localPath) const;
-    QVector<DBMessageSave> getSessionMessages(const QString &myJid, const QString &peerJid) const;
+    QVector<DBMessageSave> getSessionMessages(const QString &myJid, const QString &peerJid, bool *ok = nullptr) const;
     // The rows of getSessionMessages with the message id (copies included),
     // found through the message-id index alone.
     QVector<DBMessageSave> getSessionMessagesByMessageId(const QString &myJid, const QString &peerJid,
@@ -115,31 +115,41 @@ public:
 
     // --- Lists, pages and counts ---
     // Pages in the table's row order, so that they are disjoint and stable.
-    QVector<DBMessageSave> getMessagesByJid(const QString &jid, int offset, bool all) const;
+    //
+    // The lists below end in an optional ok: false when the read failed (the
+    // connection is not open, a statement or a step of it failed); the
+    // result is then empty, never the rows read before the failure.
+    QVector<DBMessageSave> getMessagesByJid(const QString &jid, int offset, bool all, bool *ok = nullptr) const;
     qint64 getMessageCountByJid(const QString &jid) const;
-    QStringList getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    QStringList getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq, bool *ok = nullptr) const;
     // The read state (ReadState) of each stored sequence number within the
     // range, in one query; numbers without a row are absent.
-    QMap<qint64, int> getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    QMap<qint64, int> getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                           bool *ok = nullptr) const;
     // Ascending by sequence number, delete marks included.
-    QVector<DBMessageSave> getMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
+    QVector<DBMessageSave> getMessagesBySequenceRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                                      bool *ok = nullptr) const;
     // The numbers within the range, ascending, whose stored row is
     // burn-after-reading (the first row of a number decides).
-    QList<qint64> getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const;
-    QVector<DBMessageSave> getContactsMessages(const QString &myjid, const QStringList &contacts) const;
+    QList<qint64> getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                            bool *ok = nullptr) const;
+    QVector<DBMessageSave> getContactsMessages(const QString &myjid, const QStringList &contacts,
+                                               bool *ok = nullptr) const;
     QMap<QString, DBMessageSave> getSessionMessagesByZtime(const QString &myjid, const QString &frdjid,
-                                                          bool onlyRead) const;
+                                                          bool onlyRead, bool *ok = nullptr) const;
 
     // --- Keyword search (time-range codes of MessageTimeRange) ---
     // The keyword is found literally: "%", "_" and the escape character
     // match only themselves.
-    QVector<DBMessageSave> searchMessages(const QString &jid, const QString &keyword, int rangeCode) const;
+    // ok as for the lists above.
+    QVector<DBMessageSave> searchMessages(const QString &jid, const QString &keyword, int rangeCode,
+                                          bool *ok = nullptr) const;
     QVector<DBMessageSave> searchMessagesByFlag(const QString &jid, const QString &flag, const QString &keyword,
-                                                int rangeCode) const;
+                                                int rangeCode, bool *ok = nullptr) const;
     QVector<DBMessageSave> searchSessionMessages(const QString &myjid, const QString &frdjid, const QString &keyword,
-                                                 int rangeCode) const;
+                                                 int rangeCode, bool *ok = nullptr) const;
     QVector<DBMessageSave> searchContactsMessages(const QString &myjid, const QStringList &contacts,
-                                                  const QString &keyword, int rangeCode) const;
+                                                  const QString &keyword, int rangeCode, bool *ok = nullptr) const;
     // The LIKE pattern of a keyword, with "!" as the escape character.
     static QString keywordPattern(const QString &keyword);
 
@@ -188,17 +198,21 @@ private:
     QVariantList firstRow(const char *text, const QVariantList &values, const QStringList &columns) const;
     QString firstText(const char *text, const QVariantList &values, const QString &column) const;
     DBMessageSave wholeRow(const char *condition, const QVariantList &values) const;
-    QVector<DBMessageSave> wholeRows(const QString &conditionAndOrder, const QVariantList &values) const;
-    // Runs a whole-row select on db (prepared once per db) and appends its rows.
-    void appendWholeRows(DBAccess &db, const QString &conditionAndOrder, const QVariantList &values,
+    // Empty, ok false, when the read failed.
+    QVector<DBMessageSave> wholeRows(const QString &conditionAndOrder, const QVariantList &values,
+                                     bool *ok = nullptr) const;
+    // Runs a whole-row select on db and appends its rows; false (nothing
+    // appended) when the read failed.
+    bool appendWholeRows(DBAccess &db, const QString &conditionAndOrder, const QVariantList &values,
                          QVector<DBMessageSave> &rows) const;
-    // Appends the rows of the scope that match keyword and range.
-    void search(DBAccess &db, const QString &scope, const QVariantList &scopeValues, const QString &keyword,
+    // Appends the rows of the scope that match keyword and range; false as
+    // appendWholeRows.
+    bool search(DBAccess &db, const QString &scope, const QVariantList &scopeValues, const QString &keyword,
                 int rangeCode, QVector<DBMessageSave> &rows) const;
     // indexed: the scope has no index of its own; the rows are found
     // through the keyword-search index when it can serve the keyword.
     QVector<DBMessageSave> search(const QString &scope, const QVariantList &scopeValues, const QString &keyword,
-                                  int rangeCode, bool indexed) const;
+                                  int rangeCode, bool indexed, bool *ok) const;
     bool searchByIndex(DBAccess &db, const QString &scope, const QVariantList &scopeValues, const QString &keyword,
                        int rangeCode, QVector<DBMessageSave> &rows) const;
     // Notes the rows matching condition as changed for the keyword-search

@@ -45,15 +45,16 @@ QString keyedColumnList()
 
 } // namespace
 
-QVector<DBMessageSave> MessageTable::getMessagesByJid(const QString &jid, int offset, bool all) const
+QVector<DBMessageSave> MessageTable::getMessagesByJid(const QString &jid, int offset, bool all, bool *ok) const
 {
     if (all)
-        return wholeRows(QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid"), {jid});
+        return wholeRows(QStringLiteral("jid = ? AND readed IS NOT 3 ORDER BY rowid"), {jid}, ok);
 
     // A page read at offset n with k rows ends at a row key; while the data is
     // unchanged, the page at n + k is the rows after that key: it is read by
     // key instead of stepping over the n + k rows again.
     QVector<DBMessageSave> rows;
+    DBAccess::report(ok, false);
     DBAccess db(m_database);
     if (!db.database().isOpen())
         return rows;
@@ -74,6 +75,7 @@ QVector<DBMessageSave> MessageTable::getMessagesByJid(const QString &jid, int of
     if (!MessageRowReader::read(m_database, columns + m_table + QStringLiteral(" WHERE ") + select,
                                 {jid, byKey ? key.value() : qint64(offset)}, rows, QStringLiteral("rowKey"), &lastKey))
         return rows;
+    DBAccess::report(ok, true);
     if (!stamp.isEmpty() && offset >= 0 && !rows.isEmpty()) {
         if (keys.size() >= kMaxPageKeys)
             keys.clear();
@@ -89,84 +91,93 @@ qint64 MessageTable::getMessageCountByJid(const QString &jid) const
     return row.isEmpty() ? 0 : row.first().toLongLong();
 }
 
-QStringList MessageTable::getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const
+QStringList MessageTable::getSequenceIdsInRange(const QString &key, qint64 firstSeq, qint64 lastSeq, bool *ok) const
 {
     QStringList seqs;
     DBAccess db(m_database);
-    if (!db.exec(sql("SELECT sequenceId FROM %1 WHERE unique_jid = ? AND sequenceId >= ? AND sequenceId <= ? "
-                     "ORDER BY sequenceId ASC"),
-                 {key, QString::number(firstSeq), QString::number(lastSeq)}))
-        return seqs;
-    while (db.next())
-        seqs.append(db.text(QStringLiteral("sequenceId")));
+    if (!DBAccess::report(ok, db.exec(sql("SELECT sequenceId FROM %1 WHERE unique_jid = ? AND sequenceId >= ? "
+                                          "AND sequenceId <= ? ORDER BY sequenceId ASC"),
+                                      {key, QString::number(firstSeq), QString::number(lastSeq)})
+                                  && db.eachRow([&] { seqs.append(db.text(QStringLiteral("sequenceId"))); })))
+        return QStringList();
     return seqs;
 }
 
-QMap<qint64, int> MessageTable::getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const
+QMap<qint64, int> MessageTable::getReadStatesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                                     bool *ok) const
 {
     QMap<qint64, int> states;
     DBAccess db(m_database);
-    if (!db.exec(sql("SELECT sequenceId, readed FROM %1 WHERE unique_jid = ? AND sequenceId >= ? AND sequenceId <= ?"),
-                 {key, firstSeq, lastSeq}))
-        return states;
-    while (db.next()) {
+    const auto state = [&] {
         // A conversation may hold a number twice; the strongest state counts.
         const qint64 seq = db.int64(QStringLiteral("sequenceId"));
-        const int state = readStateCode({db.value(QStringLiteral("readed"))});
-        states.insert(seq, qMax(states.value(seq, NotStored), state));
-    }
+        const int code = readStateCode({db.value(QStringLiteral("readed"))});
+        states.insert(seq, qMax(states.value(seq, NotStored), code));
+    };
+    if (!DBAccess::report(ok, db.exec(sql("SELECT sequenceId, readed FROM %1 WHERE unique_jid = ? "
+                                          "AND sequenceId >= ? AND sequenceId <= ?"),
+                                      {key, firstSeq, lastSeq})
+                                  && db.eachRow(state)))
+        return QMap<qint64, int>();
     return states;
 }
 
 QVector<DBMessageSave> MessageTable::getMessagesBySequenceRange(const QString &key, qint64 firstSeq,
-                                                                qint64 lastSeq) const
+                                                                qint64 lastSeq, bool *ok) const
 {
     return wholeRows(QStringLiteral("unique_jid = ? AND sequenceId >= ? AND sequenceId <= ? ORDER BY sequenceId ASC"),
-                     {key, QString::number(firstSeq), QString::number(lastSeq)});
+                     {key, QString::number(firstSeq), QString::number(lastSeq)}, ok);
 }
 
-QList<qint64> MessageTable::getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq) const
+QList<qint64> MessageTable::getBurnedSequencesInRange(const QString &key, qint64 firstSeq, qint64 lastSeq,
+                                                      bool *ok) const
 {
     QList<qint64> burned;
-    DBAccess db(m_database);
-    // Rows of one number in the order a lookup by number meets them.
-    if (!db.exec(sql("SELECT sequenceId, burnFlag FROM %1 WHERE unique_jid = ? AND sequenceId >= ? AND sequenceId <= ? "
-                     "ORDER BY sequenceId ASC, rowid ASC"),
-                 {key, QString::number(firstSeq), QString::number(lastSeq)}))
-        return burned;
     bool haveLast = false;
     qint64 last = 0;
-    while (db.next()) {
-        bool ok = false;
-        const qint64 seq = db.text(QStringLiteral("sequenceId")).toLongLong(&ok);
-        if (!ok || (haveLast && seq == last))
-            continue;
+    DBAccess db(m_database);
+    const auto row = [&] {
+        bool number = false;
+        const qint64 seq = db.text(QStringLiteral("sequenceId")).toLongLong(&number);
+        if (!number || (haveLast && seq == last))
+            return;
         haveLast = true;
         last = seq;
         if (db.text(QStringLiteral("burnFlag")) == RowFlag::kBurn)
             burned.append(seq);
-    }
+    };
+    // Rows of one number in the order a lookup by number meets them.
+    if (!DBAccess::report(ok, db.exec(sql("SELECT sequenceId, burnFlag FROM %1 WHERE unique_jid = ? "
+                                          "AND sequenceId >= ? AND sequenceId <= ? ORDER BY sequenceId ASC, rowid ASC"),
+                                      {key, QString::number(firstSeq), QString::number(lastSeq)})
+                                  && db.eachRow(row)))
+        return QList<qint64>();
     return burned;
 }
 
-QVector<DBMessageSave> MessageTable::getContactsMessages(const QString &myjid, const QStringList &contacts) const
+QVector<DBMessageSave> MessageTable::getContactsMessages(const QString &myjid, const QStringList &contacts,
+                                                        bool *ok) const
 {
     QVector<DBMessageSave> rows;
+    DBAccess::report(ok, true);
     if (contacts.isEmpty())
         return rows;
     DBAccess db(m_database);
-    for (const QString &contact : contacts)
-        appendWholeRows(db, QStringLiteral("unique_jid = ? AND readed IS NOT 3"), {myjid + contact}, rows);
+    for (const QString &contact : contacts) {
+        if (!DBAccess::report(ok, appendWholeRows(db, QStringLiteral("unique_jid = ? AND readed IS NOT 3"),
+                                                  {myjid + contact}, rows)))
+            return QVector<DBMessageSave>();
+    }
     return rows;
 }
 
 QMap<QString, DBMessageSave> MessageTable::getSessionMessagesByZtime(const QString &myjid, const QString &frdjid,
-                                                                    bool onlyRead) const
+                                                                    bool onlyRead, bool *ok) const
 {
     QMap<QString, DBMessageSave> byTime;
     const QVector<DBMessageSave> rows =
         wholeRows(onlyRead ? QStringLiteral("unique_jid = ? AND readed = 1") : QStringLiteral("unique_jid = ? AND readed IS NOT 3"),
-                  {myjid + frdjid});
+                  {myjid + frdjid}, ok);
     for (const DBMessageSave &row : rows)
         byTime.insert(row.ztime, row); // a later row of the same time replaces the earlier
     return byTime;
@@ -181,7 +192,7 @@ QString MessageTable::keywordPattern(const QString &keyword)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-void MessageTable::search(DBAccess &db, const QString &scope, const QVariantList &scopeValues,
+bool MessageTable::search(DBAccess &db, const QString &scope, const QVariantList &scopeValues,
                           const QString &keyword, int rangeCode, QVector<DBMessageSave> &rows) const
 {
     const QString pattern = keywordPattern(keyword);
@@ -193,7 +204,7 @@ void MessageTable::search(DBAccess &db, const QString &scope, const QVariantList
         values << start << MessageTimeRange::end();
     }
     values << keyword << pattern << pattern;
-    appendWholeRows(db, condition + kKeywordCondition, values, rows);
+    return appendWholeRows(db, condition + kKeywordCondition, values, rows);
 }
 
 bool MessageTable::searchByIndex(DBAccess &db, const QString &scope, const QVariantList &scopeValues,
@@ -226,41 +237,52 @@ bool MessageTable::searchByIndex(DBAccess &db, const QString &scope, const QVari
 }
 
 QVector<DBMessageSave> MessageTable::search(const QString &scope, const QVariantList &scopeValues,
-                                            const QString &keyword, int rangeCode, bool indexed) const
+                                            const QString &keyword, int rangeCode, bool indexed, bool *ok) const
 {
     QVector<DBMessageSave> rows;
     DBAccess db(m_database);
-    if (indexed && searchByIndex(db, scope, scopeValues, keyword, rangeCode, rows))
+    if (indexed && searchByIndex(db, scope, scopeValues, keyword, rangeCode, rows)) {
+        DBAccess::report(ok, true);
         return rows;
+    }
+    // The index could not answer (or its read met damage, which may be the
+    // main file's: the scan then meets it there and marks the file).
     rows.clear();
-    search(db, scope, scopeValues, keyword, rangeCode, rows);
+    if (!DBAccess::report(ok, search(db, scope, scopeValues, keyword, rangeCode, rows)))
+        return QVector<DBMessageSave>();
     return rows;
 }
 
-QVector<DBMessageSave> MessageTable::searchMessages(const QString &jid, const QString &keyword, int rangeCode) const
+QVector<DBMessageSave> MessageTable::searchMessages(const QString &jid, const QString &keyword, int rangeCode,
+                                                    bool *ok) const
 {
-    return search(QStringLiteral("jid = ?"), {jid}, keyword, rangeCode, true);
+    return search(QStringLiteral("jid = ?"), {jid}, keyword, rangeCode, true, ok);
 }
 
 QVector<DBMessageSave> MessageTable::searchMessagesByFlag(const QString &jid, const QString &flag,
-                                                          const QString &keyword, int rangeCode) const
+                                                          const QString &keyword, int rangeCode, bool *ok) const
 {
-    return search(QStringLiteral("jid = ? AND message_flag = ?"), {jid, flag}, keyword, rangeCode, true);
+    return search(QStringLiteral("jid = ? AND message_flag = ?"), {jid, flag}, keyword, rangeCode, true, ok);
 }
 
 QVector<DBMessageSave> MessageTable::searchSessionMessages(const QString &myjid, const QString &frdjid,
-                                                           const QString &keyword, int rangeCode) const
+                                                           const QString &keyword, int rangeCode, bool *ok) const
 {
     // One conversation is read through its own index of msgrecord.
-    return search(QStringLiteral("unique_jid = ? AND jid = ?"), {myjid + frdjid, myjid}, keyword, rangeCode, false);
+    return search(QStringLiteral("unique_jid = ? AND jid = ?"), {myjid + frdjid, myjid}, keyword, rangeCode, false,
+                  ok);
 }
 
 QVector<DBMessageSave> MessageTable::searchContactsMessages(const QString &myjid, const QStringList &contacts,
-                                                            const QString &keyword, int rangeCode) const
+                                                            const QString &keyword, int rangeCode, bool *ok) const
 {
     QVector<DBMessageSave> rows;
+    DBAccess::report(ok, true);
     DBAccess db(m_database); // one statement, prepared once, for every contact
-    for (const QString &contact : contacts)
-        search(db, QStringLiteral("unique_jid = ?"), {myjid + contact}, keyword, rangeCode, rows);
+    for (const QString &contact : contacts) {
+        if (!DBAccess::report(ok, search(db, QStringLiteral("unique_jid = ?"), {myjid + contact}, keyword, rangeCode,
+                                         rows)))
+            return QVector<DBMessageSave>();
+    }
     return rows;
 }

@@ -18,7 +18,9 @@
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
 #include "store/DBUnreadSession.h"
+#include "store/StoreDamage.h"
 #include "tests/support/EndpointEvents.h"
+#include "tests/support/PageDamage.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/PostedEvents.h"
 #include "tests/support/RecordingReceiver.h"
@@ -225,6 +227,7 @@ private slots:
 
     void reads_data();
     void reads();
+    void noReceiptOnDamagedBurnList();
     void deletes_data();
     void deletes();
     void recalls_data();
@@ -410,6 +413,29 @@ void TestLatestContact::reads()
     QCOMPARE(log.contains(QStringLiteral("本地已读区间最大值比服务端maxSeq大")), beyondMax);
     if (archSeq == 45)
         QVERIFY(log.contains(QStringLiteral("根据已读区间增量补发回执结束")));
+}
+
+// A burn list that meets a garbage page in the middle of the conversation
+// is no list: no receipt goes out, not even for the numbers read before.
+void TestLatestContact::noReceiptOnDamagedBurnList()
+{
+    markLoaded();
+    storeSession(kBobSession, 300, QStringLiteral("1-300"), QStringLiteral("1-10"));
+    QList<qint64> burned;
+    for (qint64 seq = 3; seq <= 300; seq += 3)
+        burned << seq;
+    storeRows(kBob, numbers(QStringLiteral("1-300")), burned);
+    m_store->close();
+    const QString path = QFileInfo(m_store->localPath()).absoluteFilePath();
+    QVERIFY(PageDamage::overwrite(path, PageDamage::middleLeaf(path, QStringLiteral("msgrecord"))));
+    QVERIFY(m_store->open());
+
+    sync({sessionItem(kBobSession, 300, QStringLiteral("1-10"))});
+
+    QVERIFY(StoreDamage::isDamaged(path));
+    QVERIFY(m_receipts.isEmpty());
+    QVERIFY(m_store->log().contains(
+        QStringLiteral("ChatDataMgr::getReceiptRegions(),ERROR,读取阅后即焚消息失败,不发送回执.sessionId=") + kBobSession));
 }
 
 void TestLatestContact::deletes_data()

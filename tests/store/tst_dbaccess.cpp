@@ -2,6 +2,8 @@
 #include "store/DBAccess.h"
 #include "store/DBLastTime.h"
 #include "store/DBManager.h"
+#include "store/StoreDamage.h"
+#include "tests/support/PageDamage.h"
 #include "tests/support/TestStore.h"
 
 #include <QtTest>
@@ -39,6 +41,7 @@ private slots:
     void writeEndsReadsOfItsObject();
     void silentWriteFailureLogged();
     void damageNoted();
+    void stepMeetingDamageEndsRead();
 };
 
 void TestDBAccess::boundTextsStoredExactly_data()
@@ -295,6 +298,38 @@ void TestDBAccess::damageNoted()
         QVERIFY(DBAccess::isCorruptError(db.damageError()));
         DBAccess fresh(other);
         QVERIFY(!fresh.damageError().isValid());
+    }
+    ConnectionCache::release(other.connectionName());
+    TestStore::closeConnection(other);
+}
+
+// A step after the first row that meets a garbage page ends the rows as a
+// failure: eachRow() tells it from their end, the file is marked.
+void TestDBAccess::stepMeetingDamageEndsRead()
+{
+    TestStore store;
+    QVERIFY(QDir().mkpath(store.accountFolder()));
+    QStringList statements {QStringLiteral("CREATE TABLE rows(id INTEGER PRIMARY KEY, text TEXT)")};
+    for (int i = 1; i <= 200; ++i)
+        statements << QStringLiteral("INSERT INTO rows(text) VALUES('%1')").arg(QString(400, QLatin1Char('r')));
+    QVERIFY(TestStore::buildFile(store.localPath(), statements));
+    const QString path = QFileInfo(store.localPath()).absoluteFilePath();
+    QVERIFY(PageDamage::overwrite(path, PageDamage::middleLeaf(path, QStringLiteral("rows"))));
+    QSqlDatabase other = store.openOtherConnection(QStringLiteral("steps"));
+    QVERIFY(other.isOpen());
+    {
+        DBAccess db(other);
+        QVERIFY(db.exec(QStringLiteral("SELECT id FROM rows ORDER BY id")));
+        int read = 0;
+        QVERIFY(!db.eachRow([&] { ++read; }));
+        QVERIFY(read > 0 && read < 200);
+        QVERIFY(db.readFailed());
+        QVERIFY(DBAccess::isCorruptError(db.lastError()));
+        QVERIFY(DBAccess::isCorruptError(db.damageError()));
+        QVERIFY(StoreDamage::isDamaged(path));
+        // Refused from now on, before any step.
+        QVERIFY(!db.exec(QStringLiteral("SELECT id FROM rows")));
+        QVERIFY(!db.eachRow([] {}));
     }
     ConnectionCache::release(other.connectionName());
     TestStore::closeConnection(other);

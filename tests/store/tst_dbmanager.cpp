@@ -6,6 +6,7 @@
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/ThreadManager.h"
+#include "tests/support/PageDamage.h"
 #include "tests/support/TestStore.h"
 
 #include <QDir>
@@ -35,22 +36,8 @@ QStringList entries(const QString &folder)
 // Overwrites the page that holds the root of table with bytes that are no b-tree page.
 bool damageTablePage(const QString &path, const QString &table)
 {
-    int page = 0;
-    int pageSize = 0;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
-        database.setDatabaseName(path);
-        if (database.open()) {
-            page = TestStore::scalar(database, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table}).toInt();
-            pageSize = TestStore::scalar(database, QStringLiteral("PRAGMA page_size")).toInt();
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
-    QFile file(path);
-    if (page < 2 || pageSize <= 0 || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * pageSize))
-        return false;
-    return file.write(QByteArray(pageSize, '\x7f')) == pageSize;
+    const int page = PageDamage::rootPage(path, table);
+    return page >= 2 && PageDamage::overwrite(path, page);
 }
 
 // Rows enough for the message table of the file to span many pages.
@@ -69,8 +56,7 @@ void fillMessageTable(bool agent)
 
 QByteArray fileBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return PageDamage::fileBytes(path);
 }
 
 // Damages the database file at path in one of the ways a file gets damaged.
