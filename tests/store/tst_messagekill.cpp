@@ -291,15 +291,8 @@ int holdOpen(const QStringList &arguments)
 // b-tree page: damage that only a statement reading those rows meets.
 bool damageMiddleLeaf(const QString &path, const QString &table)
 {
-    const QStringList leaves = TestStore::rowsInFile(
-        path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' ORDER BY path").arg(table));
-    const QStringList pageSize = TestStore::rowsInFile(path, QStringLiteral("PRAGMA page_size"));
-    if (leaves.size() < 3 || pageSize.isEmpty())
-        return false;
-    const int size = pageSize.first().toInt();
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.seek(qint64(leaves.at(leaves.size() / 2).toInt() - 1) * size)
-        && file.write(QByteArray(size, '\x7f')) == size;
+    const QList<int> leaves = TestStore::leafPages(path, table);
+    return leaves.size() >= 3 && TestStore::overwritePages(path, {leaves.at(leaves.size() / 2)});
 }
 
 QByteArray bytesOf(const QString &path)
