@@ -11,6 +11,7 @@
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/TestFileIo.h"
 #include "tests/support/TestStore.h"
 
 #include <QProcess>
@@ -295,12 +296,6 @@ bool damageMiddleLeaf(const QString &path, const QString &table)
     return leaves.size() >= 3 && TestStore::overwritePages(path, {leaves.at(leaves.size() / 2)});
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Runs the child of a road on the store's account to its end: its exit
 // code, or -1 when it crashed or did not end in time.
 int exitCodeOfChild(const QString &road, const TestStore &store, const QString &prefix)
@@ -566,8 +561,8 @@ void TestMessageKill::killedHolderReopensWithoutWholeFileRead()
     store.close();
     QVERIFY(damageMiddleLeaf(store.localPath(), QStringLiteral("msgrecord")));
     QVERIFY(damageMiddleLeaf(store.agentPath(), QStringLiteral("agentMessage")));
-    const QByteArray local = bytesOf(store.localPath());
-    const QByteArray agent = bytesOf(store.agentPath());
+    const QByteArray local = TestFileIo::read(store.localPath());
+    const QByteArray agent = TestFileIo::read(store.agentPath());
 
     QProcess holder;
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -594,8 +589,8 @@ void TestMessageKill::killedHolderReopensWithoutWholeFileRead()
     store.close();
     QVERIFY(!store.log().contains(QStringLiteral("数据库文件已损坏")));
     QVERIFY(!QFile::exists(store.localPath() + QStringLiteral("-journal")));
-    QCOMPARE(bytesOf(store.localPath()), local);
-    QCOMPARE(bytesOf(store.agentPath()), agent);
+    QCOMPARE(TestFileIo::read(store.localPath()), local);
+    QCOMPARE(TestFileIo::read(store.agentPath()), agent);
     QVERIFY(!DBManager::checkLocalDatabaseIntegrity(store.accountFolder(), true));
 }
 

@@ -2,6 +2,7 @@
 #include "store/DBMessage.h"
 #include "store/MessageSearchIndex.h"
 #include "tests/support/MessageRecords.h"
+#include "tests/support/TestFileIo.h"
 #include "tests/support/TestStore.h"
 
 #include <QFile>
@@ -365,11 +366,7 @@ void TestMessageSearchIndex::failingIndexDroppedAndRebuilt()
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
     file.close();
-    const auto bytesOf = [](const QString &name) {
-        QFile kept(name);
-        return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
-    };
-    const QByteArray targetBytes = bytesOf(target);
+    const QByteArray targetBytes = TestFileIo::read(target);
     QVERIFY(m_store->open());
 
     const QString dropped = kDroppedLine + path + QStringLiteral("，数据库错误:");
@@ -399,7 +396,7 @@ void TestMessageSearchIndex::failingIndexDroppedAndRebuilt()
     // The main file was never marked for the index.
     QVERIFY(!m_store->log().contains(kDamagedLine));
     QCOMPARE(TestStore::scalar(DBManager::localDatabase(), "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
-    QCOMPARE(bytesOf(target), targetBytes); // what a link pointed to is not the index's
+    QCOMPARE(TestFileIo::read(target), targetBytes); // what a link pointed to is not the index's
 }
 
 // Damage of msgrecord that the index meets while it reads the rows in is
