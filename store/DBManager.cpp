@@ -35,7 +35,6 @@ struct DatabaseSlot
     QSqlDatabase *(CommonData::*get)() const;
     void (CommonData::*set)(QSqlDatabase *);
     QSqlDatabase connection; // the manager's connection object for the life of the process
-    QString markerPath;      // the session marker of the open file; empty while none is open
 };
 
 struct Slots
@@ -43,11 +42,11 @@ struct Slots
     DatabaseSlot local {DBManager::kLocalConnectionName, DBManager::kLocalFileName,
                         QStringLiteral("PRAGMA synchronous = OFF"),
                         DB_ERROR_LOG("DBManager::openLocalDatabase(),ERROR:数据库文件不可写,未打开.file="),
-                        &CommonData::getLocalDatabase, &CommonData::setLocalDatabase, QSqlDatabase(), QString()};
+                        &CommonData::getLocalDatabase, &CommonData::setLocalDatabase, QSqlDatabase()};
     DatabaseSlot agent {DBManager::kAgentConnectionName, DBManager::kAgentFileName,
                         QStringLiteral("PRAGMA synchronous = NORMAL"),
                         DB_ERROR_LOG("DBManager::openAgentDatabase(),ERROR:数据库文件不可写,未打开.file="),
-                        &CommonData::getAgentDatabase, &CommonData::setAgentDatabase, QSqlDatabase(), QString()};
+                        &CommonData::getAgentDatabase, &CommonData::setAgentDatabase, QSqlDatabase()};
 };
 
 // Never destroyed: the objects must outlive every use, up to the driver's
@@ -56,15 +55,6 @@ Slots &connectionSlots()
 {
     static Slots *slotsInstance = new Slots;
     return *slotsInstance;
-}
-
-// The session ended with the close: the next open need not probe the file.
-void removeMarker(DatabaseSlot &slot)
-{
-    if (slot.markerPath.isEmpty())
-        return;
-    QFile::remove(slot.markerPath);
-    slot.markerPath.clear();
 }
 
 QSqlDatabase contextDatabase(const DatabaseSlot &slot)
@@ -84,7 +74,6 @@ void closeSlot(DatabaseSlot &slot)
     slot.connection.close();
     slot.connection = QSqlDatabase(); // release our object first, so the connection is no longer in use
     QSqlDatabase::removeDatabase(slot.connectionName);
-    removeMarker(slot);
     if (context)
         (context->*slot.set)(nullptr);
 }
@@ -173,7 +162,6 @@ bool refuse(DatabaseSlot &slot)
 {
     ConnectionCache::release(slot.connectionName);
     slot.connection.close();
-    removeMarker(slot);
     return false;
 }
 
@@ -243,22 +231,11 @@ bool openSlot(DatabaseSlot &slot, const QString &account, const QString &dataFol
     if (!readOnly.isEmpty())
         return refuseReadOnly(slot, filePath, readOnly);
 
-    // No whole-file read at an ordinary open: damage is found where a
-    // statement meets it (StoreDamage). Only after a session that did not
-    // end with the close (its marker is still there: a kill, a crash, a
-    // power loss) is the whole file probed first.
-    const QString markerPath = filePath + DBManager::kSessionMarkerSuffix;
-    if (QFile::exists(markerPath)) {
-        const QString damage = probeFile(filePath, true);
-        if (!damage.isEmpty())
-            return refuseDamaged(slot, filePath, damage);
-    }
-    QFile marker(markerPath);
-    if (!marker.open(QIODevice::WriteOnly))
-        return refuseReadOnly(slot, filePath, marker.errorString());
-    marker.close();
-    slot.markerPath = markerPath;
-
+    // No whole-file read at any open, also after a session that did not end
+    // with the close (a kill, a crash, a power loss): the rollback journal
+    // left then is rolled back by SQLite's first read, and damage is found
+    // where a statement meets it (StoreDamage), so a start costs the same
+    // whatever the file's size and however the last session ended.
     slot.connection.setDatabaseName(filePath);
     if (!slot.connection.open())
         return refuse(slot);
@@ -301,7 +278,6 @@ const QString DBManager::kProbeConnectionName = QStringLiteral("my_sql_db");
 const QString DBManager::kLocalFileName = QStringLiteral("localData.db");
 const QString DBManager::kAgentFileName = QStringLiteral("agentData.db");
 const QString DBManager::kLegacyFileName = QStringLiteral("data.db");
-const QString DBManager::kSessionMarkerSuffix = QStringLiteral("-session");
 
 int DBManager::busyTimeoutMs()
 {

@@ -14,14 +14,16 @@
 // All operations are static and run on the calling thread; a connection
 // belongs to the thread that opened it. Nothing here throws.
 //
-// An ordinary open reads nothing of the file beyond what its schema step
-// needs, whatever the file's size. A damaged file is found where a
-// statement of any connection meets it (StoreDamage marks it: never written
-// again in this process, its line written once); the open counts a file as
-// not open when it is marked, when the schema step meets the damage, or,
-// after a session that did not end with the close (the session marker is
-// still there), when the quick integrity probe rejects it. A file or folder
-// that cannot be written is not opened either. The connection then stays
+// An open reads nothing of the file beyond what its schema step needs,
+// whatever the file's size and however the session before ended (with the
+// close, or killed, crashed, cut off by a power loss: SQLite rolls back the
+// journal such an end leaves at its first read). A damaged file is found
+// where a statement of any connection meets it (StoreDamage marks it: never
+// written again in this process, its line written once); the open counts a
+// file as not open when it is marked or when the schema step meets the
+// damage. The whole-file probe (checkLocalDatabaseIntegrity) runs only for
+// whoever calls it. A file or folder that cannot be written is not opened
+// either. The connection then stays
 // registered but not open (every statement fails), the file is left as it
 // is, and the open writes the store's error line naming the file
 // (lastOpenError()). Other failing schema statements stay silent. The
@@ -35,10 +37,6 @@ public:
     static const QString kLocalFileName;         // "localData.db"
     static const QString kAgentFileName;         // "agentData.db"
     static const QString kLegacyFileName;        // "data.db"
-    // Beside an open file ("localData.db-session"): made by the open,
-    // removed by the close; found at an open, the session before did not
-    // end with the close and the file is probed whole first.
-    static const QString kSessionMarkerSuffix;   // "-session"
     // Options of every connection to the files: an explicit busy timeout, so
     // that a connection of another thread (the message-save worker) waits
     // for a write in progress instead of failing at once.

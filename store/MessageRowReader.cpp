@@ -109,18 +109,25 @@ int columnNumber(sqlite3_stmt *statement, int column)
     return columnValue(statement, column).toInt();
 }
 
-// Marks the file when the statement's failure found it damaged.
-void noteDamage(const QSqlDatabase &database, sqlite3 *handle, const QString &sql)
+// Marks the file when the statement's failure found it damaged; a
+// statement on the search index reports it to indexDamage instead.
+void noteDamage(const QSqlDatabase &database, sqlite3 *handle, const QString &sql, QString *indexDamage)
 {
     const int code = sqlite3_errcode(handle) & 0xff;
-    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !StoreDamage::concernsSearchIndex(sql))
-        StoreDamage::mark(database.databaseName(), QString::fromUtf8(sqlite3_errmsg(handle)));
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+        return;
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(handle));
+    if (!StoreDamage::concernsSearchIndex(sql))
+        StoreDamage::mark(database.databaseName(), reason);
+    else if (indexDamage)
+        *indexDamage = reason;
 }
 
 } // namespace
 
 bool MessageRowReader::read(const QSqlDatabase &database, const QString &sql, const QVariantList &bound,
-                            QVector<DBMessageSave> &rows, const QString &keyColumn, qint64 *lastKey)
+                            QVector<DBMessageSave> &rows, const QString &keyColumn, qint64 *lastKey,
+                            QString *indexDamage)
 {
     sqlite3 *handle = handleOf(database);
     if (!handle || StoreDamage::isDamaged(database.databaseName()))
@@ -128,7 +135,7 @@ bool MessageRowReader::read(const QSqlDatabase &database, const QString &sql, co
     sqlite3_stmt *prepared = nullptr;
     if (sqlite3_prepare16_v2(handle, sql.utf16(), sql.size() * 2, &prepared, nullptr) != SQLITE_OK || !prepared) {
         sqlite3_finalize(prepared);
-        noteDamage(database, handle, sql);
+        noteDamage(database, handle, sql, indexDamage);
         return false;
     }
     const std::unique_ptr<sqlite3_stmt, Finalize> statement(prepared);
@@ -165,7 +172,7 @@ bool MessageRowReader::read(const QSqlDatabase &database, const QString &sql, co
             *lastKey = sqlite3_column_int64(prepared, keyPosition);
     }
     if (step != SQLITE_DONE) {
-        noteDamage(database, handle, sql);
+        noteDamage(database, handle, sql, indexDamage);
         return false;
     }
     if (rows.isEmpty())

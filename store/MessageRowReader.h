@@ -21,9 +21,14 @@ class MessageRowReader
 public:
     // Appends the rows of sql; false (nothing appended) when the connection
     // is not open or the statement fails. With keyColumn, the value of that
-    // column of the last row read is stored in lastKey.
+    // column of the last row read is stored in lastKey. Damage that a
+    // statement on the database file meets marks the file (StoreDamage);
+    // damage met by a statement that names the attached search index is
+    // left to the index instead: its reason goes to indexDamage (when
+    // given), and the caller drops the index.
     static bool read(const QSqlDatabase &database, const QString &sql, const QVariantList &values,
-                     QVector<DBMessageSave> &rows, const QString &keyColumn = QString(), qint64 *lastKey = nullptr);
+                     QVector<DBMessageSave> &rows, const QString &keyColumn = QString(), qint64 *lastKey = nullptr,
+                     QString *indexDamage = nullptr);
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "store/ConnectionCache.h"
 #include "store/DBAccess.h"
+#include "store/StoreDamage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@ namespace {
 std::atomic<bool> g_enabled {true};
 
 constexpr QChar kEscape = QLatin1Char('!');
+const QString kJournalSuffix = QStringLiteral("-journal");
 
 // The index file's tables: the trigram table (its rowid is the msgrecord
 // rowid; rowKeyId the row's id), the rowids noted as changed, and the mark.
@@ -46,6 +48,11 @@ const char kRenewPendingEntries[] =
 const char kIndexAbove[] = COPY_ROWS_WHERE "rowid > ? ORDER BY rowid LIMIT ?";
 #undef COPY_ROWS_WHERE
 const char kClearPending[] = "DELETE FROM searchindex.pending";
+// The main file's rows of the next batch, read on their own: every page the
+// batch reads of msgrecord is read again.
+const char kMainRowsAbove[] =
+    "SELECT count(*) AS rowsRead, total(length(sender) + length(true_content) + length(extension1)) AS size "
+    "FROM (SELECT sender, true_content, extension1 FROM main.msgrecord WHERE rowid > ? ORDER BY rowid LIMIT ?)";
 const char kLastIndexed[] = "SELECT rowid AS rowkey, id FROM main.msgrecord WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET ?";
 
 QString text(const char *statement)
@@ -58,8 +65,9 @@ ConnectionCache &cacheOf(const QSqlDatabase &database)
     return ConnectionCache::of(database);
 }
 
-// Detaches a failing index and deletes its file.
-void discard(DBAccess &db)
+// Detaches the index and deletes its file (and a journal left beside it,
+// which must never be rolled back into the file made anew).
+void detachAndDelete(DBAccess &db)
 {
     db.finish();
     if (cacheOf(db.database()).searchIndexAttached()) {
@@ -67,27 +75,60 @@ void discard(DBAccess &db)
         cacheOf(db.database()).setSearchIndexAttached(false);
     }
     const QString path = MessageSearchIndex::filePath(db.database());
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    QFile::remove(path + kJournalSuffix);
+}
+
+// Whether the entry at path may be attached as the index: nothing there
+// yet, or a regular file. A link is never followed (its target is not
+// the index's to write), a pipe or device never opened: such an entry is
+// removed (only its name: unlinking follows nothing) and the index is made
+// anew as a file of its own. A folder of that name is left, and the
+// search scans.
+bool entryUsable(DBAccess &db, const QString &path)
+{
+    const QFileInfo entry(path);
+    if (!entry.isSymLink() && !entry.exists())
+        return true;
+    if (!entry.isSymLink() && entry.isFile())
+        return true;
+    if (!entry.isSymLink() && entry.isDir())
+        return false;
+    MessageSearchIndex::discard(db, QStringLiteral("not a regular file"));
+    return !QFileInfo(path).isSymLink() && !QFileInfo::exists(path);
+}
+
+// True when the failure of the last statement was damage of the index
+// file (the main file's own damage marks it and is not the index's).
+bool indexDamaged(const DBAccess &db)
+{
+    return DBAccess::isCorruptError(db.lastError()) && !StoreDamage::isDamaged(db.database().databaseName());
 }
 
 // Attaches the index file (creating it and its tables when missing); with
-// onlyExisting nothing is done when there is no file yet.
+// onlyExisting nothing is done when there is no file yet. A file that
+// cannot be attached because it is damaged (a garbage header, not a
+// database) is dropped and made again at a later search.
 bool attach(DBAccess &db, bool onlyExisting)
 {
     ConnectionCache &cache = cacheOf(db.database());
     if (cache.searchIndexAttached())
         return true;
     const QString path = MessageSearchIndex::filePath(db.database());
-    if (path.isEmpty() || (onlyExisting && !QFile::exists(path)))
+    if (path.isEmpty() || !entryUsable(db, path) || (onlyExisting && !QFile::exists(path)))
         return false;
-    if (!db.exec(QStringLiteral("ATTACH DATABASE ? AS searchindex"), {path}))
+    if (!db.exec(QStringLiteral("ATTACH DATABASE ? AS searchindex"), {path})) {
+        if (indexDamaged(db))
+            MessageSearchIndex::discard(db, db.lastError().text());
         return false;
+    }
     cache.setSearchIndexAttached(true);
     db.exec(text(kSynchronous));
     for (const char *statement : kCreateStatements) {
         if (!db.exec(text(statement))) {
-            discard(db);
+            MessageSearchIndex::discard(db, db.lastError().text());
             return false;
         }
     }
@@ -244,8 +285,17 @@ bool MessageSearchIndex::update(DBAccess &db)
     }
     if (ok)
         return true;
-    if (DBAccess::isCorruptError(db.lastError()))
-        discard(db);
+    if (!indexDamaged(db))
+        return false;
+    // The damage may be the main file's, met where a statement reads
+    // msgrecord into the index: those rows are read again on their own,
+    // which marks the main file when they are damaged; only otherwise is
+    // the index the damaged one.
+    const QString reason = db.lastError().text();
+    db.exec(text(kMainRowsAbove), {mark.rowkey, kBatchRows});
+    db.finish();
+    if (!StoreDamage::isDamaged(db.database().databaseName()))
+        discard(db, reason);
     return false;
 }
 
@@ -255,15 +305,27 @@ void MessageSearchIndex::markChanged(const QSqlDatabase &database, const QString
     DBAccess db(database);
     if (!database.isOpen() || !attach(db, true))
         return;
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO searchindex.pending(rowkey) SELECT rowid FROM main.msgrecord WHERE ")
-                + condition,
-            values);
+    // An index that cannot note the change would answer from the rows as
+    // they were: it goes, and is built again.
+    if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO searchindex.pending(rowkey) SELECT rowid FROM main.msgrecord WHERE ")
+                     + condition,
+                 values)
+        && !StoreDamage::isDamaged(database.databaseName()))
+        discard(db, db.lastError().text());
 }
 
 void MessageSearchIndex::drop(const QSqlDatabase &database)
 {
     DBAccess db(database);
-    discard(db);
+    detachAndDelete(db);
+}
+
+void MessageSearchIndex::discard(DBAccess &db, const QString &reason)
+{
+    detachAndDelete(db);
+    DBAccess::writeError(DB_ERROR_LOG("MessageSearchIndex::drop(),ERROR:搜索索引不可用,已删除.file=",
+                                      filePath(db.database())),
+                         reason);
 }
 
 void MessageSearchIndex::setEnabled(bool enabled)

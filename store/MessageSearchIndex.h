@@ -34,9 +34,13 @@ class DBAccess;
 // is exactly that of the scan. Keywords without a literal run of three
 // characters cannot use a trigram index; the search then scans.
 //
-// Everything runs on the thread of the connection given; a failing index
-// (the file cannot be attached, is damaged) is deleted, and the search
-// scans until it has been built again.
+// Everything runs on the thread of the connection given. A failing index
+// (its file cannot be attached because it is damaged, a statement of the
+// update, of a change note or of the search's MATCH read meets damage, or
+// the entry of its name is no regular file) is dropped with a line; that
+// search scans, and a later one builds the index again. The main file is
+// never marked for the index's damage: damage of its own is met by its
+// next statement of its own.
 class MessageSearchIndex
 {
 public:
@@ -63,6 +67,11 @@ public:
     // Deletes the index file beside the connection's database (it is built
     // again at the next search).
     static void drop(const QSqlDatabase &database);
+    // Drops an index that failed (damaged, cannot be attached, not a file
+    // of its own) as drop() does, and logs why:
+    //   MessageSearchIndex::drop(),ERROR:搜索索引不可用,已删除.file=<path>，数据库错误:<reason>
+    // The main file is never marked for it.
+    static void discard(DBAccess &db, const QString &reason);
 
     // Off: every search scans (for comparisons); on by default.
     static void setEnabled(bool enabled);

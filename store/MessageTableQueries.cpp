@@ -231,9 +231,16 @@ bool MessageTable::searchByIndex(DBAccess &db, const QString &scope, const QVari
         values << start << MessageTimeRange::end();
     }
     values << keyword << keywordPattern(keyword) << keywordPattern(keyword);
-    return MessageRowReader::read(db.database(),
-                                  ParlixConst::kMessageColumnList + candidates + condition + kKeywordCondition, values,
-                                  rows);
+    QString indexDamage;
+    if (MessageRowReader::read(db.database(), ParlixConst::kMessageColumnList + candidates + condition + kKeywordCondition,
+                               values, rows, QString(), nullptr, &indexDamage))
+        return true;
+    // Damage met by the MATCH read: the index goes (built again at a later
+    // search) and this search scans; damage of msgrecord itself is met by
+    // the scan, which marks the file.
+    if (!indexDamage.isEmpty())
+        MessageSearchIndex::discard(db, indexDamage);
+    return false;
 }
 
 QVector<DBMessageSave> MessageTable::search(const QString &scope, const QVariantList &scopeValues,

@@ -14,6 +14,8 @@
 #include <QSqlDatabase>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Warnings Qt's SQL module writes while connections are replaced or removed.
@@ -65,23 +67,14 @@ bool damageFile(const QString &path, const QString &form, const QString &message
     if (form == QLatin1String("garbage pages on the message table"))
         return damageTablePage(path, messageTable);
     constexpr int kHeaderSize = 100;
-    constexpr int kGarbagePages = 3;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
     const QByteArray header = file.read(kHeaderSize);
     if (header.size() < kHeaderSize)
         return false;
-    // Page size: two bytes, big-endian, at offset 16.
-    const int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
-    const qint64 size = file.size();
     if (form == QLatin1String("cut in half"))
-        return file.resize(size / 2);
-    if (form.startsWith(QLatin1String("garbage pages in the middle"))) {
-        const qint64 middlePage = size / pageSize / 2;
-        return file.seek(middlePage * pageSize)
-            && file.write(QByteArray(kGarbagePages * pageSize, '\x7f')) == kGarbagePages * pageSize;
-    }
+        return file.resize(file.size() / 2);
     if (form == QLatin1String("garbage header"))
         return file.seek(0) && file.write(QByteArray(kHeaderSize, 'g')) == kHeaderSize;
     if (form == QLatin1String("not a database")) {
@@ -136,6 +129,8 @@ private slots:
     void missingIndexesAddedAtOpen();
     void readOnlyStoreRefused_data();
     void readOnlyStoreRefused();
+    void sessionEntryOfOlderBuildLeftAlone_data();
+    void sessionEntryOfOlderBuildLeftAlone();
     void messagesNotStoredAreNamed();
     void legacyDatabase_data();
     void legacyDatabase();
@@ -378,7 +373,6 @@ void TestDBManager::damagedFileNamedWhereMet_data()
     QTest::addColumn<QString>("form");
     const QStringList forms = {QStringLiteral("healthy"), QStringLiteral("cut in half"),
                                QStringLiteral("garbage pages on the message table"),
-                               QStringLiteral("garbage pages in the middle, after a session without close"),
                                QStringLiteral("garbage header"), QStringLiteral("not a database")};
     for (const bool agent : {false, true}) {
         for (const QString &form : forms) {
@@ -402,10 +396,6 @@ void TestDBManager::damagedFileNamedWhereMet()
     store.close();
     const QString path = agent ? store.agentPath() : store.localPath();
     QVERIFY(damageFile(path, form, agent ? QStringLiteral("agentMessage") : QStringLiteral("msgrecord")));
-    if (form.endsWith(QLatin1String("without close"))) {
-        QFile marker(path + DBManager::kSessionMarkerSuffix); // what a killed process leaves
-        QVERIFY(marker.open(QIODevice::WriteOnly));
-    }
     const QByteArray damaged = fileBytes(path);
 
     const bool opened = openFile(agent, store);
@@ -546,6 +536,7 @@ void TestDBManager::readOnlyStoreRefused()
                                                : (QFile::ReadOwner | QFile::ReadGroup);
     QVERIFY(QFile::setPermissions(target, readOnly));
     const QByteArray bytes = fileBytes(path);
+    const QStringList entriesBefore = entries(store.accountFolder());
     const bool opened = openFile(agent, store);
     const QString line = DBManager::lastOpenError();
     const QStringList entriesThen = entries(store.accountFolder());
@@ -557,10 +548,84 @@ void TestDBManager::readOnlyStoreRefused()
     QVERIFY2(store.log().contains(line), qPrintable(store.log()));
     QVERIFY(!(agent ? DBManager::agentDatabase() : DBManager::localDatabase()).isOpen());
     QCOMPARE(fileBytes(path), bytes);
-    QVERIFY(!entriesThen.contains(QFileInfo(path).fileName() + DBManager::kSessionMarkerSuffix));
+    QCOMPARE(entriesThen, entriesBefore); // nothing made beside it
     // Writable again: it opens.
     QVERIFY(openFile(agent, store));
     QVERIFY(DBManager::lastOpenError().isEmpty());
+}
+
+void TestDBManager::sessionEntryOfOlderBuildLeftAlone_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("regular file") << "file";
+    QTest::newRow("link to a file outside the folder") << "link";
+    QTest::newRow("dangling link out of the folder") << "dangling";
+    QTest::newRow("link to a file in the folder") << "inside";
+    QTest::newRow("pipe") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+// An older build made "<file>-session" beside each open file and probed the
+// whole file when it found one. Whatever is left of that name now (also
+// what someone else put there) is neither opened, followed, written nor
+// removed, and never refuses a sound store.
+void TestDBManager::sessionEntryOfOlderBuildLeftAlone()
+{
+    QFETCH(QString, form);
+    TestStore store;
+    QVERIFY(store.open());
+    store.close();
+    QTemporaryDir outside;
+    const QString target = form == QLatin1String("inside") ? store.accountFolder() + QStringLiteral("/notes.txt")
+                                                           : outside.filePath(QStringLiteral("target"));
+    const QByteArray kept("kept as it was\n");
+    const bool linked = form == QLatin1String("link") || form == QLatin1String("inside");
+    if (linked) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(kept), qint64(kept.size()));
+    }
+    for (const QString &path : {store.localPath(), store.agentPath()}) {
+        const QString entry = path + QStringLiteral("-session");
+        if (form == QLatin1String("file")) {
+            QFile file(entry);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (form == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+        } else if (form == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(entry));
+        } else {
+            QVERIFY(QFile::link(target, entry));
+        }
+    }
+    const QStringList before = entries(store.accountFolder());
+
+    QVERIFY(store.open());
+    QVERIFY2(DBManager::lastOpenError().isEmpty(), qPrintable(DBManager::lastOpenError()));
+    QVERIFY(DBMessage::saveMessage(QString(), message(QStringLiteral("after"))));
+    QVERIFY(DBAgentMessage::saveMessage(QString(), QList<DBMessageSave> {message(QStringLiteral("agent-after"))}));
+    store.close();
+    QVERIFY(store.open());
+    QCOMPARE(TestStore::scalar(DBManager::localDatabase(), QStringLiteral("SELECT count(*) FROM msgrecord")).toInt(), 1);
+    store.close();
+
+    QCOMPARE(entries(store.accountFolder()), before);
+    for (const QString &path : {store.localPath(), store.agentPath()}) {
+        const QFileInfo entry(path + QStringLiteral("-session"));
+        if (form == QLatin1String("file"))
+            QVERIFY(entry.isFile() && !entry.isSymLink() && entry.size() == 0);
+        else if (form == QLatin1String("fifo"))
+            QVERIFY(entry.exists() && !entry.isFile() && !entry.isDir());
+        else if (form == QLatin1String("folder"))
+            QVERIFY(entry.isDir());
+        else
+            QCOMPARE(entry.symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    }
+    if (linked)
+        QCOMPARE(fileBytes(target), kept);
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!store.log().contains(QStringLiteral("未打开")));
 }
 
 void TestDBManager::messagesNotStoredAreNamed()

@@ -3,6 +3,7 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/MessageData.h"
+#include "store/DBAccess.h"
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/ThreadManager.h"
@@ -10,6 +11,7 @@
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/TestFileIo.h"
 #include "tests/support/TestStore.h"
 
 #include <QProcess>
@@ -37,6 +39,12 @@ const QString kEndpointExitArgument = QStringLiteral("--endpoint-exit");
 const QString kPageExitArgument = QStringLiteral("--page-exit");
 const QString kStartedPageExitArgument = QStringLiteral("--started-page-exit");
 const QString kCreateArgument = QStringLiteral("--create");
+const QString kHoldArgument = QStringLiteral("--hold");
+const QString kHoldIdle = QStringLiteral("idle");
+const QString kHoldWriting = QStringLiteral("writing");
+constexpr int kHolderFillRows = 300;      // rows enough for the message tables to span many leaves
+constexpr int kUncommittedRows = 5000;    // more than the holder's page cache keeps
+constexpr int kHolderCacheKiB = 256;
 constexpr int kPageRows = 5;         // rows of the page held when the process exits
 constexpr int kCreationRounds = 20;  // kills during the first creation of an account's files
 constexpr int kCreationLimitMs = 3000;
@@ -255,6 +263,39 @@ int createAndBeKilled(const QStringList &arguments)
     return 0;
 }
 
+// The child that holds the account's two files open (writing: in the
+// middle of a transaction that has written into the file already) until it
+// is killed.
+int holdOpen(const QStringList &arguments)
+{
+    const QString dataFolder = arguments.value(0);
+    const QString account = arguments.value(1);
+    const bool writing = arguments.value(2) == kHoldWriting;
+    TestContext context(dataFolder + QStringLiteral("/holder-") + account + QStringLiteral(".log"));
+    if (!DBManager::openLocalDatabase(account, dataFolder, true) || !DBManager::openAgentDatabase(account, dataFolder))
+        return 2;
+    DBAccess db;
+    if (writing) {
+        db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kHolderCacheKiB));
+        if (!db.beginBatch()
+            || !db.exec(QStringLiteral("INSERT INTO msgrecord(id, content) WITH RECURSIVE n(i) AS "
+                                       "(SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+                                       "SELECT 'uncommitted-' || i, printf('%.400c', 'u') FROM n"),
+                        {kUncommittedRows}))
+            return 3;
+    }
+    report({QStringLiteral("ready")});
+    return QCoreApplication::exec(); // until the kill
+}
+
+// Overwrites a leaf page in the middle of table with bytes that are no
+// b-tree page: damage that only a statement reading those rows meets.
+bool damageMiddleLeaf(const QString &path, const QString &table)
+{
+    const QList<int> leaves = TestStore::leafPages(path, table);
+    return leaves.size() >= 3 && TestStore::overwritePages(path, {leaves.at(leaves.size() / 2)});
+}
+
 // Runs the child of a road on the store's account to its end: its exit
 // code, or -1 when it crashed or did not end in time.
 int exitCodeOfChild(const QString &road, const TestStore &store, const QString &prefix)
@@ -309,6 +350,8 @@ private slots:
     void exitDuringHeldPageStoresRows_data();
     void exitDuringHeldPageStoresRows();
     void killedFirstCreationLeavesWholeSchema();
+    void killedHolderReopensWithoutWholeFileRead_data();
+    void killedHolderReopensWithoutWholeFileRead();
 };
 
 void TestMessageKill::killedWriterLosesNothingReported_data()
@@ -488,6 +531,69 @@ void TestMessageKill::killedFirstCreationLeavesWholeSchema()
           qint64(total.elapsed()));
 }
 
+void TestMessageKill::killedHolderReopensWithoutWholeFileRead_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("killed while idle") << kHoldIdle;
+    QTest::newRow("killed in the middle of a write") << kHoldWriting;
+}
+
+// A process killed with SIGKILL while it holds both files open: the next
+// open reads no more of the files than after a clean end. A damaged page
+// that only a whole-file read would meet does not refuse them; the file is
+// as it was before the killed session (its write rolled back), and the
+// probe still finds the damage for whoever calls it.
+void TestMessageKill::killedHolderReopensWithoutWholeFileRead()
+{
+    QFETCH(QString, mode);
+    TestStore store;
+    QVERIFY(store.open());
+    QList<DBMessageSave> rows;
+    for (int i = 0; i < kHolderFillRows; ++i)
+        rows.append(recordFor(QStringLiteral("kept-%1").arg(i), i));
+    QVERIFY(DBMessage::saveMessage(kOwn, rows));
+    QList<QVariantList> agentRows;
+    for (int i = 0; i < kHolderFillRows; ++i)
+        agentRows.append({QStringLiteral("agent-%1").arg(i), QString(200, QLatin1Char('a'))});
+    QVERIFY(DBAccess(DBAccess::Agent)
+                .execBatch(QStringLiteral("INSERT INTO agentMessage(id, content) VALUES(?, ?)"), agentRows,
+                           DB_ERROR_LOG("fill")));
+    store.close();
+    QVERIFY(damageMiddleLeaf(store.localPath(), QStringLiteral("msgrecord")));
+    QVERIFY(damageMiddleLeaf(store.agentPath(), QStringLiteral("agentMessage")));
+    const QByteArray local = TestFileIo::read(store.localPath());
+    const QByteArray agent = TestFileIo::read(store.agentPath());
+
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QCoreApplication::applicationFilePath(), {kHoldArgument, store.dataFolder(), store.account(), mode});
+    QVERIFY(holder.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!holder.canReadLine() && holder.state() == QProcess::Running && clock.elapsed() < kRoundLimitMs)
+        holder.waitForReadyRead(50);
+    QCOMPARE(holder.readLine(), QByteArray("ready\n"));
+    if (mode == kHoldWriting)
+        QVERIFY(QFileInfo(store.localPath() + QStringLiteral("-journal")).size() > 0);
+    holder.kill(); // SIGKILL
+    QVERIFY(holder.waitForFinished(kRoundLimitMs));
+    QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+
+    QVERIFY(DBManager::openLocalDatabase(store.account(), store.dataFolder(), true));
+    QVERIFY(DBManager::openAgentDatabase(store.account(), store.dataFolder()));
+    QVERIFY2(DBManager::lastOpenError().isEmpty(), qPrintable(DBManager::lastOpenError()));
+    QCOMPARE(TestStore::scalar(DBManager::localDatabase(),
+                               QStringLiteral("SELECT count(*) FROM msgrecord WHERE id LIKE 'uncommitted-%'"))
+                 .toInt(),
+             0);
+    store.close();
+    QVERIFY(!store.log().contains(QStringLiteral("数据库文件已损坏")));
+    QVERIFY(!QFile::exists(store.localPath() + QStringLiteral("-journal")));
+    QCOMPARE(TestFileIo::read(store.localPath()), local);
+    QCOMPARE(TestFileIo::read(store.agentPath()), agent);
+    QVERIFY(!DBManager::checkLocalDatabaseIntegrity(store.accountFolder(), true));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -504,6 +610,9 @@ int main(int argc, char **argv)
     const int workerExit = int(arguments.indexOf(kWorkerExitArgument));
     if (workerExit > 0)
         return runWriter(arguments.mid(workerExit + 1), exitThroughWorker);
+    const int hold = int(arguments.indexOf(kHoldArgument));
+    if (hold > 0)
+        return holdOpen(arguments.mid(hold + 1));
     const int create = int(arguments.indexOf(kCreateArgument));
     if (create > 0)
         return createAndBeKilled(arguments.mid(create + 1));

@@ -55,6 +55,7 @@ private slots:
     void argumentsAreCopied();
     void storedMeanwhileIsNotStoredTwice();
     void stopSavesPendingAndRestarts();
+    void stopNeverStartsThread();
     void followsAccountSwitch();
     void stopsWhenApplicationQuits();
     void closedDatabaseStoresNothing();
@@ -225,6 +226,35 @@ void TestMessageSaveWorker::stopSavesPendingAndRestarts()
     QVERIFY(worker()->isRunning());
     QTRY_COMPARE_WITH_TIMEOUT(storedIds().size(), 21, kWaitMs);
     QCOMPARE(storedIds().last(), QStringLiteral("again"));
+}
+
+// Stopping a worker that does not run (nothing handed over yet, or only
+// records held on this thread, as a page being handled holds them) never
+// starts its thread: the held records are written here, in one
+// transaction, and reported.
+void TestMessageSaveWorker::stopNeverStartsThread()
+{
+    TestStore store;
+    QVERIFY(store.open());
+    QVERIFY(!worker()->isRunning());
+    QSignalSpy started(worker()->workerThread(), &QThread::started);
+    QSignalSpy reports(worker(), &ThreadManager::messageStored);
+    worker()->stop();
+    ThreadManager::holdHandOvers(true);
+    const QStringList held {"held1", "held2", "held3"};
+    for (int i = 0; i < held.size(); ++i)
+        worker()->queueMessage(kOwn, common(held.at(i), 0, i + 1));
+    worker()->stop();
+    ThreadManager::releaseHandOvers(true);
+    QVERIFY(!worker()->isRunning());
+    QCOMPARE(storedIds(), held);
+    QCOMPARE(reports.count(), held.size());
+    for (const QList<QVariant> &report : qAsConst(reports))
+        QCOMPARE(report.at(0).value<ThreadManager::SaveReport>().outcome, ThreadManager::SaveOutcome::Stored);
+    worker()->stop();
+    store.close(); // waits for the worker and drops its connection: nothing to wait for
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!worker()->isRunning());
 }
 
 void TestMessageSaveWorker::followsAccountSwitch()

@@ -2,12 +2,15 @@
 #include "store/DBMessage.h"
 #include "store/MessageSearchIndex.h"
 #include "tests/support/MessageRecords.h"
+#include "tests/support/TestFileIo.h"
 #include "tests/support/TestStore.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace MessageRecords;
 
@@ -60,6 +63,9 @@ private slots:
     void matchQuery();
     void indexAndScanAgree();
     void storedSchemaUntouched();
+    void failingIndexDroppedAndRebuilt_data();
+    void failingIndexDroppedAndRebuilt();
+    void messageTableDamageMetByIndexMarksMainFile();
 
 private:
     DBMessageSave randomRow(QRandomGenerator &random, const QString &prefix);
@@ -293,6 +299,122 @@ void TestMessageSearchIndex::storedSchemaUntouched()
     DBMessage::updateMessageExtension1(kOwn + kPeers.first(), 1, "hello again");
     QCOMPARE(TestStore::schemaSnapshot(DBManager::localDatabase()), before);
     QCOMPARE(TestStore::schemaSnapshot(m_other), before);
+}
+
+namespace {
+
+// Every leaf of the index's data table but the first (which holds its
+// structure record) overwritten: the update finds nothing to do, only the
+// MATCH read meets the damage.
+bool damageIndexLeaves(const QString &path)
+{
+    const QList<int> leaves = TestStore::leafPages(path, QStringLiteral("words_data"));
+    return leaves.size() >= 2 && TestStore::overwritePages(path, leaves.mid(1));
+}
+
+const QString kDroppedLine = QStringLiteral("MessageSearchIndex::drop(),ERROR:搜索索引不可用,已删除.file=");
+const QString kDamagedLine = QStringLiteral("DBManager::openLocalDatabase(),ERROR:数据库文件已损坏,未打开.file=");
+
+} // namespace
+
+void TestMessageSearchIndex::failingIndexDroppedAndRebuilt_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("garbage header") << "header";
+    QTest::newRow("not a database") << "text";
+    QTest::newRow("damage met only by the MATCH read") << "leaves";
+    QTest::newRow("link to a file outside the folder") << "link";
+    QTest::newRow("pipe") << "fifo";
+}
+
+// An index file that cannot be attached, whose MATCH read meets damage, or
+// that is no file of its own is dropped with its line; the search answers
+// as the scan does, the main file is not marked, and the next search
+// builds the index again and answers from it.
+void TestMessageSearchIndex::failingIndexDroppedAndRebuilt()
+{
+    QFETCH(QString, form);
+    QRandomGenerator random(44);
+    insertRows(random, 1500, false);
+    const QString keyword = QStringLiteral("hello");
+    const auto search = [&] { return sortedIds(DBMessage::searchMessages(kOwn, keyword, 0)); };
+    MessageSearchIndex::setEnabled(false);
+    const QStringList scanned = search();
+    MessageSearchIndex::setEnabled(true);
+    QVERIFY(!scanned.isEmpty());
+    QCOMPARE(search(), scanned); // builds the index
+    const QString path = MessageSearchIndex::filePath(DBManager::localDatabase());
+    QVERIFY(QFileInfo(path).isFile());
+    m_store->close();
+
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("elsewhere.db"));
+    QFile file(path);
+    if (form == QLatin1String("header")) {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(100, 'g')), qint64(100));
+    } else if (form == QLatin1String("text")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("no index here\n").repeated(300));
+    } else if (form == QLatin1String("leaves")) {
+        QVERIFY(damageIndexLeaves(path));
+    } else {
+        QVERIFY(QFile::rename(path, target)); // a sound index file, but not the folder's
+        if (form == QLatin1String("link"))
+            QVERIFY(QFile::link(target, path));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    file.close();
+    const QByteArray targetBytes = TestFileIo::read(target);
+    QVERIFY(m_store->open());
+
+    const QString dropped = kDroppedLine + path + QStringLiteral("，数据库错误:");
+    QCOMPARE(search(), scanned);
+    QCOMPARE(m_store->log().count(dropped), 1);
+    // A damaged file is gone until the next search; an entry that is no
+    // file of its own is replaced by one at once.
+    const bool replaced = form == QLatin1String("link") || form == QLatin1String("fifo");
+    QCOMPARE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(), replaced);
+    if (form == QLatin1String("leaves"))
+        QVERIFY(!m_store->log().contains(QStringLiteral("更新搜索索引失败")));
+
+    // Built again, as a file of its own in the folder, and searched through.
+    QCOMPARE(search(), scanned);
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    const QString rows = TestStore::scalar(DBManager::localDatabase(), "SELECT count(*) FROM msgrecord").toString();
+    QCOMPARE(TestStore::rowsInFile(path, "SELECT count(*) FROM words"), QStringList {rows});
+    QCOMPARE(TestStore::rowsInFile(path, "SELECT rowkey FROM mark"),
+             QStringList {TestStore::scalar(DBManager::localDatabase(), "SELECT max(rowid) FROM msgrecord").toString()});
+    insertRows(random, 20, false);
+    MessageSearchIndex::setEnabled(false);
+    const QStringList scannedAfter = search();
+    MessageSearchIndex::setEnabled(true);
+    QCOMPARE(search(), scannedAfter);
+    QCOMPARE(m_store->log().count(dropped), 1);
+
+    // The main file was never marked for the index.
+    QVERIFY(!m_store->log().contains(kDamagedLine));
+    QCOMPARE(TestStore::scalar(DBManager::localDatabase(), "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    QCOMPARE(TestFileIo::read(target), targetBytes); // what a link pointed to is not the index's
+}
+
+// Damage of msgrecord that the index meets while it reads the rows in is
+// the main file's: that file is marked (its line once), the index is not
+// taken for the damaged one.
+void TestMessageSearchIndex::messageTableDamageMetByIndexMarksMainFile()
+{
+    QRandomGenerator random(45);
+    insertRows(random, 1500, false);
+    m_store->close();
+    const QList<int> leaves = TestStore::leafPages(m_store->localPath(), QStringLiteral("msgrecord"));
+    QVERIFY(leaves.size() >= 3);
+    QVERIFY(TestStore::overwritePages(m_store->localPath(), {leaves.at(leaves.size() / 2)}));
+    QVERIFY(m_store->open());
+    DBMessage::searchMessages(kOwn, QStringLiteral("hello"), 0); // builds the index
+    const QString log = m_store->log();
+    QCOMPARE(log.count(kDamagedLine + QFileInfo(m_store->localPath()).absoluteFilePath()), 1);
+    QVERIFY2(!log.contains(kDroppedLine), qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(TestMessageSearchIndex)

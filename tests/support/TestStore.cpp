@@ -199,6 +199,30 @@ QStringList TestStore::rowsInFile(const QString &path, const QString &sql)
     return rows;
 }
 
+QList<int> TestStore::leafPages(const QString &path, const QString &name)
+{
+    QList<int> pages;
+    const QStringList rows = rowsInFile(
+        path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' ORDER BY path").arg(name));
+    for (const QString &row : rows)
+        pages.append(row.toInt());
+    return pages;
+}
+
+bool TestStore::overwritePages(const QString &path, const QList<int> &pages)
+{
+    const QStringList pageSize = rowsInFile(path, QStringLiteral("PRAGMA page_size"));
+    const int size = pageSize.value(0).toInt();
+    QFile file(path);
+    if (size <= 0 || pages.isEmpty() || !file.open(QIODevice::ReadWrite))
+        return false;
+    for (const int page : pages) {
+        if (page < 2 || !file.seek(qint64(page - 1) * size) || file.write(QByteArray(size, '\x7f')) != size)
+            return false;
+    }
+    return true;
+}
+
 QSqlDatabase TestStore::openOtherConnection(const QString &name) const
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -61,6 +61,11 @@ public:
     // The rows a query gives on a connection of its own to the file at path,
     // each row's columns joined by ':'; empty when the file is missing.
     static QStringList rowsInFile(const QString &path, const QString &sql);
+    // The leaf pages of the table or index name in the file at path, in key
+    // order (SQLite's dbstat).
+    static QList<int> leafPages(const QString &path, const QString &name);
+    // Overwrites those pages of the file with bytes that are no b-tree page.
+    static bool overwritePages(const QString &path, const QList<int> &pages);
 
 private:
     QString m_account;
