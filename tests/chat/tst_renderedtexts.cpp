@@ -241,6 +241,10 @@ private:
     // Asks for the unread messages of the session and delivers their page.
     void deliverUnread(const QString &sessionId, const QList<ServerMessageData> &page);
     MessageData handedOn(const QString &msgId) const;
+    // The item on the unread road (msgId becomes its id), else pushed
+    // pushed: the copies the view got (4248, and 4681 on the unread road).
+    QList<MessageData> deliverToView(bool unread, const QString &sessionId, const ServerMessageData &item,
+                                     const MessageData &pushed, QString &msgId);
 
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<SessionManager> m_sessions;
@@ -358,6 +362,20 @@ MessageData TestRenderedTexts::handedOn(const QString &msgId) const
             return message;
     }
     return MessageData();
+}
+
+QList<MessageData> TestRenderedTexts::deliverToView(bool unread, const QString &sessionId,
+                                                    const ServerMessageData &item, const MessageData &pushed,
+                                                    QString &msgId)
+{
+    if (unread) {
+        msgId = item.mid;
+        deliverUnread(sessionId, {item});
+        return {handedOn(msgId), m_newest.value(0)};
+    }
+    msgId = pushed.msgId;
+    PushedMessages::send(pushed);
+    return {handedOn(msgId)};
 }
 
 void TestRenderedTexts::pushedServiceContent_data()
@@ -892,18 +910,10 @@ void TestRenderedTexts::addressRuleOnEveryRoad()
         const CardTexts card{"News", "today", address, address, QString(), QString()};
         const QList<CardTexts> articles{{"A", "a", QString(), QString(), address, QString()}};
         const QString body = cardJson(card, articles);
-        if (unread) {
-            const ServerMessageData item = roamedService(kServiceSession, 1, body);
-            msgId = item.mid;
-            deliverUnread(kServiceSession, {item});
-        } else {
-            MessageData message = pushedService(msgId, 38, cardPart(card, articles));
-            message.body = body;
-            PushedMessages::send(message);
-        }
-        QList<MessageData> copies{handedOn(msgId)};
-        if (unread)
-            copies << m_newest.value(0);
+        MessageData pushed = pushedService(msgId, 38, cardPart(card, articles));
+        pushed.body = body;
+        const QList<MessageData> copies =
+            deliverToView(unread, kServiceSession, roamedService(kServiceSession, 1, body), pushed, msgId);
         for (const MessageData &copy : copies) {
             QCOMPARE(copy.msgId, msgId);
             QCOMPARE(copy.serviceBusiness.img, expected);
@@ -919,19 +929,10 @@ void TestRenderedTexts::addressRuleOnEveryRoad()
         return;
     }
     const QString body = businessCard(address);
-    if (unread) {
-        const ServerMessageData item = roamedXml(1, body);
-        msgId = item.mid;
-        deliverUnread(kBobSession, {item});
-    } else {
-        MessageData message = PushedMessages::text(msgId, kBob, kBobSession, 1);
-        message.bodyKind = 0;
-        message.body = body;
-        PushedMessages::send(message);
-    }
-    QList<MessageData> copies{handedOn(msgId)};
-    if (unread)
-        copies << m_newest.value(0);
+    MessageData pushed = PushedMessages::text(msgId, kBob, kBobSession, 1);
+    pushed.bodyKind = 0;
+    pushed.body = body;
+    const QList<MessageData> copies = deliverToView(unread, kBobSession, roamedXml(1, body), pushed, msgId);
     for (const MessageData &copy : copies) {
         QCOMPARE(copy.type, 40);
         QCOMPARE(copy.cardJid, QStringLiteral("svc9"));

@@ -253,6 +253,19 @@ bool writePicture(const QString &path)
     return image.save(path, "PNG");
 }
 
+// A message of Bob's of the display type, one-to-one (2) or in the room (3).
+MessageData bobsMessage(int type, int chatKind)
+{
+    MessageData message;
+    message.msgId = QStringLiteral("b");
+    message.type = type;
+    message.chatKind = chatKind;
+    message.fromJid = kBob;
+    message.peerJid = chatKind == 3 ? kRoom : kBob;
+    message.roomJid = chatKind == 3 ? kRoom : QString();
+    return message;
+}
+
 // True when the page resolved a source that begins with a drive letter
 // ("C|/x", "c:x") below its own folder: the URL standard, and the view on
 // the desktop, read it as the drive itself (file:///C:/x); Chromium on
@@ -481,13 +494,7 @@ QStringList TestSafeHtmlBrowser::serviceRenderings(const QString &body)
     }
 
     // A service link posted in a room: its mention text.
-    MessageData message;
-    message.msgId = QStringLiteral("s");
-    message.chatKind = 3;
-    message.type = 39;
-    message.fromJid = kBob;
-    message.peerJid = kRoom;
-    message.roomJid = kRoom;
+    MessageData message = bobsMessage(39, 3);
     message.serviceBusiness.atText = body;
     message.serviceBusiness.content = body.toHtmlEscaped();
     chat.handleServiceLinkMessage(message);
@@ -509,12 +516,7 @@ QStringList TestSafeHtmlBrowser::serviceRenderings(const QString &body)
                                 QChar(0xFEFF) + jsonOf({{"tp", QStringLiteral("1")}, {"c", body}}),
                                 QStringLiteral("<service><type>1</type><content>hi</content></service>") + body};
     for (const QString &serviceBody : bodies) {
-        MessageData roamed;
-        roamed.msgId = QStringLiteral("r");
-        roamed.type = 38;
-        roamed.chatKind = 2;
-        roamed.fromJid = kBob;
-        roamed.peerJid = kBob;
+        MessageData roamed = bobsMessage(38, 2);
         roamed.body = serviceBody;
         chat.MessageDataProcess(roamed);
         QJsonParseError error;
@@ -549,11 +551,7 @@ QStringList TestSafeHtmlBrowser::addressRenderings()
         ServiceBodyReader::parseServiceJson(service, QString::fromStdString(writer.write(card)));
         QStringList values = {service.img, service.hlink, service.items.value(0).img, service.items.value(0).plink};
 
-        MessageData businessCard;
-        businessCard.msgId = QStringLiteral("v");
-        businessCard.chatKind = 2;
-        businessCard.fromJid = kBob;
-        businessCard.peerJid = kBob;
+        MessageData businessCard = bobsMessage(0, 2);
         businessCard.body = QStringLiteral("<VCardService><srvCode>s</srvCode><title>t</title><photo>%1</photo>"
                                            "</VCardService>")
                                 .arg(address.toHtmlEscaped());
