@@ -98,6 +98,19 @@ void rewriteJsonMember(const Json::Value &object, const char *key, Rewrite rewri
                      StrictJson::quoted(text)});
 }
 
+// The body with the values replaced; the body itself when there is none.
+QString withEdits(const QString &body, std::vector<JsonEdit> &edits)
+{
+    if (edits.empty())
+        return body;
+    // From the end, so that the places of the earlier values stay.
+    std::sort(edits.begin(), edits.end(), [](const JsonEdit &a, const JsonEdit &b) { return a.start > b.start; });
+    QByteArray bytes = body.toUtf8();
+    for (const JsonEdit &edit : edits)
+        bytes.replace(int(edit.start), int(edit.limit - edit.start), edit.text);
+    return QString::fromUtf8(bytes);
+}
+
 void rewriteJsonCard(const Json::Value &object, std::vector<JsonEdit> &edits)
 {
     if (!object.isObject())
@@ -116,14 +129,7 @@ QString safeJsonBody(const QString &body, const Json::Value &root)
         for (const Json::Value &item : *items)
             rewriteJsonCard(item, edits);
     }
-    if (edits.empty())
-        return body;
-    // From the end, so that the places of the earlier values stay.
-    std::sort(edits.begin(), edits.end(), [](const JsonEdit &a, const JsonEdit &b) { return a.start > b.start; });
-    QByteArray bytes = body.toUtf8();
-    for (const JsonEdit &edit : edits)
-        bytes.replace(int(edit.start), int(edit.limit - edit.start), edit.text);
-    return QString::fromUtf8(bytes);
+    return withEdits(body, edits);
 }
 
 bool rewriteXmlChild(QDomElement &parent, const char *name, Rewrite rewrite)
@@ -237,6 +243,17 @@ bool ServiceCardSafety::readXmlCard(const QString &body, QDomDocument &document)
             return false; // text or markup after the element
     }
     return document.setContent(body);
+}
+
+QString ServiceCardSafety::withKeptAddresses(const QString &body, std::initializer_list<const char *> keys)
+{
+    Json::Value root;
+    if (!readJsonCard(body, root))
+        return body;
+    std::vector<JsonEdit> edits;
+    for (const char *key : keys)
+        rewriteJsonMember(root, key, &checkedAddress, edits);
+    return withEdits(body, edits);
 }
 
 QString ServiceCardSafety::safeBody(const QString &body)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QDomDocument;
 class ServiceBusinessData;
 
@@ -57,6 +59,10 @@ public:
     //   any reader (a "{" or "[" in front is written as its character
     //   reference, which shows the same).
     static QString safeBody(const QString &body);
+    // A JSON object body of another card kind (a link message) with the
+    // addresses under keys judged by the same rule, edited where they
+    // stand; any other body as it is.
+    static QString withKeptAddresses(const QString &body, std::initializer_list<const char *> keys);
 };
 
 #endif

@@ -857,6 +857,8 @@ constexpr int kAddressPushedCard = 0;
 constexpr int kAddressUnreadCard = 1;
 constexpr int kAddressPushedVcard = 2;
 constexpr int kAddressUnreadVcard = 3;
+constexpr int kAddressPushedLink = 4;
+constexpr int kAddressUnreadLink = 5;
 
 QString businessCard(const QString &photo)
 {
@@ -882,12 +884,14 @@ void TestRenderedTexts::addressRuleOnEveryRoad_data()
     const QList<QPair<const char *, int>> roads = {{"pushed card", kAddressPushedCard},
                                                    {"unread card", kAddressUnreadCard},
                                                    {"pushed business card", kAddressPushedVcard},
-                                                   {"unread business card", kAddressUnreadVcard}};
+                                                   {"unread business card", kAddressUnreadVcard},
+                                                   {"pushed link", kAddressPushedLink},
+                                                   {"unread link", kAddressUnreadLink}};
     for (const auto &road : roads) {
         for (const PeerAddress &form : PeerAddresses::all()) {
             QString value = form.value;
             value.replace(QLatin1String("ORIGIN"), QLatin1String("evil.example.invalid"));
-            if (road.second >= kAddressPushedVcard && !fitsXml(value))
+            if ((road.second == kAddressPushedVcard || road.second == kAddressUnreadVcard) && !fitsXml(value))
                 continue;
             QTest::addRow("%s: %s", road.first, form.name) << road.second << value << form.kept;
         }
@@ -897,15 +901,36 @@ void TestRenderedTexts::addressRuleOnEveryRoad_data()
 // The one address rule on every copy that reaches the view: the card's
 // picture and link and its article's link in the hand-over (4248), the
 // newest item of the unread page (4681) and the body the row keeps; the
-// business card's photo in both hand-overs and its stored column.
+// business card's photo in both hand-overs and its stored column; a link
+// message's picture and address in its record and its kept body.
 void TestRenderedTexts::addressRuleOnEveryRoad()
 {
     QFETCH(int, road);
     QFETCH(QString, address);
     QFETCH(bool, kept);
     const QString expected = kept ? address : QString();
-    const bool unread = road == kAddressUnreadCard || road == kAddressUnreadVcard;
     QString msgId = QStringLiteral("p1");
+    const bool unread = road == kAddressUnreadCard || road == kAddressUnreadVcard || road == kAddressUnreadLink;
+    if (road == kAddressPushedLink || road == kAddressUnreadLink) {
+        const QString body = json({{"t", "T"}, {"img", address}, {"hlk", address}});
+        MessageData pushed = PushedMessages::text(msgId, kBob, kBobSession, 1);
+        pushed.bodyKind = 37;
+        pushed.body = body;
+        ServerMessageData item = PushedMessages::pageText(QStringLiteral("u1"), kBobSession, 1, body);
+        item.subtp = 37;
+        for (const MessageData &copy : deliverToView(unread, kBobSession, item, pushed, msgId)) {
+            QCOMPARE(copy.type, 50);
+            QCOMPARE(copy.link.image, expected);
+            QCOMPARE(copy.link.link, expected);
+            QCOMPARE(copy.body, copy.content);
+            QCOMPARE(QJsonDocument::fromJson(copy.body.toUtf8()).object().value("img").toString(), expected);
+        }
+        reopen();
+        const QJsonObject stored = QJsonDocument::fromJson(storedText("content", msgId).toUtf8()).object();
+        QCOMPARE(stored.value("img").toString(), expected);
+        QCOMPARE(stored.value("hlk").toString(), expected);
+        return;
+    }
     if (road == kAddressPushedCard || road == kAddressUnreadCard) {
         const CardTexts card{"News", "today", address, address, QString(), QString()};
         const QList<CardTexts> articles{{"A", "a", QString(), QString(), address, QString()}};
