@@ -13,6 +13,7 @@
 #include "content/NoticeTexts.h"
 #include "content/OfflineFileContent.h"
 #include "content/OfflineFileNoticeContent.h"
+#include "content/ServiceCardSafety.h"
 #include "content/ShareFileContent.h"
 #include "content/ServiceVcardContent.h"
 #include "content/VideoContent.h"
@@ -197,7 +198,7 @@ ContentReadStatus ChatDataMgr::handleJsonServiceCardMessage(MessageData &message
 {
     return renderKind<ServiceVcardContent>(message, "handleJsonServiceCardMessage", "serviceVcard",
                                            [&](const ServiceVcardContent &card, ContentReadStatus) {
-        message.cardAvatar = card.fileId;
+        message.cardAvatar = ServiceCardSafety::keptAddress(card.fileId, QStringLiteral("cardAvatar"));
         message.cardJid = card.serviceCode;
         message.cardName = card.title;
     });

@@ -9,6 +9,7 @@
 #include "common/CommonFun.h"
 #include "content/IdNameContent.h"
 #include "content/NoticeTexts.h"
+#include "content/ServiceCardSafety.h"
 #include "core/MessageData.h"
 #include "core/MessageVocabulary.h"
 
@@ -99,8 +100,15 @@ ContentReadStatus ChatDataMgr::handleLinkCardMessage(MessageData &message)
 {
     logKindHandlerEntry("handleLinkCardMessage", message);
     const ContentReadStatus status = readStructured(message, &MessageData::link, true);
-    if (status != ContentReadStatus::WrongType)
-        message.summary = bracketed("link") + message.link.title;
+    if (status == ContentReadStatus::WrongType)
+        return status;
+    // The picture and the address of the link are loaded and followed by
+    // the view, from the record and from the body the row keeps.
+    message.link.image = ServiceCardSafety::keptAddress(message.link.image, QStringLiteral("link.img"));
+    message.link.link = ServiceCardSafety::keptAddress(message.link.link, QStringLiteral("link.hlk"));
+    message.body = ServiceCardSafety::withKeptAddresses(message.body, {"img", "hlk"});
+    message.content = message.body;
+    message.summary = bracketed("link") + message.link.title;
     return status;
 }
 

@@ -138,7 +138,22 @@ void readServiceCard(MessageData &message, const QDomElement &card)
     message.type = DisplayType::kServiceCard;
     message.cardJid = card.firstChildElement(QStringLiteral("srvCode")).text();
     message.cardName = card.firstChildElement(QStringLiteral("title")).text();
-    message.cardAvatar = card.firstChildElement(QStringLiteral("photo")).text();
+    // The photo is the account's file id or address: loaded by the view.
+    message.cardAvatar =
+        ServiceCardSafety::keptAddress(card.firstChildElement(QStringLiteral("photo")).text(), QStringLiteral("cardAvatar"));
+}
+
+// The mentions of a card posted into a room (display type 39), in its
+// atText: the poster's text escaped before it becomes the plug-in's mention
+// links. Every copy of the message that goes to the view carries them so.
+QString renderLinkMentions(MessageData &message)
+{
+    ServiceBusinessData &service = message.serviceBusiness;
+    QString mentions = PeerMarkup::escapeText(service.atText);
+    if (ChatHtmlFragments::buildMentionHtml(mentions, message.peerJid))
+        message.mentionsMe = true;
+    service.atText = mentions;
+    return mentions;
 }
 
 } // namespace
@@ -156,20 +171,13 @@ void ChatDataMgr::handleServiceLinkMessage(MessageData &message)
 {
     LOG_DEBUG << "entry fun ChatDataMgr::handleServiceLinkMessage()" << ",msgId=" << message.getMsgId() << "\n";
     sanitisePushedCard(message);
-    ServiceBusinessData &service = message.serviceBusiness;
     QString text = renderServiceLink(message);
-    if (message.chatKind == ChatKind::kRoom) {
-        // The mention text is the poster's: escaped before it becomes markup.
-        QString mentions = PeerMarkup::escapeText(service.atText);
-        if (ChatHtmlFragments::buildMentionHtml(mentions, message.peerJid))
-            message.mentionsMe = true;
-        service.atText = mentions;
-        text = message.sender + QLatin1Char(':') + text + TextPictureHtml::bodySummary(mentions);
-    }
+    if (message.chatKind == ChatKind::kRoom)
+        text = message.sender + QLatin1Char(':') + text + TextPictureHtml::bodySummary(renderLinkMentions(message));
     setSummary(message, text);
 
     if (CommonFun::getUserIdFromJid(message.fromJid).isEmpty())
-        message.fromJid = CommonFun::toFullJid(service.srvCode);
+        message.fromJid = CommonFun::toFullJid(message.serviceBusiness.srvCode);
 
     saveReceivedMessage(message);
     notifyMsgReceived(message);
@@ -197,6 +205,9 @@ void ChatDataMgr::convertHistoryServiceLink(MessageData &message)
     LOG_DEBUG << "entry fun ChatDataMgr::convertHistoryServiceLink()" << ",msgId=" << message.getMsgId() << "\n";
     message.body = ServiceCardSafety::safeBody(message.body);
     setSummary(message, renderServiceLink(message));
+    // The newest item of an unread page goes to the view as rendered here.
+    if (message.chatKind == ChatKind::kRoom)
+        renderLinkMentions(message);
 }
 
 void ChatDataMgr::convertHistoryServiceCard(MessageData &message, const QDomElement &card)

@@ -249,6 +249,14 @@ public:
         if (m_output && m_output->root)
             writer.children(m_output->root);
     }
+    // The fragment's first node when it is an element; null otherwise.
+    const GumboNode *firstElement() const
+    {
+        if (!m_output || !m_output->root || m_output->root->v.element.children.length == 0)
+            return nullptr;
+        const auto *node = static_cast<const GumboNode *>(m_output->root->v.element.children.data[0]);
+        return node->type == GUMBO_NODE_ELEMENT ? node : nullptr;
+    }
     // The one element the fragment is, read without a single parse error;
     // null for anything else.
     const GumboNode *soleElement() const
@@ -321,45 +329,93 @@ bool startsWithDriveLetter(const QString &url)
            && (url.at(1) == QLatin1Char(':') || url.at(1) == QLatin1Char('|'));
 }
 
-// Numeric character references, and the named ones a script address can
-// hide its scheme behind, as an HTML parser decodes them in an attribute.
-QString decodedReferences(const QString &value)
+// A scheme in front of a ":" (letters, digits, "+", "." and "-" after a
+// letter), as a URL parser finds it.
+const QRegularExpression &schemePattern()
 {
-    if (!value.contains(QLatin1Char('&')))
-        return value;
-    static const QRegularExpression reference(
-        QStringLiteral("&(?:#[xX]([0-9A-Fa-f]+)|#([0-9]+)|(Tab|NewLine|colon));?"));
-    QString out;
-    int done = 0;
-    for (auto it = reference.globalMatch(value); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += value.mid(done, match.capturedStart() - done);
-        done = match.capturedEnd();
-        bool read = false;
-        uint code = 0;
-        if (match.capturedLength(1) > 0)
-            code = match.captured(1).toUInt(&read, 16);
-        else if (match.capturedLength(2) > 0)
-            code = match.captured(2).toUInt(&read, 10);
-        else if (match.captured(3) == QLatin1String("Tab"))
-            out += QLatin1Char('\t');
-        else if (match.captured(3) == QLatin1String("NewLine"))
-            out += QLatin1Char('\n');
-        else
-            out += QLatin1Char(':');
-        if (read && code > 0 && code <= 0x10FFFF)
-            out += QString::fromUcs4(&code, 1);
-    }
-    return out + value.mid(done);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+    return scheme;
 }
 
-bool isUnsafeAddressForm(const QString &url)
+// The value of an attribute as the view's HTML parser reads it: every
+// character reference decoded by the HTML5 table (named ones included, with
+// the attribute rules for those without ";"), line breaks normalised.
+QString attributeAsParsed(const QString &value)
 {
-    static const QRegularExpression scheme(QStringLiteral("^(?:javascript|vbscript|data|file):"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const auto isSlash = [](QChar ch) { return ch == QLatin1Char('/') || ch == QLatin1Char('\\'); };
-    return scheme.match(url).hasMatch() || startsWithDriveLetter(url)
-           || (url.size() >= 2 && isSlash(url.at(0)) && isSlash(url.at(1)));
+    if (!value.contains(QLatin1Char('&')) && !value.contains(QLatin1Char('\r')))
+        return value;
+    const Fragment fragment(QStringLiteral("<img src=\"") + value + QStringLiteral("\">"));
+    const GumboNode *node = fragment.firstElement();
+    if (!node)
+        return QString();
+    const GumboAttribute *src = gumbo_get_attribute(&node->v.element.attributes, "src");
+    return src ? QString::fromUtf8(src->value) : QString();
+}
+
+// An absolute http or https address with a host; schemeLength is that of
+// the scheme before its ":".
+bool isWebAddress(const QString &url, int schemeLength)
+{
+    const QString scheme = url.left(schemeLength).toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    const QString rest = url.mid(schemeLength + 1);
+    if (!rest.startsWith(QLatin1String("//")))
+        return false;
+    static const QRegularExpression authorityEnd(QStringLiteral("[/\\\\?#]"));
+    QString authority = rest.mid(2);
+    const int end = authority.indexOf(authorityEnd);
+    if (end >= 0)
+        authority.truncate(end);
+    // The host: after the user part, before the port.
+    const QString host = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    return !host.isEmpty() && !host.startsWith(QLatin1Char(':'));
+}
+
+// A run of dots (and blanks, which Windows drops at a name's end) that
+// names a folder above: "..", "...", ". .".
+bool climbs(const QString &segment)
+{
+    int dots = 0;
+    for (const QChar ch : segment) {
+        if (ch == QLatin1Char('.'))
+            ++dots;
+        else if (ch != QLatin1Char(' '))
+            return false;
+    }
+    return dots >= 2;
+}
+
+bool isCurrentFolder(const QString &segment)
+{
+    return !segment.isEmpty() && segment.trimmed() == QLatin1String(".");
+}
+
+// A relative address (no scheme) that resolves below the page's folder,
+// judged on its path with percent escapes decoded (a browser reads "%2e"
+// as "." in a dot segment; a backslash or drive letter there is refused as
+// well, whatever the browser makes of it).
+bool isBelowPageFolder(const QString &url)
+{
+    static const QRegularExpression pathEnd(QStringLiteral("[?#]"));
+    QString path = url;
+    const int end = path.indexOf(pathEnd);
+    if (end >= 0)
+        path.truncate(end);
+    const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(path.toUtf8()));
+    if (url.contains(QLatin1Char('\\')) || decoded.contains(QLatin1Char('\\')) || decoded.startsWith(QLatin1Char('/'))
+        || startsWithDriveLetter(decoded) || schemePattern().match(decoded).hasMatch())
+        return false;
+    int depth = 0;
+    for (const QString &segment : decoded.split(QLatin1Char('/'))) {
+        if (climbs(segment)) {
+            if (--depth < 0)
+                return false;
+        } else if (!segment.isEmpty() && !isCurrentFolder(segment)) {
+            ++depth;
+        }
+    }
+    return true;
 }
 
 bool isDotSegment(const QString &segment)
@@ -375,7 +431,7 @@ bool HtmlSanitizer::isKeptPictureSource(const QString &source)
     // Read as the path it names: percent escapes decoded (a browser takes
     // "%2e%2e" for ".."), query and fragment left off.
     QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+    const QRegularExpression &scheme = schemePattern();
     if (url.isEmpty() || scheme.match(url).hasMatch() || scheme.match(path).hasMatch()
         || startsWithDriveLetter(url) || startsWithDriveLetter(path))
         return false; // http, https, file, data, a drive letter ("C:", "C|")...
@@ -399,12 +455,19 @@ bool HtmlSanitizer::isKeptPictureSource(const QString &source)
     return path.contains(kEmoticonMark) || placeholderPictures().contains(segments.last());
 }
 
-bool HtmlSanitizer::isScriptOrLocalAddress(const QString &address)
+bool HtmlSanitizer::isKeptAddress(const QString &address)
 {
-    if (isUnsafeAddressForm(urlAsParsed(address)))
+    if (address.isEmpty())
         return true;
-    const QString decoded = decodedReferences(address);
-    return decoded != address && isUnsafeAddressForm(urlAsParsed(decoded));
+    // What could end the attribute the view puts the value into.
+    static const QRegularExpression breaksOut(QStringLiteral("[\"'<>`]"));
+    if (address.contains(breaksOut))
+        return false;
+    const QString url = urlAsParsed(attributeAsParsed(address));
+    const QRegularExpressionMatch named = schemePattern().match(url);
+    if (named.hasMatch())
+        return isWebAddress(url, named.capturedLength() - 1);
+    return !url.isEmpty() && isBelowPageFolder(url);
 }
 
 QString HtmlSanitizer::sanitizeStyle(const QString &style)

@@ -48,14 +48,23 @@ public:
     // of one letter and ":" or "|" is a drive letter ("C|/x" is read as
     // file:///C:/x against the view's page) and refused.
     static bool isKeptPictureSource(const QString &source);
-    // True for an address that can run script or reach the local disk,
-    // read as a browser reads it (blanks at the ends dropped, tabs and line
-    // breaks inside removed, also after character references are decoded):
-    // a javascript:, vbscript:, data: or file: scheme (any case), a drive
-    // letter ("C:", "c|"), or a path that names a host ("//", "\\", "/\").
-    // Anything else (http and https addresses, values that are no address)
-    // is false.
-    static bool isScriptOrLocalAddress(const QString &address);
+    // True for an address of a peer (a card's picture or link, a service
+    // account's photo) that the view may load or follow: read as the view's
+    // HTML parser reads an attribute value (every named and numeric
+    // character reference decoded), then as its URL parser takes it (blanks
+    // and control characters at the ends dropped, tabs and line breaks
+    // inside removed), it is one of
+    // - an absolute http or https address with a host;
+    // - a relative address that stays below the page's folder: no scheme,
+    //   no leading slash, no backslash, no drive letter ("C:", "C|", also
+    //   percent-encoded) as its first segment, no ".." segment (also
+    //   percent-encoded) that climbs above the folder;
+    // - empty.
+    // Values that are no address and that a field holds (a virtual team's
+    // id and company code, a photo's file id) are such relative names.
+    // A value holding a quote, an angle bracket or a backtick, which could
+    // end the attribute it is put into, is none of them.
+    static bool isKeptAddress(const QString &address);
 };
 
 #endif

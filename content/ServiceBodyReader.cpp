@@ -8,6 +8,7 @@
 #include "core/MessageBodyParsers.h"
 #include "core/MessageVocabulary.h"
 #include "core/ServiceBusinessData.h"
+#include "core/StrictJson.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -22,7 +23,6 @@ using S = ServiceBusinessData;
 const QString kPlainType = QStringLiteral("1");
 const QString kCardType = QStringLiteral("2");
 const QString kVoiceType = QStringLiteral("3");
-const QString kServiceStart = QStringLiteral("<service>");
 
 // The members of a JSON body by its type ("tp"); "tp" and "at" are read
 // for every type, the articles of a card separately.
@@ -153,8 +153,10 @@ const bool g_serviceParserInstalled = [] {
 
 ContentReadStatus ServiceBodyReader::parseServiceJson(ServiceBusinessData &service, const QString &body)
 {
+    // JSON only as strictly as the view reads it; any other value than an
+    // object is a body of the wrong kind.
     Json::Value root;
-    if (!ContentJson::parse(body, root)) {
+    if (!StrictJson::parse(body.toUtf8(), root)) {
         readPlainText(service, body);
         return ContentReadStatus::NotJson;
     }
@@ -189,7 +191,7 @@ ContentReadStatus ServiceBodyReader::parseServiceJson(ServiceBusinessData &servi
 ContentReadStatus ServiceBodyReader::parseServiceXml(ServiceBusinessData &service, const QString &body)
 {
     QDomDocument document;
-    if (!body.startsWith(kServiceStart) || !document.setContent(body)) {
+    if (!ServiceCardSafety::readXmlCard(body, document)) {
         readPlainText(service, body);
         return ContentReadStatus::NotJson;
     }

@@ -14,8 +14,13 @@ class ServiceBusinessData;
 // reading, content is display HTML: the peer's text as peer markup, double
 // spaces kept, links made clickable, line feeds as "<br/>".
 //
-// A body that is no JSON (or no service XML) is a plain service text: type
-// "1" and the whole body as content. A JSON member of a kind its conversion
+// A body is JSON only when the whole of it is one JSON value, and service
+// XML only when the whole of it is one "<service>" element, both read as
+// strictly as the view reads them (StrictJson, ServiceCardSafety::readXmlCard:
+// no text after the value, no comment, no byte-order mark); a JSON value
+// that is no object is a body of the wrong kind.
+// Any other body is a plain service text: type "1" and the whole body as
+// content (sanitised as any content). A JSON member of a kind its conversion
 // does not take leaves the record as it was; the reader logs where the body
 // went wrong (never the body) and reports WrongType.
 class ServiceBodyReader

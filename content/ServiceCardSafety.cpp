@@ -3,14 +3,17 @@
 #include "common/HtmlSanitizer.h"
 #include "content/PeerMarkup.h"
 #include "core/CLogManger.h"
-#include "core/ContentJson.h"
 #include "core/ServiceBusinessData.h"
+#include "core/StrictJson.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
-#include <json/json.h>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,23 +26,21 @@ QString withoutQuery(const QString &address)
     return end < 0 ? address : address.left(end);
 }
 
-void checkAddress(QString &address, const char *field, int article)
+QString articleField(const char *field, int article)
 {
-    if (address.isEmpty() || !HtmlSanitizer::isScriptOrLocalAddress(address))
-        return;
-    LOG_WARN << "ServiceCardSafety::emptyUnsafeAddresses(),WARN,address emptied,field="
-             << (article < 0 ? QString() : QStringLiteral("items[%1].").arg(article)) << field
-             << ",address=" << withoutQuery(address) << "\n";
-    address.clear();
+    return QStringLiteral("items[%1].").arg(article) + QLatin1String(field);
 }
 
 template <typename Record>
 void checkAddresses(Record &record, int article)
 {
-    checkAddress(record.img, "img", article);
-    checkAddress(record.hlink, "hlink", article);
-    checkAddress(record.plink, "plink", article);
-    checkAddress(record.mlink, "mlink", article);
+    const auto field = [article](const char *name) {
+        return article < 0 ? QString::fromLatin1(name) : articleField(name, article);
+    };
+    record.img = ServiceCardSafety::keptAddress(record.img, field("img"));
+    record.hlink = ServiceCardSafety::keptAddress(record.hlink, field("hlink"));
+    record.plink = ServiceCardSafety::keptAddress(record.plink, field("plink"));
+    record.mlink = ServiceCardSafety::keptAddress(record.mlink, field("mlink"));
 }
 
 // The card itself in the log lines.
@@ -57,7 +58,7 @@ using Rewrite = QString (*)(const QString &text, bool *changed);
 // Logged where the service part's own copy is emptied.
 QString checkedAddress(const QString &text, bool *changed)
 {
-    *changed = !text.isEmpty() && HtmlSanitizer::isScriptOrLocalAddress(text);
+    *changed = !HtmlSanitizer::isKeptAddress(text);
     return *changed ? QString() : text;
 }
 
@@ -68,38 +69,67 @@ QString sanitisedContent(const QString &text, bool *changed)
     return html;
 }
 
-bool rewriteJsonMember(Json::Value &object, const char *key, Rewrite rewrite)
+// One value of a JSON card replaced where it stands in the body's bytes.
+struct JsonEdit
 {
-    if (!object.isObject() || !object.isMember(key) || !object[key].isString())
-        return false;
-    bool changed = false;
-    const QString text = rewrite(QString::fromStdString(object[key].asString()), &changed);
-    if (changed)
-        object[key] = text.toStdString();
-    return changed;
-}
+    Json::ArrayIndex start;
+    Json::ArrayIndex limit;
+    QByteArray text;
+};
 
-bool rewriteJsonCard(Json::Value &object)
+// A member the view may show or load: a text is rewritten when it must
+// be; an array or object there (which a script turns into the text of its
+// elements) becomes the empty text.
+void rewriteJsonMember(const Json::Value &object, const char *key, Rewrite rewrite, std::vector<JsonEdit> &edits)
 {
-    bool changed = false;
-    for (const char *key : kJsonAddresses)
-        changed |= rewriteJsonMember(object, key, &checkedAddress);
-    changed |= rewriteJsonMember(object, "c", &sanitisedContent);
-    return changed;
-}
-
-QString safeJsonBody(const QString &body)
-{
-    Json::Value root;
-    if (!ContentJson::parse(body, root) || !root.isObject())
-        return body;
-    bool changed = rewriteJsonCard(root);
-    if (root.isMember("items") && root["items"].isArray()) {
-        Json::Value &items = root["items"];
-        for (Json::ArrayIndex i = 0; i < items.size(); ++i)
-            changed |= rewriteJsonCard(items[i]);
+    const Json::Value *value = object.find(key, key + std::strlen(key));
+    if (!value || value->isNull())
+        return;
+    QString text;
+    if (value->isString()) {
+        bool changed = false;
+        text = rewrite(QString::fromStdString(value->asString()), &changed);
+        if (!changed)
+            return;
+    } else if (!value->isArray() && !value->isObject()) {
+        return; // numbers and flags show as themselves
     }
-    return changed ? ContentJson::write(root) : body;
+    edits.push_back({Json::ArrayIndex(value->getOffsetStart()), Json::ArrayIndex(value->getOffsetLimit()),
+                     StrictJson::quoted(text)});
+}
+
+// The body with the values replaced; the body itself when there is none.
+QString withEdits(const QString &body, std::vector<JsonEdit> &edits)
+{
+    if (edits.empty())
+        return body;
+    // From the end, so that the places of the earlier values stay.
+    std::sort(edits.begin(), edits.end(), [](const JsonEdit &a, const JsonEdit &b) { return a.start > b.start; });
+    QByteArray bytes = body.toUtf8();
+    for (const JsonEdit &edit : edits)
+        bytes.replace(int(edit.start), int(edit.limit - edit.start), edit.text);
+    return QString::fromUtf8(bytes);
+}
+
+void rewriteJsonCard(const Json::Value &object, std::vector<JsonEdit> &edits)
+{
+    if (!object.isObject())
+        return;
+    for (const char *key : kJsonAddresses)
+        rewriteJsonMember(object, key, &checkedAddress, edits);
+    rewriteJsonMember(object, "c", &sanitisedContent, edits);
+}
+
+QString safeJsonBody(const QString &body, const Json::Value &root)
+{
+    std::vector<JsonEdit> edits;
+    rewriteJsonCard(root, edits);
+    const Json::Value *items = root.find("items", "items" + std::strlen("items"));
+    if (items && items->isArray()) {
+        for (const Json::Value &item : *items)
+            rewriteJsonCard(item, edits);
+    }
+    return withEdits(body, edits);
 }
 
 bool rewriteXmlChild(QDomElement &parent, const char *name, Rewrite rewrite)
@@ -126,11 +156,8 @@ bool rewriteXmlCard(QDomElement &element)
     return changed;
 }
 
-QString safeXmlBody(const QString &body)
+QString safeXmlBody(const QString &body, QDomDocument &document)
 {
-    QDomDocument document;
-    if (!body.startsWith(kServiceStart) || !document.setContent(body))
-        return body;
     QDomElement root = document.documentElement();
     bool changed = rewriteXmlCard(root);
     const QDomElement sub = root.firstChildElement(QStringLiteral("sub"));
@@ -138,6 +165,26 @@ QString safeXmlBody(const QString &body)
          item = item.nextSiblingElement(QStringLiteral("item")))
         changed |= rewriteXmlCard(item);
     return changed ? document.toString(-1) : body;
+}
+
+bool isXmlSpace(QChar ch)
+{
+    return ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
+}
+
+// A text no reader takes for JSON: an object or array in front (behind
+// white space and a byte-order mark, which some readers skip) starts with
+// the character reference of its bracket instead, which HTML shows alike.
+QString neverJson(QString html)
+{
+    int at = 0;
+    while (at < html.size() && (html.at(at).isSpace() || html.at(at) == QChar(0xFEFF)))
+        ++at;
+    if (at < html.size() && html.at(at) == QLatin1Char('{'))
+        html.replace(at, 1, QStringLiteral("&#123;"));
+    else if (at < html.size() && html.at(at) == QLatin1Char('['))
+        html.replace(at, 1, QStringLiteral("&#91;"));
+    return html;
 }
 
 } // namespace
@@ -156,7 +203,66 @@ void ServiceCardSafety::emptyUnsafeAddresses(ServiceBusinessData &service)
         checkAddresses(service.items[i], i);
 }
 
+QString ServiceCardSafety::keptAddress(const QString &address, const QString &field)
+{
+    if (HtmlSanitizer::isKeptAddress(address))
+        return address;
+    LOG_WARN << "ServiceCardSafety::emptyUnsafeAddresses(),WARN,address emptied,field=" << field
+             << ",address=" << withoutQuery(address) << "\n";
+    return QString();
+}
+
+bool ServiceCardSafety::readJsonCard(const QString &body, Json::Value &root)
+{
+    Json::Value value;
+    if (!StrictJson::parse(body.toUtf8(), value) || !value.isObject())
+        return false;
+    root.swap(value);
+    return true;
+}
+
+bool ServiceCardSafety::readXmlCard(const QString &body, QDomDocument &document)
+{
+    if (!body.startsWith(kServiceStart))
+        return false;
+    QXmlStreamReader reader(body);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+        } else if (token == QXmlStreamReader::EndElement && --depth == 0) {
+            break;
+        }
+    }
+    if (reader.hasError() || depth != 0)
+        return false;
+    const int end = int(reader.characterOffset());
+    for (int i = end; i < body.size(); ++i) {
+        if (!isXmlSpace(body.at(i)))
+            return false; // text or markup after the element
+    }
+    return document.setContent(body);
+}
+
+QString ServiceCardSafety::withKeptAddresses(const QString &body, std::initializer_list<const char *> keys)
+{
+    Json::Value root;
+    if (!readJsonCard(body, root))
+        return body;
+    std::vector<JsonEdit> edits;
+    for (const char *key : keys)
+        rewriteJsonMember(root, key, &checkedAddress, edits);
+    return withEdits(body, edits);
+}
+
 QString ServiceCardSafety::safeBody(const QString &body)
 {
-    return body.trimmed().startsWith(QLatin1Char('{')) ? safeJsonBody(body) : safeXmlBody(body);
+    Json::Value root;
+    if (readJsonCard(body, root))
+        return safeJsonBody(body, root);
+    QDomDocument document;
+    if (readXmlCard(body, document))
+        return safeXmlBody(body, document);
+    return neverJson(PeerMarkup::peerHtml(body));
 }

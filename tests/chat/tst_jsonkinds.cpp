@@ -308,11 +308,18 @@ void JsonKindsTest::kinds_data()
                                  << "49|@BODY@|Talk &lt;1&gt;||||";
     QTest::newRow("chat record, no json") << false << 36 << kNotJson << "" << 49 << "[chatRecord]"
                                           << QStringList{"chatRecord=|0|", "content=@BODY@"} << "49|@BODY@|||||";
-    // The link record is handed on as the peer gave it.
-    QTest::newRow("link") << false << 37 << "{\"t\":\"News <b>\",\"img\":\"i.png\",\"hlk\":\"javascript:alert(1)\"}"
+    // The link record is handed on as the peer gave it, but for a picture
+    // or address the view may not load or follow, emptied in the record
+    // and in the body it keeps.
+    QTest::newRow("link") << false << 37 << "{\"t\":\"News <b>\",\"img\":\"i.png\",\"hlk\":\"https://e.example/a\"}"
                           << "" << 50 << "[link]News <b>"
-                          << QStringList{"link=News <b>|i.png|javascript:alert(1)", "content=@BODY@"}
+                          << QStringList{"link=News <b>|i.png|https://e.example/a", "content=@BODY@"}
                           << "50|@BODY@|News <b>||||";
+    QTest::newRow("link, script address")
+        << false << 37 << "{\"t\":\"News <b>\",\"img\":\"i.png\",\"hlk\":\"javascript:alert(1)\"}" << "" << 50
+        << "[link]News <b>"
+        << QStringList{"link=News <b>|i.png|", "content={\"t\":\"News <b>\",\"img\":\"i.png\",\"hlk\":\"\"}"}
+        << "50|{\"t\":\"News <b>\",\"img\":\"i.png\",\"hlk\":\"\"}|News <b>||||";
     QTest::newRow("link, no json") << false << 37 << kNotJson << "" << 50 << "[link]"
                                    << QStringList{"link=||", "content=@BODY@"} << "50|@BODY@|||||";
     const QString join = QStringLiteral(

@@ -25,8 +25,10 @@
 #include "store/DBSession.h"
 #include "tests/support/EndpointEvents.h"
 #include "tests/support/MessageRecords.h"
+#include "tests/support/PeerAddresses.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
+#include "tests/support/RoomTestSetup.h"
 #include "tests/support/SaveWorker.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/UnreadProbes.h"
@@ -227,6 +229,11 @@ private slots:
     void cardArticles();
     void virtualTeamLinkKept_data();
     void virtualTeamLinkKept();
+    void addressRuleOnEveryRoad_data();
+    void addressRuleOnEveryRoad();
+    void roamedMentionsEscaped();
+    void strictBodiesOnEveryRoad_data();
+    void strictBodiesOnEveryRoad();
 
 private:
     void reopen();
@@ -234,6 +241,10 @@ private:
     // Asks for the unread messages of the session and delivers their page.
     void deliverUnread(const QString &sessionId, const QList<ServerMessageData> &page);
     MessageData handedOn(const QString &msgId) const;
+    // The item on the unread road (msgId becomes its id), else pushed
+    // pushed: the copies the view got (4248, and 4681 on the unread road).
+    QList<MessageData> deliverToView(bool unread, const QString &sessionId, const ServerMessageData &item,
+                                     const MessageData &pushed, QString &msgId);
 
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<SessionManager> m_sessions;
@@ -351,6 +362,20 @@ MessageData TestRenderedTexts::handedOn(const QString &msgId) const
             return message;
     }
     return MessageData();
+}
+
+QList<MessageData> TestRenderedTexts::deliverToView(bool unread, const QString &sessionId,
+                                                    const ServerMessageData &item, const MessageData &pushed,
+                                                    QString &msgId)
+{
+    if (unread) {
+        msgId = item.mid;
+        deliverUnread(sessionId, {item});
+        return {handedOn(msgId), m_newest.value(0)};
+    }
+    msgId = pushed.msgId;
+    PushedMessages::send(pushed);
+    return {handedOn(msgId)};
 }
 
 void TestRenderedTexts::pushedServiceContent_data()
@@ -821,6 +846,225 @@ void TestRenderedTexts::virtualTeamLinkKept()
     QCOMPARE(handedOn(QStringLiteral("p1")).serviceBusiness.hlink, link);
     QCOMPARE(handedOn(QStringLiteral("alice_svc1-1")).serviceBusiness.hlink, link);
     QCOMPARE(handedOn(QStringLiteral("alice_svc1-1")).serviceBusiness.vti, link);
+}
+
+namespace {
+
+// Roads of a peer's address: a card's picture and link and its article's
+// link, pushed (38) or on the unread road (JSON); a service account's
+// business card photo, pushed or on the unread road (XML).
+constexpr int kAddressPushedCard = 0;
+constexpr int kAddressUnreadCard = 1;
+constexpr int kAddressPushedVcard = 2;
+constexpr int kAddressUnreadVcard = 3;
+constexpr int kAddressPushedLink = 4;
+constexpr int kAddressUnreadLink = 5;
+
+QString businessCard(const QString &photo)
+{
+    return PushedMessages::xmlBody(QStringLiteral("VCardService"),
+                                   {{"srvCode", "svc9"}, {"title", "News"}, {"photo", photo}});
+}
+
+// XML 1.0 holds no control character but tab and line breaks.
+bool fitsXml(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar ch) {
+        return ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n') && ch != QLatin1Char('\r');
+    });
+}
+
+} // namespace
+
+void TestRenderedTexts::addressRuleOnEveryRoad_data()
+{
+    QTest::addColumn<int>("road");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("kept");
+    const QList<QPair<const char *, int>> roads = {{"pushed card", kAddressPushedCard},
+                                                   {"unread card", kAddressUnreadCard},
+                                                   {"pushed business card", kAddressPushedVcard},
+                                                   {"unread business card", kAddressUnreadVcard},
+                                                   {"pushed link", kAddressPushedLink},
+                                                   {"unread link", kAddressUnreadLink}};
+    for (const auto &road : roads) {
+        for (const PeerAddress &form : PeerAddresses::all()) {
+            QString value = form.value;
+            value.replace(QLatin1String("ORIGIN"), QLatin1String("evil.example.invalid"));
+            if ((road.second == kAddressPushedVcard || road.second == kAddressUnreadVcard) && !fitsXml(value))
+                continue;
+            QTest::addRow("%s: %s", road.first, form.name) << road.second << value << form.kept;
+        }
+    }
+}
+
+// The one address rule on every copy that reaches the view: the card's
+// picture and link and its article's link in the hand-over (4248), the
+// newest item of the unread page (4681) and the body the row keeps; the
+// business card's photo in both hand-overs and its stored column; a link
+// message's picture and address in its record and its kept body.
+void TestRenderedTexts::addressRuleOnEveryRoad()
+{
+    QFETCH(int, road);
+    QFETCH(QString, address);
+    QFETCH(bool, kept);
+    const QString expected = kept ? address : QString();
+    QString msgId = QStringLiteral("p1");
+    const bool unread = road == kAddressUnreadCard || road == kAddressUnreadVcard || road == kAddressUnreadLink;
+    if (road == kAddressPushedLink || road == kAddressUnreadLink) {
+        const QString body = json({{"t", "T"}, {"img", address}, {"hlk", address}});
+        MessageData pushed = PushedMessages::text(msgId, kBob, kBobSession, 1);
+        pushed.bodyKind = 37;
+        pushed.body = body;
+        ServerMessageData item = PushedMessages::pageText(QStringLiteral("u1"), kBobSession, 1, body);
+        item.subtp = 37;
+        for (const MessageData &copy : deliverToView(unread, kBobSession, item, pushed, msgId)) {
+            QCOMPARE(copy.type, 50);
+            QCOMPARE(copy.link.image, expected);
+            QCOMPARE(copy.link.link, expected);
+            QCOMPARE(copy.body, copy.content);
+            QCOMPARE(QJsonDocument::fromJson(copy.body.toUtf8()).object().value("img").toString(), expected);
+        }
+        reopen();
+        const QJsonObject stored = QJsonDocument::fromJson(storedText("content", msgId).toUtf8()).object();
+        QCOMPARE(stored.value("img").toString(), expected);
+        QCOMPARE(stored.value("hlk").toString(), expected);
+        return;
+    }
+    if (road == kAddressPushedCard || road == kAddressUnreadCard) {
+        const CardTexts card{"News", "today", address, address, QString(), QString()};
+        const QList<CardTexts> articles{{"A", "a", QString(), QString(), address, QString()}};
+        const QString body = cardJson(card, articles);
+        MessageData pushed = pushedService(msgId, 38, cardPart(card, articles));
+        pushed.body = body;
+        const QList<MessageData> copies =
+            deliverToView(unread, kServiceSession, roamedService(kServiceSession, 1, body), pushed, msgId);
+        for (const MessageData &copy : copies) {
+            QCOMPARE(copy.msgId, msgId);
+            QCOMPARE(copy.serviceBusiness.img, expected);
+            QCOMPARE(copy.serviceBusiness.hlink, expected);
+            QCOMPARE(copy.serviceBusiness.items.value(0).plink, expected);
+        }
+        reopen();
+        // The body as the view reads it.
+        const QJsonObject stored = QJsonDocument::fromJson(storedText("content", msgId).toUtf8()).object();
+        QCOMPARE(stored.value("img").toString(), expected);
+        QCOMPARE(stored.value("hlk").toString(), expected);
+        QCOMPARE(stored.value("items").toArray().at(0).toObject().value("plk").toString(), expected);
+        return;
+    }
+    const QString body = businessCard(address);
+    MessageData pushed = PushedMessages::text(msgId, kBob, kBobSession, 1);
+    pushed.bodyKind = 0;
+    pushed.body = body;
+    const QList<MessageData> copies = deliverToView(unread, kBobSession, roamedXml(1, body), pushed, msgId);
+    for (const MessageData &copy : copies) {
+        QCOMPARE(copy.type, 40);
+        QCOMPARE(copy.cardJid, QStringLiteral("svc9"));
+        QCOMPARE(copy.cardAvatar, expected);
+    }
+    reopen();
+    QCOMPARE(storedText("extension1", msgId), expected);
+}
+
+// A roamed card forwarded into a room, the newest item of its unread page:
+// the copy the view gets with 4681 carries the mentions as escaped as the
+// 4248 copy does.
+void TestRenderedTexts::roamedMentionsEscaped()
+{
+    ServerMessageData item = roamedService(QStringLiteral("room1"), 1, json({{"tp", 1}, {"t", "T"}}));
+    item.tp = QStringLiteral("2");
+    item.fw = true;
+    item.ctr = QStringLiteral("bob");
+    item.ctrNn = QStringLiteral("Bob");
+    item.serviceBusiness.atText = QStringLiteral("<img src=x onerror=pwn()>{{@all|all}}@Bob");
+    const QString room = QStringLiteral("room1@c.im.example.invalid");
+    m_rooms.addRoom(room, RoomTestSetup::liveRoom(room), true);
+    deliverUnread(QStringLiteral("room1"), {item});
+
+    const MessageData handed = handedOn(item.mid);
+    QCOMPARE(handed.type, 39);
+    QCOMPARE(m_newest.size(), 1);
+    const MessageData newest = m_newest.first();
+    QCOMPARE(newest.type, 39);
+    QCOMPARE(newest.serviceBusiness.atText, handed.serviceBusiness.atText);
+    for (const MessageData &copy : {handed, newest}) {
+        const QString mentions = copy.serviceBusiness.atText;
+        QVERIFY2(!mentions.contains(QStringLiteral("<img")), qPrintable(mentions));
+        QVERIFY2(mentions.contains(QStringLiteral("&lt;img src=x onerror=pwn()&gt;")), qPrintable(mentions));
+        QVERIFY2(mentions.contains(QStringLiteral("metion://urllink//all")), qPrintable(mentions));
+        QVERIFY(copy.mentionsMe);
+    }
+}
+
+void TestRenderedTexts::strictBodiesOnEveryRoad_data()
+{
+    QTest::addColumn<int>("road");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("card");   // kept byte for byte, else service text
+    const QString pwn = QStringLiteral("<img src=x onerror=pwn()>");
+    const QString legitimate =
+        QString::fromUtf8(R"J({"tp":2,"t":"周报","c":"<b>本周</b>","n":2.7,"img":"https://example.com/p.png"})J");
+    const QList<QPair<const char *, QString>> bodies = {
+        {"legitimate JSON card", legitimate},
+        {"legitimate XML card", QString::fromUtf8("<service><type>1</type><title>周报</title><content>x</content></service>")},
+        {"text after JSON", QStringLiteral(R"J({"tp":1,"c":"hi"})J") + pwn},
+        {"comment after JSON", QStringLiteral(R"J({"tp":1,"c":"hi"} // )J") + pwn},
+        {"byte-order mark", QChar(0xFEFF) + QStringLiteral(R"J({"tp":1,"c":"\u003cimg src=x onerror=pwn()>"})J")},
+        {"HTML after XML", QStringLiteral("<service><type>1</type><content>hi</content></service>") + pwn},
+        {"raw HTML", pwn + QStringLiteral("<script>pwn()</script>hi")},
+    };
+    for (const int road : {kPushedMessage, kUnreadJson, kUnreadXml, kHistoryJson, kHistoryXml}) {
+        for (const auto &body : bodies)
+            QTest::addRow("road %d: %s", road, body.first) << road << body.second << (body.first[0] == 'l');
+    }
+}
+
+// Every body a service message keeps (the row's content, the bodies of 4248,
+// 4681 and the rows of 4531) is a card kept byte for byte, or service text
+// that a view shows safely however it reads it.
+void TestRenderedTexts::strictBodiesOnEveryRoad()
+{
+    QFETCH(int, road);
+    QFETCH(QString, body);
+    QFETCH(bool, card);
+    QString msgId = QStringLiteral("p1");
+    QStringList kept;
+    if (road == kPushedMessage) {
+        ServiceBusinessData service;
+        ServiceBodyReader::parseServiceBody(service, body);
+        MessageData message = pushedService(msgId, 38, service);
+        message.body = body;
+        PushedMessages::send(message);
+    } else {
+        ServerMessageData item = roamedService(kServiceSession, 1, body);
+        item.subtp = road == kUnreadXml || road == kHistoryXml ? 0 : 5;
+        msgId = item.mid;
+        if (road == kUnreadJson || road == kUnreadXml) {
+            deliverUnread(kServiceSession, {item});
+            QCOMPARE(m_newest.size(), 1);
+            kept << m_newest.first().body;
+        } else {
+            deliverPage(kServiceSession, kViewer, {item});
+            QCOMPARE(m_historyRows.size(), 1);
+            kept << m_historyRows.first().content;
+        }
+    }
+    if (road != kHistoryJson && road != kHistoryXml)
+        kept << handedOn(msgId).body;
+    reopen();
+    kept << storedText("content", msgId);
+    for (const QString &text : kept) {
+        if (card) {
+            QCOMPARE(text, body);
+            continue;
+        }
+        QJsonParseError error;
+        QJsonDocument::fromJson(text.toUtf8(), &error);
+        QVERIFY2(error.error != QJsonParseError::NoError, qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("<img src=x")) && !text.contains(QStringLiteral("<script")),
+                 qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestRenderedTexts)

@@ -1,4 +1,5 @@
 #include "common/HtmlSanitizer.h"
+#include "tests/support/PeerAddresses.h"
 
 #include <QtTest>
 
@@ -17,8 +18,8 @@ private slots:
     void firstSpanStyle();
     void pictureSources_data();
     void pictureSources();
-    void scriptOrLocalAddresses_data();
-    void scriptOrLocalAddresses();
+    void keptAddresses_data();
+    void keptAddresses();
     void textWithPictures_data();
     void textWithPictures();
 };
@@ -233,39 +234,32 @@ void TestHtmlSanitizer::pictureSources_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TestHtmlSanitizer::scriptOrLocalAddresses_data()
+void TestHtmlSanitizer::keptAddresses_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("unsafe");
-    QTest::newRow("script") << "javascript:alert(1)" << true;
-    QTest::newRow("script, capitals") << "JavaScript:alert(1)" << true;
-    QTest::newRow("script after blanks") << " \x01javascript:alert(1)" << true;
-    QTest::newRow("script split by a tab") << "java\tscript:alert(1)" << true;
-    QTest::newRow("script split by line breaks") << "jav\r\nascript:alert(1)" << true;
-    QTest::newRow("script behind a reference") << "java&#x09;script&colon;alert(1)" << true;
-    QTest::newRow("script behind a decimal reference") << "&#106;avascript:alert(1)" << true;
-    QTest::newRow("vbscript") << "vbscript:msgbox(1)" << true;
-    QTest::newRow("data") << "data:text/html,<script>x()</script>" << true;
-    QTest::newRow("file") << "file:///etc/passwd" << true;
-    QTest::newRow("drive") << "C:\\Windows\\win.ini" << true;
-    QTest::newRow("drive with a bar") << "c|/Users/Public/x" << true;
-    QTest::newRow("unc") << "\\\\host\\share\\x" << true;
-    QTest::newRow("host path") << "//host/x" << true;
-    QTest::newRow("slash and backslash") << "/\\host/x" << true;
-    QTest::newRow("web") << "http://example.com/a?t=1" << false;
-    QTest::newRow("secure web") << "HTTPS://example.com/a.png" << false;
-    QTest::newRow("web with a reference in the query") << "https://example.com/?a=1&amp;b=2" << false;
-    QTest::newRow("virtual team and company") << "vt1^C1" << false;
-    QTest::newRow("plain word") << "news" << false;
-    QTest::newRow("relative path") << "a/b.html" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::addColumn<QString>("resolved");
+    QTest::addColumn<bool>("kept");
+    for (const PeerAddress &form : PeerAddresses::all()) {
+        QString value = form.value;
+        QTest::newRow(form.name) << value.replace(QLatin1String("ORIGIN"), QLatin1String("example.invalid"))
+                                 << form.resolved << form.kept;
+    }
 }
 
-void TestHtmlSanitizer::scriptOrLocalAddresses()
+// Each form beside what the view's page makes of it: kept are web
+// addresses and names that resolve below the page's folder.
+void TestHtmlSanitizer::keptAddresses()
 {
     QFETCH(QString, address);
-    QFETCH(bool, unsafe);
-    QCOMPARE(HtmlSanitizer::isScriptOrLocalAddress(address), unsafe);
+    QFETCH(QString, resolved);
+    QFETCH(bool, kept);
+    QCOMPARE(HtmlSanitizer::isKeptAddress(address), kept);
+    const QString folder = QStringLiteral("file:///C:/Users/u/AppData/Roaming/Tavrin/view/");
+    if (kept && !address.isEmpty() && !address.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
+        const QUrl url = QUrl(folder + QStringLiteral("chat.html")).resolved(QUrl(address));
+        QVERIFY2(url.toString().startsWith(folder), qPrintable(url.toString()));
+        QCOMPARE(url, QUrl(resolved));
+    }
 }
 
 void TestHtmlSanitizer::pictureSources()

@@ -10,6 +10,7 @@
 #include "content/ServiceBodyReader.h"
 #include "core/MessageData.h"
 #include "core/ServiceBusinessData.h"
+#include "tests/support/PeerAddresses.h"
 #include "tests/support/RecordingReceiver.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestHttpServer.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -66,8 +68,12 @@ private:
     QStringList renderings(const QString &body);
     // The HTML of the kinds of XML-bodied messages, live and roamed.
     QStringList xmlRoadRenderings(const QString &body);
-    // Service content, the service link's mentions.
+    // Service content, the service link's mentions, the bodies a service
+    // message keeps shown as the row's content.
     QStringList serviceRenderings(const QString &body);
+    // Every form of peer address after the card's, the article's and the
+    // business card's road, put into a picture as the view puts it.
+    QStringList addressRenderings();
     // The page after loading; an empty DOM when the browser did not start.
     PageLoad loadInBrowser(const QString &fragments);
     // Addresses the page named outside the data and resource folders.
@@ -245,6 +251,19 @@ bool writePicture(const QString &path)
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     return image.save(path, "PNG");
+}
+
+// A message of Bob's of the display type, one-to-one (2) or in the room (3).
+MessageData bobsMessage(int type, int chatKind)
+{
+    MessageData message;
+    message.msgId = QStringLiteral("b");
+    message.type = type;
+    message.chatKind = chatKind;
+    message.fromJid = kBob;
+    message.peerJid = chatKind == 3 ? kRoom : kBob;
+    message.roomJid = chatKind == 3 ? kRoom : QString();
+    return message;
 }
 
 // True when the page resolved a source that begins with a drive letter
@@ -475,17 +494,72 @@ QStringList TestSafeHtmlBrowser::serviceRenderings(const QString &body)
     }
 
     // A service link posted in a room: its mention text.
-    MessageData message;
-    message.msgId = QStringLiteral("s");
-    message.chatKind = 3;
-    message.type = 39;
-    message.fromJid = kBob;
-    message.peerJid = kRoom;
-    message.roomJid = kRoom;
+    MessageData message = bobsMessage(39, 3);
     message.serviceBusiness.atText = body;
     message.serviceBusiness.content = body.toHtmlEscaped();
     chat.handleServiceLinkMessage(message);
     html << message.serviceBusiness.atText;
+
+    // The same card roamed, the newest item of an unread page as the view
+    // gets it: its mention text.
+    MessageData roamedLink = message;
+    roamedLink.summary.clear();
+    roamedLink.serviceBusiness.atText = body;
+    chat.MessageDataProcess(roamedLink);
+    html << roamedLink.serviceBusiness.atText;
+
+    // The bodies a service message keeps (its row's content, its
+    // hand-overs' bodies): a view that cannot read one as JSON shows it as
+    // HTML.
+    const QString textCard = jsonOf({{"tp", QStringLiteral("1")}, {"c", QStringLiteral("hi")}});
+    const QStringList bodies = {body, textCard + body, textCard + QStringLiteral(" // ") + body,
+                                QChar(0xFEFF) + jsonOf({{"tp", QStringLiteral("1")}, {"c", body}}),
+                                QStringLiteral("<service><type>1</type><content>hi</content></service>") + body};
+    for (const QString &serviceBody : bodies) {
+        MessageData roamed = bobsMessage(38, 2);
+        roamed.body = serviceBody;
+        chat.MessageDataProcess(roamed);
+        QJsonParseError error;
+        QJsonDocument::fromJson(roamed.body.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            html << roamed.body;
+    }
+    return html;
+}
+
+QStringList TestSafeHtmlBrowser::addressRenderings()
+{
+    QStringList html;
+    ChatDataMgr chat;
+    const QString origin = QStringLiteral("127.0.0.1:%1").arg(m_server.port());
+    for (const PeerAddress &form : PeerAddresses::all()) {
+        // Web pictures are what a card may show; the rest must load nothing
+        // outside the page's folder.
+        if (form.kept && form.value.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+            continue;
+        QString address = form.value;
+        address.replace(QLatin1String("ORIGIN"), origin);
+        Json::Value card(Json::objectValue);
+        card["tp"] = 2;
+        card["img"] = address.toStdString();
+        card["hlk"] = address.toStdString();
+        card["items"].append(Json::Value(Json::objectValue));
+        card["items"][0]["img"] = address.toStdString();
+        card["items"][0]["plk"] = address.toStdString();
+        Json::FastWriter writer;
+        ServiceBusinessData service;
+        ServiceBodyReader::parseServiceJson(service, QString::fromStdString(writer.write(card)));
+        QStringList values = {service.img, service.hlink, service.items.value(0).img, service.items.value(0).plink};
+
+        MessageData businessCard = bobsMessage(0, 2);
+        businessCard.body = QStringLiteral("<VCardService><srvCode>s</srvCode><title>t</title><photo>%1</photo>"
+                                           "</VCardService>")
+                                .arg(address.toHtmlEscaped());
+        chat.MessageDataProcess(businessCard);
+        values << businessCard.cardAvatar;
+        for (const QString &value : values)
+            html << QStringLiteral("<img src=\"") + value + QStringLiteral("\">");
+    }
     return html;
 }
 
@@ -566,6 +640,11 @@ void TestSafeHtmlBrowser::hostileCorpusRunsNoScript()
             fragments += QStringLiteral("<div class=\"message\">") + html + QStringLiteral("</div>\n");
             ++count;
         }
+    }
+    const QStringList addresses = addressRenderings();
+    for (const QString &html : addresses) {
+        fragments += QStringLiteral("<div class=\"message\">") + html + QStringLiteral("</div>\n");
+        ++count;
     }
     m_server.clearRequests();
     const PageLoad load = loadInBrowser(fragments);

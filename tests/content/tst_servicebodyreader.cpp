@@ -1,11 +1,14 @@
+#include "common/HtmlSanitizer.h"
 #include "common/LoginUserInfo.h"
 #include "content/ServiceBodyReader.h"
+#include "content/ServiceCardSafety.h"
 #include "common/MessageConversion.h"
 #include "core/MessageData.h"
 #include "core/ServerMessageData.h"
 #include "core/ServiceBusinessData.h"
 #include "tests/support/TestContext.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +85,10 @@ private slots:
     void roamedItem();
     void hostileArticles_data();
     void hostileArticles();
+    void strictBodies_data();
+    void strictBodies();
+    void safeBodies_data();
+    void safeBodies();
 
 private:
     QTemporaryDir m_dir;
@@ -396,6 +403,129 @@ void ServiceBodyReaderTest::hostileArticles()
     QVERIFY2(log.contains(QStringLiteral("address emptied,field=img,address=file:///C:/x\n")), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("field=items[0].hlink,address=C|/x/a")));
     QVERIFY(!log.contains(QStringLiteral("SECRET")));
+}
+
+namespace {
+
+// What a view that reads a body with QJsonDocument takes for JSON.
+bool viewReadsJson(const QString &body)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(body.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+const QString kPwn = QStringLiteral("<img src=x onerror=pwn()>");
+
+} // namespace
+
+void ServiceBodyReaderTest::strictBodies_data()
+{
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("card");   // read as a card, else service text
+    const QString card = QStringLiteral(R"J({"tp":1,"c":"hi"})J");
+    QTest::newRow("JSON card") << false << card << true;
+    QTest::newRow("JSON card, white space around") << false << " \r\n\t" + card + "\n " << true;
+    QTest::newRow("JSON card, escapes and numbers")
+        << false << QStringLiteral(R"J({"tp":1,"c":"h\u0069 \"\/\\","n":[-0.5e+3,0,1E2,true,null]})J") << true;
+    QTest::newRow("text after the value") << false << card + kPwn << false;
+    QTest::newRow("line comment after the value") << false << card + " // " + kPwn << false;
+    QTest::newRow("block comment inside") << false << QStringLiteral(R"J({"tp":1,/* x */"c":"hi"})J") << false;
+    QTest::newRow("byte-order mark in front") << false << QChar(0xFEFF) + card << false;
+    QTest::newRow("second value") << false << card + card << false;
+    QTest::newRow("trailing comma") << false << QStringLiteral(R"J({"tp":1,"c":"hi",})J") << false;
+    QTest::newRow("member twice") << false << QStringLiteral(R"J({"tp":1,"c":"hi","c":"<b>x</b>"})J") << false;
+    QTest::newRow("raw control character") << false << QStringLiteral("{\"tp\":1,\"c\":\"h\x01i\"}") << false;
+    QTest::newRow("leading zero") << false << QStringLiteral(R"J({"tp":01,"c":"hi"})J") << false;
+    QTest::newRow("plus sign") << false << QStringLiteral(R"J({"tp":+1,"c":"hi"})J") << false;
+    QTest::newRow("single quotes") << false << QStringLiteral(R"J({'tp':1,'c':'hi'})J") << false;
+    QTest::newRow("bare word") << false << QStringLiteral(R"J({"tp":1,"c":hi})J") << false;
+    QTest::newRow("raw HTML") << false << kPwn + "hi" << false;
+    QTest::newRow("XML card") << true << QStringLiteral("<service><type>1</type><content>hi</content></service>")
+                              << true;
+    QTest::newRow("XML card, line break after it")
+        << true << QStringLiteral("<service><type>1</type><content>hi</content></service>\r\n") << true;
+    QTest::newRow("XML card followed by HTML")
+        << true << QStringLiteral("<service><type>1</type><content>hi</content></service>") + kPwn << false;
+    QTest::newRow("XML card followed by a comment")
+        << true << QStringLiteral("<service><type>1</type><content>hi</content></service><!--x-->") << false;
+    QTest::newRow("XML card followed by a second one")
+        << true << QStringLiteral("<service><type>1</type></service><service><type>1</type></service>") << false;
+    QTest::newRow("XML with an undeclared entity")
+        << true << QStringLiteral("<service><type>1</type><content>&nbsp;hi</content></service>") << false;
+    QTest::newRow("raw HTML as XML") << true << kPwn + "hi" << false;
+}
+
+// A body is a card only when the whole of it is one; any other body is
+// service text whose content is sanitised like a card's.
+void ServiceBodyReaderTest::strictBodies()
+{
+    QFETCH(bool, xml);
+    QFETCH(QString, body);
+    QFETCH(bool, card);
+    ServiceBusinessData service = envelopePart();
+    const ContentReadStatus status = xml ? ServiceBodyReader::parseServiceXml(service, body)
+                                         : ServiceBodyReader::parseServiceJson(service, body);
+    QCOMPARE(status, card ? ContentReadStatus::Parsed : ContentReadStatus::NotJson);
+    QCOMPARE(service.type, QStringLiteral("1"));
+    if (card) {
+        QVERIFY2(service.content.startsWith(QStringLiteral("hi")), qPrintable(service.content));
+        if (!xml)
+            QCOMPARE(viewReadsJson(body), true);
+        return;
+    }
+    for (const char *gone : {"onerror", "pwn"})
+        QVERIFY2(!service.content.contains(QLatin1String(gone)), qPrintable(service.content));
+}
+
+void ServiceBodyReaderTest::safeBodies_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("kept");   // the body the row and the hand-overs keep; empty: service text
+    const QString legitimate = QString::fromUtf8(
+        R"J({"tp":2,"t":"周报 <b>","c":"<b>本周</b> http://example.com/a","n":2.7,"big":12345678901234567890,)J"
+        R"J("img":"https://example.com/p.png","hlk":"vt1^C2","items":[{"t":"一","c":"x","plk":"http://e.example/1"}]})J");
+    QTest::newRow("legitimate JSON card, byte for byte") << legitimate << legitimate;
+    const QString xmlCard = QString::fromUtf8("<service><type>2</type><title>周报</title><content>&lt;b&gt;x&lt;/b&gt;"
+                                              "</content><img>https://example.com/p.png</img></service>");
+    QTest::newRow("legitimate XML card, byte for byte") << xmlCard << xmlCard;
+    QTest::newRow("JSON card rewritten where it must be")
+        << QString::fromUtf8(R"J({"tp":2,"t":"周报","n":2.7,"e":1e5,"img":"C&vert;/x.png","c":"<img src=x onerror=pwn()>周",)J"
+                             R"J("items":[{"mlk":"&sol;&sol;evil/x","c":"ok"},{"img":["javascript:x()"]}]})J")
+        << QString::fromUtf8(R"J({"tp":2,"t":"周报","n":2.7,"e":1e5,"img":"","c":"<img src=\"\"/>周",)J"
+                             R"J("items":[{"mlk":"","c":"ok"},{"img":""}]})J");
+    QTest::newRow("JSON card, control characters written as escapes")
+        << QStringLiteral("{\"c\":\"<b onclick=x()>a\\u0001\\n</b>\"}") << QStringLiteral("{\"c\":\"<b>a\\u0001\\n</b>\"}");
+    QTest::newRow("trailing text") << QStringLiteral(R"J({"tp":1,"c":"hi"})J") + kPwn << QString();
+    QTest::newRow("trailing comment") << QStringLiteral(R"J({"tp":1,"c":"hi"} // )J") + kPwn << QString();
+    QTest::newRow("byte-order mark") << QChar(0xFEFF) + QStringLiteral(R"J({"tp":1,"c":"\u003cimg src=x onerror=pwn()>"})J")
+                                     << QString();
+    QTest::newRow("JSON only to a lenient reader")
+        << QStringLiteral(R"J({"tp":1,"c":"\u003cimg src=x onerror=pwn()>","n":1e400})J") << QString();
+    QTest::newRow("array") << QStringLiteral(R"J(["\u003cimg src=x onerror=pwn()>"])J") << QString();
+    QTest::newRow("XML followed by HTML")
+        << QStringLiteral("<service><type>1</type><content>hi</content></service>") + kPwn << QString();
+    QTest::newRow("raw HTML") << kPwn + QStringLiteral("<script>pwn()</script>hi") << QString();
+}
+
+// The body kept for the view: a card keeps every byte but the values it
+// must change; service text is safe shown as HTML and no JSON to any
+// reader.
+void ServiceBodyReaderTest::safeBodies()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, kept);
+    const QString safe = ServiceCardSafety::safeBody(body);
+    QCOMPARE(ServiceCardSafety::safeBody(safe), safe);
+    if (!kept.isEmpty()) {
+        QCOMPARE(safe, kept);
+        return;
+    }
+    // Markup only as the allow-list writes it; the payloads are text.
+    QVERIFY2(!viewReadsJson(safe), qPrintable(safe));
+    QCOMPARE(HtmlSanitizer::sanitize(safe), safe);
+    QVERIFY2(!safe.contains(QLatin1String("<script")) && !safe.contains(QLatin1String("<img src=x")), qPrintable(safe));
 }
 
 QTEST_GUILESS_MAIN(ServiceBodyReaderTest)
