@@ -294,7 +294,7 @@ void TestIntakeJoints::joints_data()
     // dropped; carol's own push is hers as always.
     QTest::newRow("account switch while a push waits")
         << "switch-push" << QStringList {"4248:m-2"} << QStringList() << rowsOf(QStringLiteral("carol"), 2, 2)
-        << QStringList {"ChatDataMgr::receiveMessage(),WARN,message of another account,messages dropped=1,"
+        << QStringList {"ChatDataMgr::receiveMessage(),WARN,posted before an account switch,messages dropped=1,"
                         "msgid=m-1"};
     // The same for alice's unread page.
     QTest::newRow("account switch while a page waits")
@@ -318,8 +318,7 @@ void TestIntakeJoints::joints()
         PushedMessages::post(PushedMessages::text(idOf(1), kBob, kSession, 1));
         switchTo(QStringLiteral("carol"));
         QVERIFY(m_switched);
-        PushedMessages::post(PushedMessages::text(idOf(2), kBob, QStringLiteral("carol_bob"), 2,
-                                                  QStringLiteral("carol") + kDomain));
+        PushedMessages::post(PushedMessages::text(idOf(2), kBob, QStringLiteral("carol_bob"), 2));
     } else {
         const bool shortPage = scenario == QLatin1String("page-burn-end");
         MessageSessionData session;
