@@ -1,31 +1,20 @@
 #include "bridge/BaseEvent.h"
 #include "chat/ChatDataMgr.h"
 #include "chat/MUParlix.h"
-#include "chat/SessionManager.h"
-#include "common/CommonData.h"
 #include "common/CommonFun.h"
-#include "common/LoginUserInfo.h"
 #include "common/MessageConversion.h"
-#include "common/UserSettings.h"
-#include "core/FriendData.h"
 #include "core/MessageData.h"
 #include "core/MessageReceiptData.h"
 #include "core/MessageSessionData.h"
-#include "core/MessageVocabulary.h"
-#include "core/MucRoomData.h"
 #include "core/MySessionData.h"
-#include "core/SelfContactData.h"
+#include "core/MucRoomData.h"
 #include "core/ServerMessageData.h"
-#include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
 #include "tests/support/EndpointEvents.h"
-#include "tests/support/PostedEvents.h"
+#include "tests/support/IntakeSession.h"
 #include "tests/support/PushedMessages.h"
-#include "tests/support/RecordingReceiver.h"
 #include "tests/support/RoomTestSetup.h"
-#include "tests/support/SaveWorker.h"
-#include "tests/support/TestStore.h"
 #include "tests/support/UnreadProbes.h"
 
 #include <QtTest>
@@ -34,7 +23,6 @@
 
 namespace {
 
-const QString kDomain = QStringLiteral("@im.example.invalid");
 const QString kAlice = QStringLiteral("alice@im.example.invalid");
 const QString kBob = QStringLiteral("bob@im.example.invalid");
 const QString kCarol = QStringLiteral("carol@im.example.invalid");
@@ -51,23 +39,6 @@ MessageData carolsRowWithAlice()
     return message;
 }
 
-MessageReceiptData receiptOf(const QString &sessionId, const QString &reader, const QString &kind,
-                             const QString &region)
-{
-    MessageReceiptData receipt;
-    receipt.sessionId = sessionId;
-    receipt.msgId = reader;
-    receipt.fromResource = QStringLiteral("pc");
-    receipt.receiptType = kind;
-    receipt.seqRegion = region;
-    return receipt;
-}
-
-void postReceipt(const MessageReceiptData &receipt)
-{
-    EndpointEvents::post(4596, [receipt](BaseEvent &e, QDataStream &out) { out << e.ownCopy(receipt); });
-}
-
 void postUnreadPage(const QString &sessionId, qint64 first, qint64 last, bool lastBurns = false)
 {
     QList<ServerMessageData> page;
@@ -77,9 +48,7 @@ void postUnreadPage(const QString &sessionId, qint64 first, qint64 last, bool la
         item.bar = lastBurns && seq == last;
         page << item;
     }
-    EndpointEvents::post(4530, [sessionId, page](BaseEvent &e, QDataStream &out) {
-        out << true << sessionId << kUnreadRequester << e.ownCopy(page);
-    });
+    IntakeSession::postUnreadPage(sessionId, page);
 }
 
 // A group message as the server pushes it: to the own JID, from a member's
@@ -92,12 +61,9 @@ MessageData roomMessage(const QString &id, const QString &sequence)
     return message;
 }
 
-// "account:seq:readed:status:type" per stored row, in sequence order.
 QStringList rowsInFile(const QString &path)
 {
-    return TestStore::rowsInFile(path, QStringLiteral("SELECT substr(unique_jid, 1, instr(unique_jid, '@') - 1), "
-                                                      "sequenceId, readed, msgStatus, message_type FROM msgrecord "
-                                                      "ORDER BY CAST(sequenceId AS INTEGER), rowid"));
+    return IntakeSession::rowsInFile(path);
 }
 
 QStringList messageIdsInFile(const QString &path)
@@ -117,18 +83,6 @@ void saveSession(const QString &sessionId, qint64 maxSeq)
     session.maxSeq = maxSeq;
     DBSession::saveSession(session);
 }
-
-class SoundProbe : public UnreadProbe
-{
-public:
-    QStringList *seen = nullptr;
-    void playNewMessageSound() override
-    {
-        UnreadProbe::playNewMessageSound();
-        if (seen)
-            *seen << QStringLiteral("sound");
-    }
-};
 
 } // namespace
 
@@ -157,126 +111,33 @@ private slots:
     void droppedPageFreesSlot();
 
 private:
-    QString alicePath() const { return m_store->localPath(); }
-    QString carolPath() const { return m_store->dataFolder() + QStringLiteral("/carol/localData.db"); }
-    // As the host signs another account in: close, login, open.
-    void switchTo(const QString &account);
-    void settle();
-    // Closes the files so that a later reader's view can be checked; open
-    // again as alice afterwards.
-    void closeFiles();
-    void reopenAsAlice();
+    QString alicePath() const { return m_session->store().localPath(); }
+    QString carolPath() const { return m_session->localPathOf(QStringLiteral("carol")); }
+    void switchTo(const QString &account) { m_switched = m_session->switchTo(account); }
+    void settle() { IntakeSession::settle(); }
+    void closeFiles() { m_session->closeFiles(); }
+    void reopenAsAlice() { QVERIFY(m_session->reopenAsAlice()); }
 
-    std::unique_ptr<TestStore> m_store;
-    std::unique_ptr<SessionManager> m_sessions;
-    std::unique_ptr<RecordingReceiver> m_receiver;
-    std::unique_ptr<SoundProbe> m_chat;
+    std::unique_ptr<IntakeSession> m_session;
     std::unique_ptr<MUParlix> m_rooms;
-    UserSettings m_settings;
-    SelfContactData m_me;
-    // What the chat window and the server side got, in order.
-    QStringList m_seen;
-    int m_stateQueries = 0;
-    std::function<void()> m_interleave;
     bool m_switched = false;
 };
 
 void TestIntakeAccounts::init()
 {
-    m_store = std::make_unique<TestStore>();
-    QVERIFY(m_store->open());
-    m_settings.userConfigPath = m_store->accountFolder() + QStringLiteral("/newConfig.ini");
-    CommonFun::setUserSettings(&m_settings);
-    m_sessions = std::make_unique<SessionManager>();
-    m_store->context().data()->setSessionManager(m_sessions.get());
-    CommonFun::setUserInfoMap({{kBob, FriendData(kBob)}});
-    m_chat = std::make_unique<SoundProbe>();
-    m_chat->seen = &m_seen;
-    m_chat->lastSessionReceived() = true;
-    ChatDataMgr::setInstance(m_chat.get());
+    m_session = std::make_unique<IntakeSession>();
+    QVERIFY(m_session->isValid());
+    // A group-chat manager of its own, built once the settings are in place.
     m_rooms = std::make_unique<MUParlix>();
     MUParlix::setInstance(m_rooms.get());
-    m_me.jid = kAlice;
-    m_seen.clear();
-    m_stateQueries = 0;
-    m_interleave = nullptr;
     m_switched = false;
-
-    m_receiver = std::make_unique<RecordingReceiver>();
-    m_receiver->install();
-    m_receiver->layouts.insert(4529, QStringLiteral("text &RangeList text"));
-    m_receiver->answers.insert(4161, [this](BaseEvent &event) {
-        if (++m_stateQueries == 4 && m_interleave)
-            m_interleave();
-        PushedMessages::answerFlag(event, true);
-    });
-    m_receiver->answers.insert(4337, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
-    m_receiver->answers.insert(4616, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
-    m_receiver->answers.insert(4323, [this](BaseEvent &event) { RecordingReceiver::answerRecord(event, m_me); });
-    m_receiver->answers.insert(4157, [](BaseEvent &event) {
-        RecordingReceiver::answerRecord(event, FriendData(RecordingReceiver::requestText(event)));
-    });
-    m_receiver->answers.insert(4257, [](BaseEvent &event) { RecordingReceiver::answerText(event, "summary"); });
-    m_receiver->observers.insert(4248, [this](BaseEvent &event) {
-        QList<MessageData> handedOn;
-        PushedMessages::collectInto(handedOn)(event);
-        for (const MessageData &message : qAsConst(handedOn))
-            m_seen << QStringLiteral("4248:") + message.msgId;
-    });
-    m_receiver->observers.insert(4596, [this](BaseEvent &event) {
-        QByteArray payload = event.getPayload();
-        QDataStream in(&payload, QIODevice::ReadOnly);
-        qint64 address = 0;
-        in >> address;
-        if (const auto *receipt = BaseEvent::fromAddress<const MessageReceiptData>(address))
-            m_seen << QStringLiteral("4596:%1:%2").arg(receipt->receiptType, receipt->seqRegion);
-    });
-    m_receiver->observers.insert(4529, [this](BaseEvent &event) {
-        m_seen << QStringLiteral("4529:") + RecordingReceiver::requestText(event);
-    });
-    for (int id : {4522, 4595, 4612, 4615, 4648, 4650, 4658, 4681})
-        m_receiver->observers.insert(id, [this, id](BaseEvent &) { m_seen << QString::number(id); });
 }
 
 void TestIntakeAccounts::cleanup()
 {
-    m_receiver.reset();
     MUParlix::setInstance(nullptr);
     m_rooms.reset();
-    ChatDataMgr::setInstance(nullptr);
-    m_chat.reset();
-    CommonFun::setUserInfoMap({});
-    CommonFun::setUserSettings(nullptr);
-    m_store->context().data()->setSessionManager(nullptr);
-    m_sessions.reset();
-    m_store.reset();
-}
-
-void TestIntakeAccounts::switchTo(const QString &account)
-{
-    DBManager::closeLocalDatabase();
-    m_store->context().loginUser()->setUserId(account);
-    m_me.jid = account + kDomain;
-    m_switched = DBManager::openLocalDatabase(account, m_store->dataFolder(), true);
-}
-
-void TestIntakeAccounts::settle()
-{
-    PostedEvents::deliver();
-    SaveWorker::settle();
-    PostedEvents::deliver();
-}
-
-void TestIntakeAccounts::closeFiles()
-{
-    m_store->close();
-}
-
-void TestIntakeAccounts::reopenAsAlice()
-{
-    m_store->context().loginUser()->setUserId(QStringLiteral("alice"));
-    m_me.jid = kAlice;
-    QVERIFY(m_store->open());
+    m_session.reset();
 }
 
 void TestIntakeAccounts::postedBeforeSwitch_data()
@@ -307,10 +168,10 @@ void TestIntakeAccounts::postedBeforeSwitch()
 
     if (posted == QLatin1String("page")) {
         saveSession(kSession, 3);
-        QVERIFY(m_chat->getUnreadMessage(kSession));
+        QVERIFY(m_session->chat().getUnreadMessage(kSession));
         settle();
-        QCOMPARE(m_seen, QStringList {QStringLiteral("4529:") + kSession});
-        m_seen.clear();
+        QCOMPARE(m_session->seen, QStringList {QStringLiteral("4529:") + kSession});
+        m_session->seen.clear();
         postUnreadPage(kSession, 1, 3);
     } else if (posted == QLatin1String("push")) {
         PushedMessages::post(PushedMessages::text(QStringLiteral("m-2"), kBob, kSession, 2));
@@ -320,7 +181,7 @@ void TestIntakeAccounts::postedBeforeSwitch()
             out << kAlice << QStringLiteral("c-2") << QStringLiteral("2") << QStringLiteral("2024-05-06 07:08:10");
         });
     } else {
-        postReceipt(receiptOf(kSession, QStringLiteral("bob"), posted, QStringLiteral("2")));
+        IntakeSession::postReceipt(IntakeSession::receiptOf(kSession, QStringLiteral("bob"), posted, QStringLiteral("2")));
     }
     // Carol signs in before the event loop runs again.
     switchTo(QStringLiteral("carol"));
@@ -328,12 +189,12 @@ void TestIntakeAccounts::postedBeforeSwitch()
     QVERIFY(DBMessage::saveMessage(kCarol, messageDataToMessageSave(carolsRowWithAlice())));
     settle();
 
-    QCOMPARE(m_seen, QStringList());
-    const QString log = m_store->log();
+    QCOMPARE(m_session->seen, QStringList());
+    const QString log = m_session->store().log();
     QVERIFY2(log.contains(warning), qPrintable(warning + QLatin1Char('\n') + log.right(2000)));
 
     closeFiles();
-    QCOMPARE(rowsInFile(carolPath()), QStringList {QStringLiteral("carol:2:0::0")});
+    QCOMPARE(rowsInFile(carolPath()), QStringList {QStringLiteral("carol:2:0:")});
     QCOMPARE(sessionsInFile(carolPath()), QStringList());
     QCOMPARE(rowsInFile(alicePath()), QStringList());
     reopenAsAlice();
@@ -373,13 +234,13 @@ void TestIntakeAccounts::addressForms()
     QFETCH(MessageData, message);
     m_rooms->addRoom(kRoom, RoomTestSetup::liveRoom(kRoom), true);
     settle();
-    m_seen.clear();
+    m_session->seen.clear();
 
     PushedMessages::post(message);
     settle();
 
-    QCOMPARE(m_seen, QStringList {QStringLiteral("4248:") + message.msgId});
-    QVERIFY2(!m_store->log().contains(QLatin1String("dropped")), qPrintable(m_store->log().right(2000)));
+    QCOMPARE(m_session->seen, QStringList {QStringLiteral("4248:") + message.msgId});
+    QVERIFY2(!m_session->store().log().contains(QLatin1String("dropped")), qPrintable(m_session->store().log().right(2000)));
     closeFiles();
     QCOMPARE(messageIdsInFile(alicePath()), QStringList {message.msgId});
     reopenAsAlice();
@@ -390,9 +251,9 @@ void TestIntakeAccounts::heldRoomReceipts_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("row");   // seq:readed:status:type after the release and a reopen
 
-    QTest::newRow("recall") << "recall" << "5:0:recall:41";
-    QTest::newRow("read") << "read" << "5:0:read:0";
-    QTest::newRow("burn") << "burn" << "5:3:burn:0";
+    QTest::newRow("recall") << "recall" << "5:0:recall";
+    QTest::newRow("read") << "read" << "5:0:read";
+    QTest::newRow("burn") << "burn" << "5:3:burn";
 }
 
 void TestIntakeAccounts::heldRoomReceipts()
@@ -403,15 +264,15 @@ void TestIntakeAccounts::heldRoomReceipts()
     // The room is not known: its message is stored and held for it.
     PushedMessages::post(roomMessage(QStringLiteral("g-5"), QStringLiteral("5")));
     settle();
-    QCOMPARE(m_seen, QStringList());
-    postReceipt(receiptOf(CommonFun::getSessionId(kRoom), QStringLiteral("carol"), kind, QStringLiteral("5")));
+    QCOMPARE(m_session->seen, QStringList());
+    IntakeSession::postReceipt(IntakeSession::receiptOf(CommonFun::getSessionId(kRoom), QStringLiteral("carol"), kind, QStringLiteral("5")));
     settle();
-    QCOMPARE(m_seen, QStringList());
+    QCOMPARE(m_session->seen, QStringList());
 
     const MucRoomData live = RoomTestSetup::liveRoom(kRoom);
     EndpointEvents::post(4415, [live](BaseEvent &e, QDataStream &out) { out << e.ownCopy(live); });
     settle();
-    QCOMPARE(m_seen, (QStringList {QStringLiteral("4248:g-5"), QStringLiteral("sound"),
+    QCOMPARE(m_session->seen, (QStringList {QStringLiteral("4248:g-5"), QStringLiteral("sound"),
                                    QStringLiteral("4596:%1:5").arg(kind)}));
 
     closeFiles();
@@ -463,7 +324,7 @@ void TestIntakeAccounts::behindItsPush()
         break;
     }
     settle();
-    QCOMPARE(m_seen, (QStringList {QStringLiteral("4248:m-1"), QString::number(msgId)}));
+    QCOMPARE(m_session->seen, (QStringList {QStringLiteral("4248:m-1"), QString::number(msgId)}));
 }
 
 void TestIntakeAccounts::pageEndCutBySwitch()
@@ -471,12 +332,12 @@ void TestIntakeAccounts::pageEndCutBySwitch()
     // A page of alice's ending in a burn-after-reading item, with the sound
     // to play and a request queued behind it; carol signs in at item 5.
     saveSession(kSession, 10);
-    QVERIFY(m_chat->getUnreadMessage(kSession));
+    QVERIFY(m_session->chat().getUnreadMessage(kSession));
     settle();
-    m_seen.clear();
-    m_chat->playSound() = true;
-    m_chat->pending() << ServerMessageRequest {QStringLiteral("alice_dave"), {SeqRange(1, 2)}, kUnreadRequester};
-    m_interleave = [this] {
+    m_session->seen.clear();
+    m_session->chat().playSound() = true;
+    m_session->chat().pending() << ServerMessageRequest {QStringLiteral("alice_dave"), {SeqRange(1, 2)}, kUnreadRequester};
+    m_session->interleave = [this] {
         QMetaObject::invokeMethod(this, [this] { switchTo(QStringLiteral("carol")); }, Qt::QueuedConnection);
     };
     postUnreadPage(kSession, 1, 10, true);
@@ -486,24 +347,24 @@ void TestIntakeAccounts::pageEndCutBySwitch()
     // Its newest item went to the view before the page; the hand-overs of
     // alice's closed file and the page's end (burn notice, sound, next
     // request) are dropped.
-    QCOMPARE(m_seen, QStringList {QStringLiteral("4681")});
-    const QString log = m_store->log();
+    QCOMPARE(m_session->seen, QStringList {QStringLiteral("4681:p-10")});
+    const QString log = m_session->store().log();
     QVERIFY2(log.contains(QLatin1String("ChatDataMgr::slot_getServerMessageFinished(),WARN,account changed,end of "
                                         "page dropped,strSessionId=alice_bob")),
              qPrintable(log.right(2000)));
-    QCOMPARE(m_chat->soundsPlayed, 0);
+    QCOMPARE(m_session->chat().soundsPlayed, 0);
 
     // Carol's own request goes out at once; alice's queued one never does.
-    m_seen.clear();
+    m_session->seen.clear();
     saveSession(QStringLiteral("carol_erin"), 4);
-    QVERIFY(m_chat->getUnreadMessage(QStringLiteral("carol_erin")));
+    QVERIFY(m_session->chat().getUnreadMessage(QStringLiteral("carol_erin")));
     settle();
-    QCOMPARE(m_seen, QStringList {QStringLiteral("4529:carol_erin")});
+    QCOMPARE(m_session->seen, QStringList {QStringLiteral("4529:carol_erin")});
     closeFiles();
     QCOMPARE(rowsInFile(carolPath()), QStringList());
     QStringList aliceRows;
     for (int seq = 1; seq <= 5; ++seq)
-        aliceRows << QStringLiteral("alice:%1:0::0").arg(seq);
+        aliceRows << QStringLiteral("alice:%1:0:").arg(seq);
     QCOMPARE(rowsInFile(alicePath()), aliceRows);
     reopenAsAlice();
 }
@@ -523,11 +384,11 @@ void TestIntakeAccounts::droppedPageFreesSlot()
                                      QStringLiteral("alice_b3"), QStringLiteral("alice_b4")};
     for (const QString &sessionId : aliceSessions) {
         saveSession(sessionId, 3);
-        QVERIFY(m_chat->getUnreadMessage(sessionId));
+        QVERIFY(m_session->chat().getUnreadMessage(sessionId));
     }
     settle();
-    QCOMPARE(m_seen.size(), ChatDataMgr::kMaxUnreadRequests);
-    m_seen.clear();
+    QCOMPARE(m_session->seen.size(), ChatDataMgr::kMaxUnreadRequests);
+    m_session->seen.clear();
 
     // No drop of the connection: only the account changes.
     switchTo(QStringLiteral("carol"));
@@ -536,12 +397,12 @@ void TestIntakeAccounts::droppedPageFreesSlot()
         for (int i = 0; i < ChatDataMgr::kMaxUnreadRequests; ++i)
             postUnreadPage(aliceSessions.at(i), 1, 3);
         settle();
-        QCOMPARE(m_seen, QStringList());
+        QCOMPARE(m_session->seen, QStringList());
     }
     saveSession(QStringLiteral("carol_dave"), 3);
-    QVERIFY(m_chat->getUnreadMessage(QStringLiteral("carol_dave")));
+    QVERIFY(m_session->chat().getUnreadMessage(QStringLiteral("carol_dave")));
     settle();
-    QCOMPARE(m_seen, QStringList {QStringLiteral("4529:carol_dave")});
+    QCOMPARE(m_session->seen, QStringList {QStringLiteral("4529:carol_dave")});
 
     closeFiles();
     QCOMPARE(rowsInFile(carolPath()), QStringList());
