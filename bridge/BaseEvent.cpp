@@ -1,6 +1,7 @@
 #include "bridge/BaseEvent.h"
 
 #include "core/CLogManger.h"
+#include "store/DBManager.h"
 
 #include <QSet>
 
@@ -15,6 +16,7 @@ BaseEvent::BaseEvent(int msgId, const QByteArray &payload, const QString &receiv
     , m_receiverId(receiverId)
     , m_async(async)
     , m_ownedObjects(ownedObjects)
+    , m_accountEpoch(DBManager::localDatabaseEpoch())
 {
 }
 

@@ -38,6 +38,10 @@ public:
     bool getFlag() const { return m_flag; }
     bool isAsync() const { return m_async; }
     QList<qint64> getOwnedObjects() const { return m_ownedObjects; }
+    // The account the event was made for: the count of local-store closes
+    // when it was constructed (DBManager::localDatabaseEpoch), so an event
+    // posted before an account switch and delivered after it is told apart.
+    quint64 accountEpoch() const { return m_accountEpoch; }
     void setOwnedObjects(const QList<qint64> &objects);
 
     // A heap copy of value, listed as owned; returns its address for the payload.
@@ -93,6 +97,7 @@ private:
     QList<qint64> m_ownedObjects;
     QHash<qint64, Releaser> m_releasers;
     bool m_answered = false;
+    quint64 m_accountEpoch;
 };
 
 #endif

@@ -2,13 +2,17 @@
 
 #include "bridge/BaseEvent.h"
 #include "bridge/PluginIds.h"
+#include "store/DBManager.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 #include <atomic>
 
 namespace {
 std::atomic<ParlixMessageProcess::Dispatcher> g_dispatcher {nullptr};
+// The event being handled on this thread, innermost first.
+thread_local const BaseEvent *g_handling = nullptr;
 } // namespace
 
 ParlixMessageProcess::ParlixMessageProcess()
@@ -75,6 +79,19 @@ void ParlixMessageProcess::setDispatcher(Dispatcher dispatcher)
 
 void ParlixMessageProcess::dispatch(BaseEvent *event)
 {
-    if (const Dispatcher dispatcher = g_dispatcher.load())
-        dispatcher(*event);
+    const Dispatcher dispatcher = g_dispatcher.load();
+    if (!dispatcher)
+        return;
+    const QScopedValueRollback<const BaseEvent *> handling(g_handling, event);
+    dispatcher(*event);
+}
+
+quint64 ParlixMessageProcess::postedEpoch()
+{
+    return g_handling ? g_handling->accountEpoch() : DBManager::localDatabaseEpoch();
+}
+
+bool ParlixMessageProcess::postedForSignedOutAccount()
+{
+    return postedEpoch() != DBManager::localDatabaseEpoch();
 }

@@ -30,6 +30,14 @@ public:
     using Dispatcher = bool (*)(BaseEvent &event);
     static void setDispatcher(Dispatcher dispatcher);
 
+    // The account the event being handled now was posted for (its
+    // BaseEvent::accountEpoch; the innermost one while events are handled
+    // inside another's handling); outside any event the account signed in
+    // now (DBManager::localDatabaseEpoch).
+    static quint64 postedEpoch();
+    // The event being handled was posted before the account signed in now.
+    static bool postedForSignedOutAccount();
+
 protected:
     void customEvent(QEvent *event) override;
 

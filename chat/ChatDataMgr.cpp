@@ -12,6 +12,7 @@
 #include "core/MessageReceiptData.h"
 #include "core/MySessionData.h"
 #include "core/SessionNoticeData.h"
+#include "store/DBManager.h"
 
 ChatDataMgr *ChatDataMgr::instance()
 {
@@ -25,6 +26,7 @@ void ChatDataMgr::setInstance(ChatDataMgr *replacement)
 
 ChatDataMgr::ChatDataMgr(QObject *parent)
     : QObject(parent)
+    , m_requestEpoch(DBManager::localDatabaseEpoch())
 {
 }
 

@@ -55,8 +55,9 @@ public:
     // one queue that the first call drains in arrival order. A batch holds
     // its place in its conversations' order from its arrival (receipts and
     // status events of them follow its hand-overs), and belongs to the
-    // account signed in then: once another is, the rest of it is dropped
-    // (logged with its count), as is a push addressed to another account.
+    // account it was posted for (ParlixMessageProcess::postedEpoch): a batch
+    // posted before another account signed in, or what is left of one once
+    // another is, is dropped (logged with its count).
     virtual void receiveMessage(const QList<MessageData> &messages);
     // receiveMessage, then afterHandled once this batch has been handled or
     // dropped, also when it had to wait behind others.
@@ -330,9 +331,13 @@ protected:
     quint64 m_connectionCount = 0;
     // Sessions with a request posted under the current connection count.
     QList<QPair<QString, quint64>> m_requestsInFlight;
-    // Session -> the account (signedInAccount) its latest request was
-    // posted under; a page that comes back under another is not handled.
-    QHash<QString, QString> m_requestAccounts;
+    // Session -> the account (DBManager::localDatabaseEpoch) its latest
+    // request was posted under; a page that comes back under another is not
+    // handled.
+    QHash<QString, quint64> m_requestAccounts;
+    // The account the queued and outstanding requests belong to; once
+    // another is signed in they are dropped and their slots freed.
+    quint64 m_requestEpoch = 0;
     bool m_bUnAckDingCountLoaded = false;
     int m_nUnAckDingCount = 0;
     AutoReplyThrottle m_autoReplyThrottle;
@@ -344,7 +349,8 @@ private:
         QList<MessageData> messages;
         std::function<void()> afterHandled;
         bool storeAsPage = false;
-        // The account signed in when the batch arrived (signedInAccount).
+        // The account the batch was posted for, and its own JID.
+        quint64 epoch = 0;
         QString account;
         // Its place in its conversations' order (IntakeHandOvers::openBatch).
         quint64 place = 0;
@@ -354,13 +360,8 @@ private:
     // for the event-loop stride. What is left of a batch once another
     // account is signed in is dropped (logged with its count).
     void handleBatch(const PendingBatch &batch, int &handled);
-    // The own JID and the local database open now, as one text: intake
-    // belongs to the account it arrived for.
-    static QString signedInAccount();
-    // A message addressed to another account than the signed-in one (one
-    // that arrived for that account and is handled after a switch): a
-    // one-to-one message or room traffic neither to nor from the own JID.
-    static bool forAnotherAccount(const MessageData &message);
+    // The account signed in now (DBManager::localDatabaseEpoch).
+    static quint64 signedInAccount();
 
     QList<PendingBatch> m_intakeQueue;
     // While the items of a fetched page are handled (not while the event
@@ -377,8 +378,11 @@ private:
     // Runs action once the hand-overs of the message's conversation that
     // wait now have gone out (at once when none waits).
     void afterHandOvers(const MessageData &message, std::function<void()> action);
-    // The same for the conversation with peerJid (receipts, status events).
-    void afterPeerHandOvers(const QString &peerJid, std::function<void()> action);
+    // The same for the conversation with peerJid (receipts, status events);
+    // in a room whose messages are held for it (MUParlix) the action also
+    // waits for their release, and whileHeld runs at once when it has to.
+    void afterPeerHandOvers(const QString &peerJid, std::function<void()> action,
+                            std::function<void()> whileHeld = {});
     // Pushed rows stored by the message-save worker; hand-overs held back
     // until their rows are committed.
     IntakeHandOvers m_handOvers {[this](const MessageData &message) { handOverMessage(message); }};
@@ -393,6 +397,10 @@ private:
     // frees its slot and posts the next queued request. False when no such
     // request is outstanding (a page of an older connection).
     bool finishUnreadRequest(const QString &sessionId);
+    // Drops the queued and outstanding requests of an account signed out
+    // since they were made: none goes out under the account signed in now,
+    // and their slots are free for its requests.
+    void dropRequestsOfSignedOutAccount();
     void startUnreadRequest(const ServerMessageRequest &request);
     // After a latest-contact synchronisation the first finished page plays
     // the new-message sound (rooms by their message setting).

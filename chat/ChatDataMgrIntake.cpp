@@ -4,6 +4,7 @@
 #include "chat/ChatDataMgr.h"
 
 #include "bridge/ParlixEventSenders.h"
+#include "bridge/ParlixMessageProcess.h"
 #include "bridge/ParlixQueries.h"
 #include "chat/MUParlix.h"
 #include "chat/SessionManager.h"
@@ -16,6 +17,7 @@
 #include "core/MessageSessionData.h"
 #include "core/MessageVocabulary.h"
 #include "store/DBAgentMessage.h"
+#include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
 #include "store/MessageTable.h"
@@ -121,42 +123,31 @@ void ChatDataMgr::queueMessages(const QList<MessageData> &messages, std::functio
 
 void ChatDataMgr::enqueueBatch(PendingBatch batch)
 {
-    batch.account = signedInAccount();
+    batch.epoch = ParlixMessageProcess::postedEpoch();
+    batch.account = CommonFun::getMyJid();
+    if (batch.epoch != signedInAccount()) {
+        // Posted for an account signed out since: the server keeps it unread
+        // for that account; nothing of it touches the one signed in now.
+        LOG_WARN << "ChatDataMgr::receiveMessage(),WARN,posted before an account switch,messages dropped="
+                 << batch.messages.size() << ",msgid="
+                 << (batch.messages.isEmpty() ? QString() : batch.messages.first().msgId) << "\n";
+        if (batch.afterHandled)
+            batch.afterHandled();
+        return;
+    }
     // What else of the batch's conversations arrives from now on waits
     // behind its hand-overs.
     QStringList conversations;
-    const QString myJid = CommonFun::getMyJid();
     for (const MessageData &message : qAsConst(batch.messages))
-        conversations << myJid + message.peerJid;
+        conversations << batch.account + message.peerJid;
     batch.place = m_handOvers.openBatch(conversations);
     m_intakeQueue.append(std::move(batch));
     drainIntake();
 }
 
-QString ChatDataMgr::signedInAccount()
+quint64 ChatDataMgr::signedInAccount()
 {
-    return CommonFun::getMyJid() + QLatin1Char('\n') + IntakeHandOvers::openFile();
-}
-
-bool ChatDataMgr::forAnotherAccount(const MessageData &message)
-{
-    // Room traffic is addressed to the own JID, a one-to-one message comes
-    // from it or goes to it; agent sessions are addressed to their channel
-    // and system messages to no one in particular.
-    if (message.toJid.isEmpty() || message.isAgentSession)
-        return false;
-    const QString myJid = CommonFun::getMyJid();
-    const auto isMine = [&myJid](const QString &jid) {
-        return jid.section(QLatin1Char('/'), 0, 0).compare(myJid, Qt::CaseInsensitive) == 0;
-    };
-    switch (message.chatKind) {
-    case ChatKind::kSingle:
-    case ChatKind::kRoom:
-    case ChatKind::kRoomNotice:
-        return !isMine(message.toJid) && !isMine(message.fromJid);
-    default:
-        return false;
-    }
+    return DBManager::localDatabaseEpoch();
 }
 
 void ChatDataMgr::drainIntake()
@@ -204,10 +195,10 @@ void ChatDataMgr::handleBatch(const PendingBatch &batch, int &handled)
     // Another account signed in since the batch arrived: the server keeps
     // the rest unread for the account it came for.
     const auto accountChanged = [&batch, count](int index) {
-        if (signedInAccount() == batch.account)
+        if (signedInAccount() == batch.epoch)
             return false;
         LOG_WARN << "ChatDataMgr::receiveMessage(),WARN,account changed,messages dropped=" << count - index
-                 << ",account=" << batch.account.section(QLatin1Char('\n'), 0, 0) << "\n";
+                 << ",account=" << batch.account << "\n";
         return true;
     };
     for (int index = 0; index < count; ++index) {
@@ -223,11 +214,6 @@ void ChatDataMgr::handleBatch(const PendingBatch &batch, int &handled)
                 return;
         }
         MessageData message = batch.messages.at(index);
-        if (forAnotherAccount(message)) {
-            LOG_WARN << "ChatDataMgr::receiveMessage(),WARN,message of another account,messages dropped=1,msgid="
-                     << message.msgId << "\n";
-            continue;
-        }
         try {
             if (message.chatKind == ChatKind::kSingle && message.isServiceBusinessMessage()
                 && !queryJidFlag4337Event(message.fromJid))
@@ -395,12 +381,39 @@ void ChatDataMgr::notifyMsgReceived(const MessageData &message)
 
 void ChatDataMgr::afterHandOvers(const MessageData &message, std::function<void()> action)
 {
-    afterPeerHandOvers(message.peerJid, std::move(action));
+    // What follows a hand-over itself (a reply, a room's lists) does not
+    // wait for a room's release: it may be what makes the room known.
+    m_handOvers.after(CommonFun::getMyJid() + message.peerJid, std::move(action));
 }
 
-void ChatDataMgr::afterPeerHandOvers(const QString &peerJid, std::function<void()> action)
+void ChatDataMgr::afterPeerHandOvers(const QString &peerJid, std::function<void()> action,
+                                     std::function<void()> whileHeld)
 {
-    m_handOvers.after(CommonFun::getMyJid() + peerJid, std::move(action));
+    const QString conversation = CommonFun::getMyJid() + peerJid;
+    if (!CommonFun::isRoomJid(peerJid)) {
+        m_handOvers.after(conversation, std::move(action));
+        return;
+    }
+    // Once the conversation's hand-overs have gone to the group-chat
+    // manager, those of a room not known yet are held there until the room
+    // is: the action follows their release too.
+    m_handOvers.after(conversation, [peerJid, action = std::move(action), whileHeld = std::move(whileHeld)] {
+        MUParlix *rooms = MUParlix::instance();
+        if (!rooms->isHoldingMessages(peerJid)) {
+            action();
+            return;
+        }
+        if (whileHeld)
+            whileHeld();
+        rooms->afterHeldMessages(peerJid, [peerJid, action, file = IntakeHandOvers::openFile()] {
+            if (IntakeHandOvers::openFile() != file) {
+                LOG_WARN << "ChatDataMgr::afterPeerHandOvers(),WARN,account changed,events dropped=1,peerJid="
+                         << peerJid << "\n";
+                return;
+            }
+            action();
+        });
+    });
 }
 
 void ChatDataMgr::autoReplyAfterHandOver(const MessageData &message)

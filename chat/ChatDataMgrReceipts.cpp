@@ -177,7 +177,13 @@ void ChatDataMgr::onMessageReceiptReceived(const MessageReceiptData &receipt)
     }
     MessageReceiptData forwarded = receipt;
     forwarded.seqRegion = seqRegionsToString(newPart);
-    afterPeerHandOvers(peer, [forwarded] { postMessageStatusEventToFE98(forwarded); });
+    // The chat window recalls what it shows; a room message held for its
+    // room is not shown yet, so its stored row is recalled here.
+    std::function<void()> whileHeld;
+    if (kind == kReceiptRecall)
+        whileHeld = [this, sessionId = receipt.sessionId, newPart] { recallLocalMessages(sessionId, newPart); };
+    afterPeerHandOvers(
+        peer, [forwarded] { postMessageStatusEventToFE98(forwarded); }, std::move(whileHeld));
 }
 
 void ChatDataMgr::onAgentMessageReceiptReceived(const MessageReceiptData &receipt)

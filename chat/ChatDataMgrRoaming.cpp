@@ -4,6 +4,7 @@
 #include "chat/ChatDataMgr.h"
 
 #include "bridge/ParlixEventSenders.h"
+#include "bridge/ParlixMessageProcess.h"
 #include "common/CommonFun.h"
 #include "common/MessageConversion.h"
 #include "core/CLogManger.h"
@@ -143,13 +144,19 @@ void ChatDataMgr::onReceivedServerMessage(bool bSucced, const QString &strSessio
     LOG_DEBUG << "entry fun ChatDataMgr::onReceivedServerMessage().请求漫游消息返回,strSessionId=" << strSessionId
               << "\n";
     const QList<ServerMessageData> items = page ? *page : QList<ServerMessageData>();
+    if (strFromClass == kUnreadRequester) {
+        slot_getServerMessageFinished(bSucced, strSessionId, strFromClass, items);
+        return;
+    }
+    // A page of an account signed out since stays out of the one signed in now.
+    if (ParlixMessageProcess::postedForSignedOutAccount()) {
+        LOG_WARN << "ChatDataMgr::onReceivedServerMessage(),WARN,account changed,messages dropped=" << items.size()
+                 << ",strSessionId=" << strSessionId << "\n";
+        return;
+    }
     if (strFromClass == kServiceStatusRequester) {
         updateServiceStatuses(strSessionId, items);
         LOG_DEBUG << "exit fun ChatDataMgr::onReceivedServerMessage(),更新催办消息状态." << "\n";
-        return;
-    }
-    if (strFromClass == kUnreadRequester) {
-        slot_getServerMessageFinished(bSucced, strSessionId, strFromClass, items);
         return;
     }
     storeHistoryPage(bSucced, strSessionId, strFromClass, items);

@@ -3,6 +3,7 @@
 #include "chat/ChatDataMgr.h"
 
 #include "bridge/ParlixEventSenders.h"
+#include "bridge/ParlixMessageProcess.h"
 #include "chat/MUParlix.h"
 #include "chat/SessionManager.h"
 #include "common/CommonFun.h"
@@ -27,6 +28,7 @@ constexpr int kRoomSoundOn = 1;
 
 bool ChatDataMgr::getUnreadMessage(const QString &sessionId)
 {
+    dropRequestsOfSignedOutAccount();
     const MessageSessionData session = SessionManager::instance()->getSession(sessionId);
     if (session.archSeq == session.maxSeq) {
         LOG_DEBUG << "ChatDataMgr::getUnreadMessage(),archSeq=maxSeq,所有消息已归档，不需要请求,sessionId=" << sessionId
@@ -63,8 +65,25 @@ void ChatDataMgr::startUnreadRequest(const ServerMessageRequest &request)
     requestServerMessage(request.strSessionId, request.regions, request.strFromClass);
 }
 
+void ChatDataMgr::dropRequestsOfSignedOutAccount()
+{
+    const quint64 account = signedInAccount();
+    if (m_requestEpoch == account)
+        return;
+    m_requestEpoch = account;
+    if (pendingRequests.isEmpty() && m_requestsInFlight.isEmpty() && pendingRequestCount == 0)
+        return;
+    // Their pages, should they still come, are dropped as the old account's.
+    LOG_WARN << "ChatDataMgr::getUnreadMessage(),WARN,account changed,requests dropped=" << pendingRequests.size()
+             << ",slots freed=" << pendingRequestCount << "\n";
+    pendingRequests.clear();
+    m_requestsInFlight.clear();
+    pendingRequestCount = 0;
+}
+
 bool ChatDataMgr::finishUnreadRequest(const QString &sessionId)
 {
+    dropRequestsOfSignedOutAccount();
     const int index = m_requestsInFlight.indexOf({sessionId, m_connectionCount});
     if (index < 0) {
         LOG_DEBUG << "ChatDataMgr::finishUnreadRequest(),no request of this connection,strSessionId=" << sessionId
@@ -96,10 +115,13 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
         finishUnreadRequest(strSessionId);
         return;
     }
-    // Asked for by an account signed out since: the server keeps the page
-    // unread for it; its slot is freed when the connection goes.
+    // Posted, or asked for, under an account signed out since: the server
+    // keeps the page unread for it. Its slot was freed when the account
+    // changed, so the requests of the one signed in now go out at once.
+    dropRequestsOfSignedOutAccount();
     const auto asked = m_requestAccounts.constFind(strSessionId);
-    if (asked != m_requestAccounts.constEnd() && asked.value() != signedInAccount()) {
+    if (ParlixMessageProcess::postedForSignedOutAccount()
+        || (asked != m_requestAccounts.constEnd() && asked.value() != signedInAccount())) {
         LOG_WARN << "ChatDataMgr::slot_getServerMessageFinished(),WARN,account changed,messages dropped="
                  << msgDataList.size() << ",strSessionId=" << strSessionId << "\n";
         return;
@@ -155,7 +177,7 @@ void ChatDataMgr::slot_getServerMessageFinished(bool bSucced, QString strSession
     // hand-overs, also when the page waited behind other batches; nothing of
     // them once another account is signed in.
     const QString conversation = CommonFun::getMyJid() + last.peerJid;
-    const QString account = signedInAccount();
+    const quint64 account = signedInAccount();
     queuePage(page, [this, strSessionId, last, conversation, account] {
         m_handOvers.after(conversation, [this, strSessionId, last, account] {
             if (signedInAccount() != account) {

@@ -155,6 +155,10 @@ void MUParlix::reset()
     LOG_DEBUG << "entry fun MUParlix::reset()" << "\n";
     m_heldMessages.clear();
     m_GetMembersed.clear();
+    // Nothing is held any longer: what waited for a release goes on.
+    const QStringList waiting = m_afterHeld.keys();
+    for (const QString &roomJid : waiting)
+        runAfterHeld(roomJid);
 }
 
 void MUParlix::reloadRooms()
@@ -514,6 +518,7 @@ bool MUParlix::releaseHeldMessages(const QString &roomJid)
     if (held) {
         m_releasing.remove(roomJid);
         m_heldMessages.remove(roomJid);
+        runAfterHeld(roomJid);
     } else {
         // Dissolved, left or removed meanwhile: what came for the room since
         // waits as it does for any departed room.
@@ -528,6 +533,28 @@ bool MUParlix::releaseHeldMessages(const QString &roomJid)
 void MUParlix::holdRoomMessage(const QString &roomJid, const MessageData &message)
 {
     m_heldMessages[roomJid].append(message);
+}
+
+bool MUParlix::isHoldingMessages(const QString &roomJid) const
+{
+    return m_releasing.contains(roomJid) || !m_heldMessages.value(roomJid).isEmpty();
+}
+
+void MUParlix::afterHeldMessages(const QString &roomJid, std::function<void()> action)
+{
+    if (!isHoldingMessages(roomJid)) {
+        action();
+        return;
+    }
+    m_afterHeld[roomJid].append(std::move(action));
+}
+
+void MUParlix::runAfterHeld(const QString &roomJid)
+{
+    // An action may hold or release messages again: the list is taken first.
+    const QList<std::function<void()>> actions = m_afterHeld.take(roomJid);
+    for (const std::function<void()> &action : actions)
+        action();
 }
 
 void MUParlix::saveLocalMuc(const QString &roomJid, const QString &reason)

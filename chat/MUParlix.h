@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class FriendData;
 class MucMemberInfo;
 class VcardInfo;
@@ -127,6 +129,11 @@ public:
     // Takes a finished room message (chat kind 1 or 3) from the chat data
     // manager and hands it on.
     virtual void deliverRoomMessage(const MessageData &message);
+    // True while messages of the room wait for it (held, or being released).
+    bool isHoldingMessages(const QString &roomJid) const;
+    // Runs action once the messages held for the room have been handed on,
+    // or dropped with the room; at once when none waits.
+    void afterHeldMessages(const QString &roomJid, std::function<void()> action);
 
     // --- Adding, announcing and saving rooms ---
     // Marks the room's member list as not applied yet (unless known) and
@@ -213,6 +220,10 @@ private:
     QMap<QString, int> m_msgSettings;
     QMap<QString, MucMemberData> m_members;
     QMap<QString, QList<MessageData>> m_heldMessages;
+    // Per room, what waits for the release of its held messages.
+    QHash<QString, QList<std::function<void()>>> m_afterHeld;
+    // Runs what waited for the room's held messages.
+    void runAfterHeld(const QString &roomJid);
     bool m_bRoomListReceived = false;
     QTimer m_saveTimer;
     QMap<QString, QStringList> m_pendingSaves;

@@ -351,6 +351,8 @@ void MUParlix::clearRoom(const QString &roomJid)
     DBSession::deleteSession(CommonFun::getSessionId(roomJid));
     DBMuc::updateMucIsExist(roomJid, QStringLiteral("F"));
     DBLatestFriend::deleteLatestFriend(CommonFun::getMyJid(), roomJid);
+    // Its held messages are not handed on: what waited for them goes on.
+    runAfterHeld(roomJid);
     LOG_DEBUG << "exist clearRoom--------------" << "\n";
 }
 

@@ -21,6 +21,8 @@ const QString kDriver = QStringLiteral("QSQLITE");
 const QString kProbeRowId = QStringLiteral("checkid");
 const QString kQuickCheckOk = QStringLiteral("ok");
 
+std::atomic<quint64> g_localDatabaseEpoch {0};
+
 std::atomic<int> g_busyTimeoutMs {DBManager::kDefaultBusyTimeoutMs};
 
 QString g_lastOpenError;
@@ -331,6 +333,9 @@ void DBManager::closeLocalDatabase()
     // and a row it failed to insert is written once more while the file
     // is still open here.
     ThreadManager::waitForHandedOver();
+    const CommonData *context = CommonFun::getCommonData();
+    if ((context && context->getLocalDatabase()) || connectionSlots().local.connection.isValid())
+        g_localDatabaseEpoch.fetch_add(1);
     closeSlot(connectionSlots().local);
     // The message-save worker's own connection to the file goes too.
     ThreadManager::localDatabaseClosed();
@@ -339,6 +344,11 @@ void DBManager::closeLocalDatabase()
 void DBManager::closeAgentDatabase()
 {
     closeSlot(connectionSlots().agent);
+}
+
+quint64 DBManager::localDatabaseEpoch()
+{
+    return g_localDatabaseEpoch.load();
 }
 
 bool DBManager::checkLocalDatabaseIntegrity(const QString &folder, bool quickCheckOnly)

@@ -64,6 +64,10 @@ public:
     static bool openAgentDatabase(const QString &account, const QString &dataFolder);
     static void closeLocalDatabase();
     static void closeAgentDatabase();
+    // Counts the closes of localData.db (an account signing out): what is
+    // posted under one count belongs to the account whose file was open
+    // then, or is opened next. Read on any thread.
+    static quint64 localDatabaseEpoch();
 
     // The error line of the last open that refused its file (damaged, or
     // not writable); empty once an open succeeded or failed for another reason.

@@ -21,6 +21,7 @@
 #include "core/ServerMessageData.h"
 #include "core/SessionNoticeData.h"
 #include "core/VcardInfo.h"
+#include "store/DBManager.h"
 #include "transfer/CMediaMsgMgr.h"
 #include "transfer/FileTransferMgr.h"
 
@@ -130,7 +131,17 @@ struct Row
 {
     Handler handle;
     QString layout;
+    // The event is about the rows or the window of the account it was
+    // posted for: not handled once another account is signed in.
+    bool accountBound = false;
 };
+
+// The row, bound to the account its events are posted for.
+Row forItsAccount(Row row)
+{
+    row.accountBound = true;
+    return row;
+}
 
 template <typename... Fields>
 struct FieldList
@@ -275,8 +286,8 @@ const QHash<int, Row> &table()
         {4451, op<&MUParlix::getRoomMember, S, S>()},
         {4459, op<&MUParlix::getMemberDisplayName, S, S, S>()},
         {4530, op<&ChatDataMgr::onReceivedServerMessage, bool, S, S, Ptr<QList<ServerMessageData>>>()},
-        {4532, op<&ChatDataMgr::onLatestContactReceived, Copy<QList<MySessionData>>>()},
-        {4533, op<&ChatDataMgr::onSessionInfoReceived, Ptr<MySessionData>>()},
+        {4532, forItsAccount(op<&ChatDataMgr::onLatestContactReceived, Copy<QList<MySessionData>>>())},
+        {4533, forItsAccount(op<&ChatDataMgr::onSessionInfoReceived, Ptr<MySessionData>>())},
         {4537, op<&MUParlix::changeMucClassify, S, int>()},
         {4538, op<&MUParlix::mucClassifyChanged, S, int>()},
         {4539, op<&MUParlix::reloadRooms>()},
@@ -284,27 +295,27 @@ const QHash<int, Row> &table()
         {4587, op<&ChatDataMgr::blockAutoReply, S>()},
         {4588, op<&ChatDataMgr::startAutoReplyTimer, S>()},
         {4593, op<&MUParlix::saveLocalMuc, S, S>()},
-        {4595, op<&ChatDataMgr::onMessageAckReceived, S, S, S, S>()},
-        {4596, op<&ChatDataMgr::onMessageStatusReceived, Copy<MessageReceiptData>>()},
-        {4609, op<&ChatDataMgr::onMessageStatusRegionReceived, S, S, S>()},
+        {4595, forItsAccount(op<&ChatDataMgr::onMessageAckReceived, S, S, S, S>())},
+        {4596, forItsAccount(op<&ChatDataMgr::onMessageStatusReceived, Copy<MessageReceiptData>>())},
+        {4609, forItsAccount(op<&ChatDataMgr::onMessageStatusRegionReceived, S, S, S>())},
         {4646, op<&MUParlix::addRemovedRoom, S>()},
-        {4648, op<&ChatDataMgr::onMessageExtension2Changed, S, S, int>()},
-        {4650, op<&ChatDataMgr::onMessagesExtension2Changed, S, Copy<QMap<QString, int>>>()},
-        {4658, op<&ChatDataMgr::onServiceMsgStatusReceived, S, TextMap>()},
+        {4648, forItsAccount(op<&ChatDataMgr::onMessageExtension2Changed, S, S, int>())},
+        {4650, forItsAccount(op<&ChatDataMgr::onMessagesExtension2Changed, S, Copy<QMap<QString, int>>>())},
+        {4658, forItsAccount(op<&ChatDataMgr::onServiceMsgStatusReceived, S, TextMap>())},
         {4670, op<&MUParlix::getRoomMsgSettings>()},
         {4711, op<&FileTransferMgr::receiveFavoriteFile, S, S, S, S, qint64>()},
-        {4721, op<&ChatDataMgr::onMessageRecordsReceived, S, S, Ptr<QList<ServerMessageData>>>()},
+        {4721, forItsAccount(op<&ChatDataMgr::onMessageRecordsReceived, S, S, Ptr<QList<ServerMessageData>>>())},
         {4731, op<&MUParlix::setMemberSignature, S, S, S>()},
         {4738, op<&MUParlix::notifyRoomMemberName, S, S>()},
-        {4773, op<&ChatDataMgr::onUnreadSessionsReceived, Copy<QList<SessionNoticeData>>>()},
-        {4774, op<&ChatDataMgr::onAgentMessageAckReceived, S, S, S, S, S>()},
-        {4810, op<&ChatDataMgr::notifyDingMsg, bool, int, Ptr<void>>()},
-        {4812, op<&ChatDataMgr::notifyDingReply, bool, int, int, int, int, Ptr<QList<DingReplyData>>>()},
-        {4814, op<&ChatDataMgr::notifyDingConfirm, S, S, bool, S>()},
-        {4816, op<&ChatDataMgr::notifyDingReadSequence, Ptr<QMap<QString, qint64>>>()},
+        {4773, forItsAccount(op<&ChatDataMgr::onUnreadSessionsReceived, Copy<QList<SessionNoticeData>>>())},
+        {4774, forItsAccount(op<&ChatDataMgr::onAgentMessageAckReceived, S, S, S, S, S>())},
+        {4810, forItsAccount(op<&ChatDataMgr::notifyDingMsg, bool, int, Ptr<void>>())},
+        {4812, forItsAccount(op<&ChatDataMgr::notifyDingReply, bool, int, int, int, int, Ptr<QList<DingReplyData>>>())},
+        {4814, forItsAccount(op<&ChatDataMgr::notifyDingConfirm, S, S, bool, S>())},
+        {4816, forItsAccount(op<&ChatDataMgr::notifyDingReadSequence, Ptr<QMap<QString, qint64>>>())},
         {4818, op<&FileTransferMgr::receiveDingMsgFile, S, S, S, S, qint64, S>()},
         {4821, op<&DingMsgManager::downloadDingAudio, S, S, S, S>()},
-        {4830, op<&ChatDataMgr::forwardSessionNotice, S, qint64, int>()},
+        {4830, forItsAccount(op<&ChatDataMgr::forwardSessionNotice, S, qint64, int>())},
     };
     return rows;
 }
@@ -320,6 +331,12 @@ bool IncomingEventTable::dispatch(BaseEvent &event)
     const auto it = table().constFind(event.getMsgId());
     if (it == table().constEnd())
         return false;
+    if (it.value().accountBound && event.accountEpoch() != DBManager::localDatabaseEpoch()) {
+        // The server side keeps what the event reports for that account.
+        LOG_WARN << "ParlixMessageProcess::customEvent(),WARN,account changed,events dropped=1,msgId="
+                 << event.getMsgId() << "\n";
+        return true;
+    }
     it.value().handle(event);
     return true;
 }

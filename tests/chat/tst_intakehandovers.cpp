@@ -35,7 +35,7 @@ QString peer(int number)
 
 MessageData text(const QString &id, int conversation)
 {
-    return PushedMessages::text(id, peer(conversation), QStringLiteral("alice_peer%1").arg(conversation), 7, kMe);
+    return PushedMessages::text(id, peer(conversation), QStringLiteral("alice_peer%1").arg(conversation), 7);
 }
 
 // The endpoint handles the pushed events posted so far; the worker's

@@ -2,24 +2,15 @@
 #include "chat/ChatDataMgr.h"
 #include "chat/IntakeHandOvers.h"
 #include "chat/MUParlix.h"
-#include "chat/SessionManager.h"
-#include "common/CommonData.h"
 #include "common/CommonFun.h"
-#include "common/LoginUserInfo.h"
-#include "core/FriendData.h"
 #include "core/MessageData.h"
 #include "core/MessageReceiptData.h"
 #include "core/MessageSessionData.h"
-#include "core/SelfContactData.h"
 #include "core/ServerMessageData.h"
-#include "store/DBManager.h"
 #include "store/DBSession.h"
-#include "tests/support/EndpointEvents.h"
+#include "tests/support/IntakeSession.h"
 #include "tests/support/PostedEvents.h"
 #include "tests/support/PushedMessages.h"
-#include "tests/support/RecordingReceiver.h"
-#include "tests/support/SaveWorker.h"
-#include "tests/support/TestStore.h"
 #include "tests/support/UnreadProbes.h"
 
 #include <QtTest>
@@ -28,16 +19,14 @@
 
 namespace {
 
-const QString kDomain = QStringLiteral("@im.example.invalid");
 const QString kBob = QStringLiteral("bob@im.example.invalid");
 const QString kSession = QStringLiteral("alice_bob");
 const QString kQueuedSession = QStringLiteral("alice_dave");
 const QString kUnreadRequester = QStringLiteral("ChatDataMgr");
 constexpr int kPageSize = 10;
+// The page's state query before message 4 (IntakeSession::kInterleaveBefore)
+// posts the interleaved event; it runs at the event-loop pass before message 6.
 constexpr int kShortPage = 5;
-// The page's state query before this message (counted from 1) posts the
-// interleaved event; it runs at the event-loop pass before message 6.
-constexpr int kInterleaveBefore = 4;
 
 QString idOf(qint64 seq)
 {
@@ -62,35 +51,22 @@ QList<ServerMessageData> pageOf(qint64 first, qint64 last, bool lastBurns = fals
 
 MessageReceiptData peerReceipt(const QString &kind, const QString &region)
 {
-    MessageReceiptData receipt;
-    receipt.sessionId = kSession;
-    receipt.msgId = QStringLiteral("bob");
-    receipt.fromResource = QStringLiteral("pc");
-    receipt.receiptType = kind;
-    receipt.seqRegion = region;
-    return receipt;
+    return IntakeSession::receiptOf(kSession, QStringLiteral("bob"), kind, region);
 }
 
 void postReceipt(const MessageReceiptData &receipt)
 {
-    EndpointEvents::post(4596, [receipt](BaseEvent &e, QDataStream &out) { out << e.ownCopy(receipt); });
+    IntakeSession::postReceipt(receipt);
 }
 
 void postUnreadPage(const QList<ServerMessageData> &page)
 {
-    EndpointEvents::post(4530, [page](BaseEvent &e, QDataStream &out) {
-        out << true << kSession << kUnreadRequester << e.ownCopy(page);
-    });
+    IntakeSession::postUnreadPage(kSession, page);
 }
 
-// The rows of a file, read on a connection of its own: "account:seq:readed:
-// status" per row of msgrecord (the account the row is keyed under), in
-// sequence order.
 QStringList rowsInFile(const QString &path)
 {
-    return TestStore::rowsInFile(path, QStringLiteral("SELECT substr(unique_jid, 1, instr(unique_jid, '@') - 1), "
-                                                      "sequenceId, readed, msgStatus FROM msgrecord "
-                                                      "ORDER BY CAST(sequenceId AS INTEGER), rowid"));
+    return IntakeSession::rowsInFile(path);
 }
 
 // Rows first..last as a received text is stored; those listed in changed
@@ -110,19 +86,6 @@ QStringList handOvers(qint64 first, qint64 last)
         seen << QStringLiteral("4248:") + idOf(seq);
     return seen;
 }
-
-// The sound recorded in the order of the events.
-class SoundProbe : public UnreadProbe
-{
-public:
-    QStringList *seen = nullptr;
-    void playNewMessageSound() override
-    {
-        UnreadProbe::playNewMessageSound();
-        if (seen)
-            *seen << QStringLiteral("sound");
-    }
-};
 
 } // namespace
 
@@ -144,101 +107,27 @@ private slots:
     void placeOfABatch();
 
 private:
-    QString alicePath() const { return m_store->localPath(); }
-    QString carolPath() const { return m_store->dataFolder() + QStringLiteral("/carol/localData.db"); }
-    // Signs the other account in as the host does: the old file closed,
-    // the login changed, the new account's file opened.
-    void switchTo(const QString &account);
+    QString alicePath() const { return m_session->store().localPath(); }
+    QString carolPath() const { return m_session->localPathOf(QStringLiteral("carol")); }
+    void switchTo(const QString &account) { m_switched = m_session->switchTo(account); }
 
-    std::unique_ptr<TestStore> m_store;
-    std::unique_ptr<SessionManager> m_sessions;
-    std::unique_ptr<RecordingReceiver> m_receiver;
-    std::unique_ptr<SoundProbe> m_chat;
+    std::unique_ptr<IntakeSession> m_session;
     RoomsProbe m_rooms;
-    SelfContactData m_me;
-    // What the chat window and the server side got, in order: "4248:<id>",
-    // "4596:<kind>:<region>", "4612", "4681:<id>", "4529:<session>", "sound".
-    QStringList m_seen;
-    int m_stateQueries = 0;
-    std::function<void()> m_interleave;
     bool m_switched = false;
 };
 
 void TestIntakeJoints::init()
 {
-    m_store = std::make_unique<TestStore>();
-    QVERIFY(m_store->open());
-    m_sessions = std::make_unique<SessionManager>();
-    m_store->context().data()->setSessionManager(m_sessions.get());
-    CommonFun::setUserInfoMap({{kBob, FriendData(kBob)}});
-    m_chat = std::make_unique<SoundProbe>();
-    m_chat->seen = &m_seen;
-    m_chat->lastSessionReceived() = true;
-    ChatDataMgr::setInstance(m_chat.get());
+    m_session = std::make_unique<IntakeSession>();
+    QVERIFY(m_session->isValid());
     MUParlix::setInstance(&m_rooms);
-    m_me.jid = QStringLiteral("alice") + kDomain;
-    m_seen.clear();
-    m_stateQueries = 0;
-    m_interleave = nullptr;
     m_switched = false;
-
-    m_receiver = std::make_unique<RecordingReceiver>();
-    m_receiver->install();
-    m_receiver->layouts.insert(4529, QStringLiteral("text &RangeList text"));
-    m_receiver->answers.insert(4161, [this](BaseEvent &event) {
-        if (++m_stateQueries == kInterleaveBefore && m_interleave)
-            m_interleave();
-        PushedMessages::answerFlag(event, true);
-    });
-    m_receiver->answers.insert(4337, [](BaseEvent &event) { PushedMessages::answerFlag(event, true); });
-    m_receiver->answers.insert(4323, [this](BaseEvent &event) { RecordingReceiver::answerRecord(event, m_me); });
-    m_receiver->answers.insert(4157, [](BaseEvent &event) {
-        RecordingReceiver::answerRecord(event, FriendData(RecordingReceiver::requestText(event)));
-    });
-    m_receiver->answers.insert(4257, [](BaseEvent &event) { RecordingReceiver::answerText(event, "summary"); });
-    m_receiver->observers.insert(4248, [this](BaseEvent &event) {
-        QList<MessageData> handedOn;
-        PushedMessages::collectInto(handedOn)(event);
-        for (const MessageData &message : qAsConst(handedOn))
-            m_seen << QStringLiteral("4248:") + message.msgId;
-    });
-    m_receiver->observers.insert(4681, [this](BaseEvent &event) {
-        MessageData newest;
-        if (PushedMessages::newestOf(event, newest))
-            m_seen << QStringLiteral("4681:") + newest.msgId;
-    });
-    m_receiver->observers.insert(4596, [this](BaseEvent &event) {
-        QByteArray payload = event.getPayload();
-        QDataStream in(&payload, QIODevice::ReadOnly);
-        qint64 address = 0;
-        in >> address;
-        if (const auto *receipt = BaseEvent::fromAddress<const MessageReceiptData>(address))
-            m_seen << QStringLiteral("4596:%1:%2").arg(receipt->receiptType, receipt->seqRegion);
-    });
-    m_receiver->observers.insert(4612, [this](BaseEvent &) { m_seen << QStringLiteral("4612"); });
-    m_receiver->observers.insert(4529, [this](BaseEvent &event) {
-        m_seen << QStringLiteral("4529:") + RecordingReceiver::requestText(event);
-    });
 }
 
 void TestIntakeJoints::cleanup()
 {
-    m_receiver.reset();
     MUParlix::setInstance(nullptr);
-    ChatDataMgr::setInstance(nullptr);
-    m_chat.reset();
-    CommonFun::setUserInfoMap({});
-    m_store->context().data()->setSessionManager(nullptr);
-    m_sessions.reset();
-    m_store.reset();
-}
-
-void TestIntakeJoints::switchTo(const QString &account)
-{
-    DBManager::closeLocalDatabase();
-    m_store->context().loginUser()->setUserId(account);
-    m_me.jid = account + kDomain;
-    m_switched = DBManager::openLocalDatabase(account, m_store->dataFolder(), true);
+    m_session.reset();
 }
 
 void TestIntakeJoints::joints_data()
@@ -294,7 +183,7 @@ void TestIntakeJoints::joints_data()
     // dropped; carol's own push is hers as always.
     QTest::newRow("account switch while a push waits")
         << "switch-push" << QStringList {"4248:m-2"} << QStringList() << rowsOf(QStringLiteral("carol"), 2, 2)
-        << QStringList {"ChatDataMgr::receiveMessage(),WARN,message of another account,messages dropped=1,"
+        << QStringList {"ChatDataMgr::receiveMessage(),WARN,posted before an account switch,messages dropped=1,"
                         "msgid=m-1"};
     // The same for alice's unread page.
     QTest::newRow("account switch while a page waits")
@@ -318,34 +207,33 @@ void TestIntakeJoints::joints()
         PushedMessages::post(PushedMessages::text(idOf(1), kBob, kSession, 1));
         switchTo(QStringLiteral("carol"));
         QVERIFY(m_switched);
-        PushedMessages::post(PushedMessages::text(idOf(2), kBob, QStringLiteral("carol_bob"), 2,
-                                                  QStringLiteral("carol") + kDomain));
+        PushedMessages::post(PushedMessages::text(idOf(2), kBob, QStringLiteral("carol_bob"), 2));
     } else {
         const bool shortPage = scenario == QLatin1String("page-burn-end");
         MessageSessionData session;
         session.sessionId = kSession;
         session.maxSeq = shortPage ? kShortPage : kPageSize;
         DBSession::saveSession(session);
-        QVERIFY(m_chat->getUnreadMessage(kSession));
+        QVERIFY(m_session->chat().getUnreadMessage(kSession));
         PostedEvents::deliver();
-        m_seen.clear();
+        m_session->seen.clear();
         if (scenario == QLatin1String("page-recall-2"))
-            m_interleave = [] { postReceipt(peerReceipt(QStringLiteral("recall"), QStringLiteral("2"))); };
+            m_session->interleave = [] { postReceipt(peerReceipt(QStringLiteral("recall"), QStringLiteral("2"))); };
         else if (scenario == QLatin1String("page-recall-8"))
-            m_interleave = [] { postReceipt(peerReceipt(QStringLiteral("recall"), QStringLiteral("8"))); };
+            m_session->interleave = [] { postReceipt(peerReceipt(QStringLiteral("recall"), QStringLiteral("8"))); };
         else if (scenario == QLatin1String("page-burn"))
-            m_interleave = [] { postReceipt(peerReceipt(QStringLiteral("burn"), QStringLiteral("1-3"))); };
+            m_session->interleave = [] { postReceipt(peerReceipt(QStringLiteral("burn"), QStringLiteral("1-3"))); };
         else if (scenario == QLatin1String("page-read"))
-            m_interleave = [] { postReceipt(peerReceipt(QStringLiteral("read"), QStringLiteral("1-3"))); };
+            m_session->interleave = [] { postReceipt(peerReceipt(QStringLiteral("read"), QStringLiteral("1-3"))); };
         else if (scenario == QLatin1String("switch-page"))
-            m_interleave = [this] {
+            m_session->interleave = [this] {
                 PushedMessages::post(PushedMessages::text(idOf(kPageSize + 1), kBob, kSession, kPageSize + 1));
                 QMetaObject::invokeMethod(
                     this, [this] { switchTo(QStringLiteral("carol")); }, Qt::QueuedConnection);
             };
         if (shortPage) {
-            m_chat->playSound() = true;
-            m_chat->pending() << ServerMessageRequest {kQueuedSession, {SeqRange(1, 2)}, kUnreadRequester};
+            m_session->chat().playSound() = true;
+            m_session->chat().pending() << ServerMessageRequest {kQueuedSession, {SeqRange(1, 2)}, kUnreadRequester};
         }
         postUnreadPage(shortPage ? pageOf(1, kShortPage, true) : pageOf(1, kPageSize));
         if (scenario == QLatin1String("switch-waiting-page")) {
@@ -353,25 +241,22 @@ void TestIntakeJoints::joints()
             QVERIFY(m_switched);
         }
     }
-    PostedEvents::deliver();
-    SaveWorker::settle();
-    PostedEvents::deliver();
+    IntakeSession::settle();
     if (scenario == QLatin1String("switch-page"))
         QVERIFY(m_switched);
 
-    QCOMPARE(m_seen, seen);
-    const QString log = m_store->log();
+    QCOMPARE(m_session->seen, seen);
+    const QString log = m_session->store().log();
     if (warnings.isEmpty())
         QVERIFY2(!log.contains(QLatin1String("dropped")), qPrintable(log.right(2000)));
     for (const QString &warning : qAsConst(warnings))
         QVERIFY2(log.contains(warning), qPrintable(warning + QLatin1Char('\n') + log.right(2000)));
 
     // What a later reader of the files finds.
-    m_store->close();
+    m_session->closeFiles();
     QCOMPARE(rowsInFile(alicePath()), aliceRows);
     QCOMPARE(rowsInFile(carolPath()), carolRows);
-    m_store->context().loginUser()->setUserId(QStringLiteral("alice"));
-    QVERIFY(m_store->open());
+    QVERIFY(m_session->reopenAsAlice());
 }
 
 void TestIntakeJoints::placeOfABatch_data()
@@ -395,10 +280,10 @@ void TestIntakeJoints::placeOfABatch()
 
     QStringList seen;
     IntakeHandOvers handOvers([&seen](const MessageData &message) { seen << QStringLiteral("4248:") + message.msgId; });
-    const QString conversation = m_me.jid + kBob;
+    const QString conversation = CommonFun::getMyJid() + kBob;
     const quint64 batch = handOvers.openBatch({conversation, conversation});
     handOvers.after(conversation, [&seen] { seen << QStringLiteral("receipt"); });
-    handOvers.after(m_me.jid + QStringLiteral("carl@im.example.invalid"), [&seen] { seen << QStringLiteral("other"); });
+    handOvers.after(CommonFun::getMyJid() + QStringLiteral("carl@im.example.invalid"), [&seen] { seen << QStringLiteral("other"); });
     handOvers.enterBatch(batch);
     handOvers.after(conversation, [&seen] { seen << QStringLiteral("own"); });
     handOvers.handOver(conversation, idOf(1), QStringLiteral("F"), PushedMessages::text(idOf(1), kBob, kSession, 1));
@@ -415,9 +300,8 @@ void TestIntakeJoints::placeOfABatch()
     handOvers.closeBatch(batch);
     QCOMPARE(seen, order);
     QCOMPARE(handOvers.waiting(), 0);
-    m_store->close();
-    m_store->context().loginUser()->setUserId(QStringLiteral("alice"));
-    QVERIFY(m_store->open());
+    m_session->closeFiles();
+    QVERIFY(m_session->reopenAsAlice());
 }
 
 QTEST_GUILESS_MAIN(TestIntakeJoints)

@@ -166,7 +166,7 @@ void TestStoreContention::eventThreadWritesBesideWorkerCommits()
             const int conversation = conversationOf(i);
             PushedMessages::post(PushedMessages::text(messageId(round, i), peer(conversation),
                                                       QStringLiteral("alice_peer%1").arg(conversation),
-                                                      sequenceOf(round, i), me));
+                                                      sequenceOf(round, i)));
         }
         // The endpoint hands the round to the worker, which commits it
         // while the event thread goes on writing below.

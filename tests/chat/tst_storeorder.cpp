@@ -102,7 +102,7 @@ QStringList pageIds(qint64 first, qint64 last)
 
 MessageData jsonText(const QString &id, int sequence)
 {
-    return PushedMessages::text(id, kBob, kSession, sequence, kMe);
+    return PushedMessages::text(id, kBob, kSession, sequence);
 }
 
 MessageData xmlText(const QString &id, int sequence, const QString &body)

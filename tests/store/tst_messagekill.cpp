@@ -134,7 +134,7 @@ MessageData pushedFor(const QString &id, int number)
 {
     const int conversation = number % kPushedConversations;
     return PushedMessages::text(id, QStringLiteral("peer%1@im.example.invalid").arg(conversation),
-                                QStringLiteral("alice_peer%1").arg(conversation), number + 1, kOwn);
+                                QStringLiteral("alice_peer%1").arg(conversation), number + 1);
 }
 
 // The answers of the queries the intake asks of other plug-ins.

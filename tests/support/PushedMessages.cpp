@@ -42,8 +42,7 @@ void PushedMessages::post(const MessageData &message)
     QCoreApplication::postEvent(ParlixMessageProcess::instance(), pushEvent(message, true));
 }
 
-MessageData PushedMessages::text(const QString &id, const QString &peer, const QString &sessionId, int sequence,
-                                 const QString &ownJid)
+MessageData PushedMessages::text(const QString &id, const QString &peer, const QString &sessionId, int sequence)
 {
     MessageData message;
     message.msgId = id;
@@ -53,7 +52,6 @@ MessageData PushedMessages::text(const QString &id, const QString &peer, const Q
     message.time = QStringLiteral("2024-05-06 07:08:09");
     message.ztime = QStringLiteral("2024-05-06 07:08:09.123");
     message.sequenceId = QString::number(sequence);
-    message.toJid = ownJid;
     message.fromJid = peer;
     message.peerJid = peer;
     message.sessionId = sessionId;

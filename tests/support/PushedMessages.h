@@ -33,10 +33,10 @@ public:
     // An XML body: the root tag with one child element per pair, texts
     // escaped.
     static QString xmlBody(const QString &tag, const QList<QPair<QString, QString>> &children);
-    // A one-to-one text message (body kind 1) that peer pushed to ownJid in
-    // the session sessionId, numbered sequence.
-    static MessageData text(const QString &id, const QString &peer, const QString &sessionId, int sequence,
-                            const QString &ownJid = QStringLiteral("alice@im.example.invalid"));
+    // A one-to-one text message (body kind 1) that peer pushed in the session
+    // sessionId, numbered sequence: as a peer's message comes, without a
+    // receiver (toJid empty).
+    static MessageData text(const QString &id, const QString &peer, const QString &sessionId, int sequence);
     // A text item of a fetched page (4530) that bob sent in the session
     // sessionId, numbered seq, with the message id id.
     static ServerMessageData pageText(const QString &id, const QString &sessionId, qint64 seq, const QString &text);
