@@ -558,9 +558,14 @@ void CHttpSession::slot_timeout()
     m_bHandled = true;
     LOG_ERROR << "CHttpSession::slot_timeout(),ERROR,no reply after " << m_iTimeout
               << " ms,url=" << urlForLog(m_request.url()) << "\n";
-    if (m_pReply)
-        disconnect(m_pReply, &QNetworkReply::finished, this, &CHttpSession::replyFinished);
+    const QPointer<QNetworkReply> reply = m_pReply;
+    if (reply)
+        disconnect(reply, &QNetworkReply::finished, this, &CHttpSession::replyFinished);
     finishNotify();
+    // The owner has taken what the unfinished reply holds; nothing more of
+    // it is read, and its connection is closed.
+    if (reply && !reply->isFinished())
+        reply->abort();
 }
 
 void CHttpSession::slot_sslErrors(QList<QSslError> listError)

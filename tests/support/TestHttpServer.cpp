@@ -145,6 +145,12 @@ void TestHttpServer::resetHeld()
     }
 }
 
+bool TestHttpServer::connectionClosed(int requestIndex) const
+{
+    const QPointer<QTcpSocket> socket = m_requestSockets.value(requestIndex);
+    return !socket || socket->state() != QAbstractSocket::ConnectedState;
+}
+
 bool TestHttpServer::roundTrip(int timeoutMs)
 {
     QTcpSocket client;
@@ -227,6 +233,7 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
             continue;
         }
         m_requests.append(request);
+        m_requestSockets.append(QPointer<QTcpSocket>(socket));
 
         const TestHttpReply reply = replyFor(request);
         if (reply.hold) {
