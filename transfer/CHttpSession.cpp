@@ -5,6 +5,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "common/CPassportLoginServer.h"
+#include "transfer/CConnectionEnder.h"
 #include "transfer/CReplyBounds.h"
 #include "transfer/CSharedCookieJar.h"
 
@@ -207,8 +208,7 @@ int CHttpSession::postWithRedirectRaw(const QNetworkRequest &request, QString bo
 
 void CHttpSession::abort()
 {
-    if (m_pReply)
-        m_pReply->abort();
+    CConnectionEnder::abort(m_pReply);
     m_timer.stop();
     {
         // A session still waiting for a place leaves the queue.
@@ -564,8 +564,7 @@ void CHttpSession::slot_timeout()
     finishNotify();
     // The owner has taken what the unfinished reply holds; nothing more of
     // it is read, and its connection is closed.
-    if (reply && !reply->isFinished())
-        reply->abort();
+    CConnectionEnder::abort(reply);
 }
 
 void CHttpSession::slot_sslErrors(QList<QSslError> listError)
