@@ -145,6 +145,14 @@ void TestHttpServer::resetHeld()
     }
 }
 
+void TestHttpServer::closeConnections()
+{
+    m_held.clear();
+    const QList<QTcpSocket *> sockets = m_buffers.keys();
+    for (QTcpSocket *socket : sockets)
+        socket->abort();
+}
+
 bool TestHttpServer::connectionClosed(int requestIndex) const
 {
     const QPointer<QTcpSocket> socket = m_requestSockets.value(requestIndex);

@@ -108,6 +108,8 @@ public:
     void resetHeld();
     // Bytes of endless chunks written to the clients so far.
     qint64 streamedBytes() const { return m_streamed; }
+    // Ends every client connection from the server's side.
+    void closeConnections();
     // True when the connection that carried the request of requests() at
     // index has ended (closed or broken by the client, or by the server).
     bool connectionClosed(int requestIndex) const;
