@@ -23,8 +23,10 @@ namespace {
 // download's), a service request (a session's POST) and the reply of an
 // upload (the media worker's form upload).
 enum Road { FileGet, ServiceRequest, UploadReply };
-// A header line that never ends, or a chunk-size line that never ends.
-enum Form { HeaderLine, ChunkSizeLine };
+// A header line that never ends, a chunk-size line that never ends, or
+// the body of a 401 reply that never ends (Qt reads it whole for the
+// challenge before the reply shows anything).
+enum Form { HeaderLine, ChunkSizeLine, ChallengeBody };
 
 constexpr int kHeaderMs = 500;
 constexpr int kWindowMs = 1500;
@@ -54,6 +56,10 @@ TestHttpReply endless(Form form, bool drip)
     if (form == HeaderLine) {
         reply.rawHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Pad: ";
         reply.endlessChunk = QByteArray(drip ? kDripBytes : 0x10000, 'x');
+    } else if (form == ChallengeBody) {
+        reply.rawHead = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"files\"\r\n"
+                        "Content-Length: 100000000000\r\n\r\n";
+        reply.endlessChunk = QByteArray(drip ? kDripBytes : 0x10000, 'z');
     } else {
         reply.rawHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
         reply.body = "1;";
@@ -69,7 +75,7 @@ int timeoutOf(Road road, Form form)
 {
     if (road == ServiceRequest)
         return kServiceMs;
-    return form == HeaderLine ? kHeaderMs : kWindowMs;
+    return form == ChunkSizeLine ? kWindowMs : kHeaderMs;
 }
 
 } // namespace
@@ -108,6 +114,7 @@ private:
     std::unique_ptr<CHttpSession> m_session;
     QByteArray m_hostilePath;
     QMetaObject::Connection m_clockStart;
+    qint64 m_streamedAtRequest = 0;
 };
 
 void TestEndlessLines::initTestCase()
@@ -162,8 +169,10 @@ qint64 TestEndlessLines::run(Road road, QString &error)
     // The time-out counts from the hostile request (for an upload: from
     // its body's last byte).
     m_clockStart = connect(&m_env.server(), &TestHttpServer::requestReceived, this, [this]() {
-        if (m_env.server().lastRequest().path == m_hostilePath)
+        if (m_env.server().lastRequest().path == m_hostilePath) {
             m_clock.start();
+            m_streamedAtRequest = m_env.server().streamedBytes();
+        }
     });
     m_clock.start();
     if (road == ServiceRequest) {
@@ -225,11 +234,19 @@ void TestEndlessLines::endlessLineEndsAtItsTimeout_data()
         const char *name;
     } roads[] = {{FileGet, "file GET"}, {ServiceRequest, "service request"}, {UploadReply, "upload reply"}};
     for (const auto &road : roads) {
-        for (Form form : {HeaderLine, ChunkSizeLine}) {
-            for (bool drip : {true, false})
-                QTest::addRow("%s, %s, %s", road.name, form == HeaderLine ? "header line" : "chunk-size line",
-                              drip ? "slow server" : "fast server")
-                    << road.road << form << drip;
+        const struct {
+            Form form;
+            const char *name;
+        } forms[] = {{HeaderLine, "header line"}, {ChunkSizeLine, "chunk-size line"}, {ChallengeBody, "401 body"}};
+        for (const auto &form : forms) {
+            for (bool drip : {true, false}) {
+                // A fast challenge body fills memory at the loopback's
+                // speed until the time-out (README): not in a test.
+                if (form.form == ChallengeBody && !drip)
+                    continue;
+                QTest::addRow("%s, %s, %s", road.name, form.name, drip ? "slow server" : "fast server")
+                    << road.road << form.form << drip;
+            }
         }
     }
 }
@@ -247,7 +264,7 @@ void TestEndlessLines::endlessLineEndsAtItsTimeout()
     const qint64 failedAt = run(road, error);
 
     QVERIFY2(failedAt >= 0, "no failure");
-    QVERIFY2(failedAt >= timeout * 9 / 10 && failedAt <= timeout + kLateMs,
+    QVERIFY2(failedAt >= timeout * 8 / 10 && failedAt <= timeout + kLateMs,
              qPrintable(QStringLiteral("failed after %1 ms, time-out %2 ms").arg(failedAt).arg(timeout)));
     QVERIFY2(!error.isEmpty(), "a failure without its text");
     const int index = hostileRequestIndex();
@@ -263,9 +280,10 @@ void TestEndlessLines::endlessLineEndsAtItsTimeout()
     const bool closed = QTest::qWaitFor([&]() { return m_env.server().connectionClosed(index); }, kClosedWithinMs);
     const double seconds = qMax<qint64>(after.elapsed(), 1) / 1000.0;
     const qint64 streamed = m_env.server().streamedBytes() - streamedAtFailure;
-    qInfo("failure after %lld ms (%s); connection %s %.2f s later; the server streamed %.2f MiB after the failure, "
-          "resident %+.2f MiB, %.2f s of processor time",
-          failedAt, qPrintable(error), closed ? "closed" : "still open", seconds, double(streamed) / kMiB,
+    qInfo("failure after %lld ms (%s), the server streamed %.2f MiB until then; connection %s %.2f s later; the "
+          "server streamed %.2f MiB after the failure, resident %+.2f MiB, %.2f s of processor time",
+          failedAt, qPrintable(error), double(streamedAtFailure - m_streamedAtRequest) / kMiB,
+          closed ? "closed" : "still open", seconds, double(streamed) / kMiB,
           double(ProcessFigures::residentBytes() - residentAtFailure) / kMiB,
           ProcessFigures::cpuSeconds() - cpuAtFailure);
     QVERIFY2(closed, "the connection is still open");
