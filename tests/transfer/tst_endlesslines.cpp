@@ -4,9 +4,7 @@
 #include "core/MetaTypes.h"
 #include "transfer/CHttpFunNew.h"
 #include "transfer/CHttpSession.h"
-#include "transfer/COfflineFileDownLoad.h"
 #include "transfer/CTransferStallWatch.h"
-#include "transfer/CloudDownLoadRequestData.h"
 #include "transfer/HttpFileTransNetWorkInterface.h"
 #include "tests/support/DownloadTestEnv.h"
 #include "tests/support/ProcessFigures.h"
@@ -28,6 +26,7 @@ enum Road { FileGet, ServiceRequest, UploadReply };
 // challenge before the reply shows anything).
 enum Form { HeaderLine, ChunkSizeLine, ChallengeBody };
 
+constexpr int kFileSize = 1500;
 constexpr int kHeaderMs = 500;
 constexpr int kWindowMs = 1500;
 constexpr int kServiceMs = 500;
@@ -107,7 +106,6 @@ private:
     int hostileRequestIndex();
 
     DownloadTestEnv m_env;
-    QTemporaryDir m_urls;
     QElapsedTimer m_clock;
     // Whatever the road keeps alive until the test ends.
     std::unique_ptr<HttpFileTransNetWorkInterface> m_transfer;
@@ -122,12 +120,7 @@ void TestEndlessLines::initTestCase()
     MetaTypes::registerTransferTypes();
     qRegisterMetaType<HttpResponseData>("HttpResponseData");
     QVERIFY(m_env.setUp());
-    QVERIFY(m_urls.isValid());
-    auto line = [this](const char *key, const QByteArray &path) { return m_env.addressLine(key, path); };
-    const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", DownloadTestEnv::kPointPath)
-                               + line("uploadFileUrl", kUploadPath) + "[Passport]\n"
-                               + line("loginurl", DownloadTestEnv::kLoginPath);
-    QVERIFY(DownloadTestEnv::useAddresses(m_urls.filePath(QStringLiteral("allurl.ini")), content));
+    QVERIFY(m_env.addAddresses({{QStringLiteral("ImFile/uploadFileUrl"), kUploadPath}}));
 }
 
 void TestEndlessLines::init()
@@ -187,12 +180,7 @@ qint64 TestEndlessLines::run(Road road, QString &error)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         m_session->post(request, QStringLiteral("userId=u1"));
     } else if (road == FileGet) {
-        CloudDownLoadRequestData data;
-        data.strRequestId = QStringLiteral("R-1");
-        data.strFileName = QStringLiteral("plan.pdf");
-        data.iFileSize = 1500;
-        data.strFilePath = m_env.path(QStringLiteral("plan.pdf"));
-        m_transfer = m_env.makeDownload(COfflineFileDownLoad::kRequestType, QStringLiteral("T-1"), data);
+        m_transfer = m_env.makeOfflineDownload(QStringLiteral("T-1"), QStringLiteral("plan.pdf"), kFileSize);
         connect(m_transfer.get(), &HttpFileTransNetWorkInterface::signal_RequestFinish, this,
                 [&](QString, bool, QString, QString text) {
                     failedAt = m_clock.elapsed();

@@ -78,7 +78,6 @@ private:
     Outcome runMedia(qint64 announced);
 
     DownloadTestEnv m_env;
-    QTemporaryDir m_urls;
 };
 
 void TestNewVersions::initTestCase()
@@ -87,12 +86,7 @@ void TestNewVersions::initTestCase()
     qRegisterMetaType<HttpResponseData>("HttpResponseData");
     qRegisterMetaType<MediaFileType>("MediaFileType");
     QVERIFY(m_env.setUp());
-    QVERIFY(m_urls.isValid());
-    auto line = [this](const char *key, const QByteArray &path) { return m_env.addressLine(key, path); };
-    const QByteArray content = "[ImFile]\n" + line("downloadPointUrl", DownloadTestEnv::kPointPath) + "[Cloud]\n"
-                               + line("downcloudfile", kCloudPointPath) + "[Passport]\n"
-                               + line("loginurl", DownloadTestEnv::kLoginPath);
-    QVERIFY(DownloadTestEnv::useAddresses(m_urls.filePath(QStringLiteral("allurl.ini")), content));
+    QVERIFY(m_env.addAddresses({{QStringLiteral("Cloud/downcloudfile"), kCloudPointPath}}));
 }
 
 void TestNewVersions::init()

@@ -7,8 +7,6 @@
 #include "transfer/CDownloadTransfer.h"
 #include "transfer/CHttpFunNew.h"
 #include "transfer/CHttpThreadManager.h"
-#include "transfer/COfflineFileDownLoad.h"
-#include "transfer/CloudDownLoadRequestData.h"
 #include "transfer/HttpFileTransNetWorkInterface.h"
 #include "tests/support/DownloadTestEnv.h"
 #include "tests/support/TestFileIo.h"
@@ -120,12 +118,7 @@ void TestShortGets::sideFileCountsWhatIsOnDisk()
     std::unique_ptr<HttpFileTransNetWorkInterface> transfer;
     QPointer<CHttpFunNew> worker;
     if (road == Offline) {
-        CloudDownLoadRequestData data;
-        data.strRequestId = QStringLiteral("R-1");
-        data.strFileName = QStringLiteral("plan.pdf");
-        data.iFileSize = kFileSize;
-        data.strFilePath = target();
-        transfer = m_env.makeDownload(COfflineFileDownLoad::kRequestType, QStringLiteral("T-1"), data);
+        transfer = m_env.makeOfflineDownload(QStringLiteral("T-1"), QStringLiteral("plan.pdf"), kFileSize);
         connect(transfer.get(), &HttpFileTransNetWorkInterface::signal_RequestFinish, this,
                 [&](QString, bool ok) {
                     ++results;
@@ -186,14 +179,7 @@ void TestShortGets::sideFileCountsWhatIsOnDisk()
     transfer.reset();
     m_env.server().clearRequests();
     m_env.server().setReply(DownloadTestEnv::kStorePath, TestHttpReply::ranged(whole));
-    CloudDownLoadRequestData data;
-    data.strRequestId = QStringLiteral("R-1");
-    data.strFileName = QStringLiteral("plan.pdf");
-    data.iFileSize = kFileSize;
-    data.strFilePath = target();
-    data.isResumeTransfer = true;
-    data.iTransferedSize = counted;
-    transfer = m_env.makeDownload(COfflineFileDownLoad::kRequestType, QStringLiteral("T-2"), data);
+    transfer = m_env.makeOfflineDownload(QStringLiteral("T-2"), QStringLiteral("plan.pdf"), kFileSize, counted);
     TransferSpies spies(transfer.get());
     transfer->ProcessRequest();
     QVERIFY(spies.waitForResult());
