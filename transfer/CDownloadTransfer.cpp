@@ -81,7 +81,7 @@ CDownloadTransfer::~CDownloadTransfer()
         QNetworkReply *reply = m_pDownLoadFileReply;
         m_pDownLoadFileReply = nullptr;
         QObject::disconnect(reply, nullptr, m_pOwner, nullptr);
-        reply->abort();
+        CConnectionEnder::abort(reply);
         reply->deleteLater();
         // Released while the GET ran: the count is what is on disk.
         if (!m_bDeleteFile)

@@ -159,7 +159,7 @@ CHttpSession::~CHttpSession()
         QNetworkReply *reply = m_pReply;
         m_pReply = nullptr;
         disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
+        CConnectionEnder::abort(reply);
         reply->deleteLater();
     }
 }
