@@ -11,6 +11,8 @@
 #include "tests/support/TestFileIo.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QtTest>
@@ -96,6 +98,8 @@ private slots:
 
     void endlessLineEndsAtItsTimeout_data();
     void endlessLineEndsAtItsTimeout();
+    void endedReplyClosesItsConnection_data();
+    void endedReplyClosesItsConnection();
 
 private:
     // Starts the exchange; the time its failure was seen after the hostile
@@ -284,6 +288,66 @@ void TestEndlessLines::endlessLineEndsAtItsTimeout()
     QCOMPARE(m_env.server().streamedBytes(), streamedAtEnd);
     QVERIFY2(ProcessFigures::residentBytes() - residentAtEnd < kResidentAllowance,
              qPrintable(QString::number(ProcessFigures::residentBytes() - residentAtEnd)));
+}
+
+void TestEndlessLines::endedReplyClosesItsConnection_data()
+{
+    QTest::addColumn<Road>("road");
+    QTest::addColumn<TestHttpReply>("reply");
+    QTest::addColumn<bool>("cancel"); // cancelled once the body arrives
+    auto endlessBody = [](const QByteArray &head) {
+        TestHttpReply reply;
+        reply.rawHead = head + "\r\n";
+        reply.endlessChunk = QByteArray(0x10000, 'b');
+        return reply;
+    };
+    const QByteArray huge = "Content-Length: 100000000000\r\n";
+    QTest::newRow("file GET, refused status") << FileGet << endlessBody("HTTP/1.1 404 Not Found\r\n" + huge) << false;
+    QTest::newRow("file GET, past the announced size")
+        << FileGet << endlessBody("HTTP/1.1 200 OK\r\nConnection: close\r\n") << false;
+    QTest::newRow("file GET, lengths disagree")
+        << FileGet << endlessBody("HTTP/1.1 200 OK\r\nContent-Length: 1500\r\n" + huge) << false;
+    TestHttpReply paused = TestHttpReply::ok(DownloadTestEnv::sampleContent(kFileSize));
+    paused.pauseAfter = kFileSize / 2;
+    QTest::newRow("file GET, cancelled") << FileGet << paused << true;
+    QTest::newRow("service request, past the bound")
+        << ServiceRequest << endlessBody("HTTP/1.1 200 OK\r\nConnection: close\r\n") << false;
+}
+
+// A reply refused by its head or its bounds, or cancelled, closes its
+// connection at once: the server sees the end.
+void TestEndlessLines::endedReplyClosesItsConnection()
+{
+    QFETCH(Road, road);
+    QFETCH(TestHttpReply, reply);
+    QFETCH(bool, cancel);
+    CTransferStallWatch::setDefaultTimeoutMs(0);
+    CTransferStallWatch::setDefaultHeaderTimeoutMs(0);
+    m_hostilePath = road == ServiceRequest ? kServicePath : DownloadTestEnv::kStorePath;
+    m_env.server().setReply(m_hostilePath, reply);
+    if (cancel) {
+        // The cancel comes once the body is being written.
+        const QString data = m_env.path(QStringLiteral("plan.pdf.tmp"));
+        auto *watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [this, watch, data]() {
+            if (QFileInfo(data).size() > 0 && m_transfer) {
+                m_transfer->CancelRequest(false);
+                watch->deleteLater();
+            }
+        });
+        watch->start(1);
+    }
+
+    QString error;
+    QVERIFY2(run(road, error) >= 0, "no failure");
+
+    const int index = hostileRequestIndex();
+    QVERIFY(index >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_env.server().connectionClosed(index), kClosedWithinMs);
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    const qint64 streamed = m_env.server().streamedBytes();
+    QVERIFY(m_env.server().roundTrip(DownloadTestEnv::kWaitMs));
+    QCOMPARE(m_env.server().streamedBytes(), streamed);
 }
 
 QTEST_GUILESS_MAIN(TestEndlessLines)
