@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cstdio>
+
 namespace {
 const QString kDataSuffix = QStringLiteral(".tmp");
 const QString kSideSuffix = QStringLiteral(".cfg");
@@ -46,19 +48,17 @@ qint64 CDownloadFilePair::sideFileTransferedSize(const QString &target)
     return ok ? value : -1;
 }
 
-bool CDownloadFilePair::putInPlace(const QString &target, qint64 announcedSize)
+bool CDownloadFilePair::putInPlace(const QString &target)
 {
     const QString data = dataFilePath(target);
-    const QFileInfo existing(target);
-    if (existing.exists()) {
-        const qint64 size = QFileInfo(data).size();
-        const bool asAnnounced = announcedSize > 0 && size == announcedSize;
-        if (!asAnnounced && size < existing.size()) {
-            QFile::remove(data);
-            return false;
-        }
-        QFile::remove(target);
-    }
+    if (!QFileInfo(data).isFile() || QFileInfo(target).isDir())
+        return false;
+    // A replacing rename first: the target is never missing in between.
+    if (std::rename(QFile::encodeName(data).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    // Where a rename never replaces, the old file goes first.
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return false;
     return QFile::rename(data, target);
 }
 

@@ -28,14 +28,13 @@ public:
     // or the value is no number.
     static qint64 sideFileTransferedSize(const QString &target);
 
-    // Puts the complete data file in the target's place. A target that is
-    // there is replaced only by a file at least as long: an empty or
-    // shorter file never takes the place of one on disk (the data file is
-    // then removed and the target stays). A data file of exactly the size
-    // its request announced (above 0) is the file asked for and replaces
-    // whatever is there. True when the target now holds the data file's
-    // bytes.
-    static bool putInPlace(const QString &target, qint64 announcedSize = 0);
+    // Puts the complete data file in the target's place, whatever the
+    // length of a file there (a complete new version replaces an older one,
+    // shorter or longer). The caller judges completeness first. On systems
+    // whose rename replaces, the old file stays whole until the new one is
+    // in place. True when the target now holds the data file's bytes; on
+    // false the data file stays where it was.
+    static bool putInPlace(const QString &target);
 
     // Removes both files where present.
     static void removeFiles(const QString &target);

@@ -6,6 +6,7 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "transfer/CConnectionEnder.h"
 #include "transfer/CDownloadFilePair.h"
 #include "transfer/CReplyBounds.h"
 #include "common/CPassportLoginServer.h"
@@ -80,7 +81,7 @@ CDownloadTransfer::~CDownloadTransfer()
         QNetworkReply *reply = m_pDownLoadFileReply;
         m_pDownLoadFileReply = nullptr;
         QObject::disconnect(reply, nullptr, m_pOwner, nullptr);
-        reply->abort();
+        CConnectionEnder::abort(reply);
         reply->deleteLater();
         // Released while the GET ran: the count is what is on disk.
         if (!m_bDeleteFile)
@@ -462,7 +463,7 @@ void CDownloadTransfer::cancel(bool deleteFiles)
     if (m_pDownLoadFileReply) {
         // Runs the finish handler at once, which reports the cancel and
         // removes the files when asked to.
-        m_pDownLoadFileReply->abort();
+        CConnectionEnder::abort(m_pDownLoadFileReply);
     } else if (deleteFiles && !targetPath().isEmpty()) {
         closeDataFile(false);
         CDownloadFilePair::removeFiles(targetPath());

@@ -8,6 +8,7 @@
 #include "common/CommonData.h"
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
+#include "transfer/CConnectionEnder.h"
 #include "transfer/CReplyBounds.h"
 #include "transfer/TransferLogText.h"
 #include "core/PercentEncoding.h"
@@ -408,8 +409,7 @@ void CHttpFunNew::slot_CancelFileTransfer(QString strID)
     m_bCancel = true;
     if (m_pFirstReply)
         m_pFirstReply->abort();
-    if (m_pSecondReply)
-        m_pSecondReply->abort();
+    CConnectionEnder::abort(m_pSecondReply);
     m_queryObjectIdSession.abort();
 }
 
@@ -417,13 +417,11 @@ void CHttpFunNew::slot_FirstReplyDisconnect()
 {
     LOG_DEBUG << "FirstReplyTimeOut" << "\n";
     m_firstReplyTimer.stop();
-    if (m_pFirstReply)
-        m_pFirstReply->abort();
+    CConnectionEnder::abort(m_pFirstReply);
 }
 
 void CHttpFunNew::slot_SecondReplyDisconnect()
 {
     m_stallWatch.stop();
-    if (m_pSecondReply)
-        m_pSecondReply->abort();
+    CConnectionEnder::abort(m_pSecondReply);
 }

@@ -35,9 +35,9 @@ class QNetworkReply;
 // past what the request (its strFileSize: for a voice or video file the
 // size its message announces) or the reply announces nor past the file
 // ceiling, and succeed only with the whole file, never with an empty one
-// (CReplyBounds); any other reply ends at once with its status. A file the
-// worker puts in place itself replaces a longer one only when it has the
-// size its request announced. They hold no more in memory than the other
+// (CReplyBounds); any other reply ends at once with its status. A complete file
+// the worker puts in place itself replaces whatever is at the target, and
+// the download succeeds only once it is there. They hold no more in memory than the other
 // downloads (CDownloadTransfer::kReadBufferSize); addresses handed out by a
 // server are used only when they are http or https; every reply is read
 // within its bounds, and a GET or upload below the minimum rate for the

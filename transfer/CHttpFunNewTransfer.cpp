@@ -32,6 +32,8 @@ constexpr int kStatusOk = 200;
 constexpr int kLastSuccessStatus = 300;
 const QString kDataSuffix = QStringLiteral(".tmp");
 const QString kSideSuffix = QStringLiteral(".cfg");
+// The failure of a complete download that could not take its target's place.
+const QString kNotInPlaceText = QStringLiteral("rename file failed");
 
 bool hasSideFile(int type)
 {
@@ -427,19 +429,20 @@ void CHttpFunNew::slot_downloadFinished()
     if (!failed) {
         result.strFilePath = m_filePath;
         if (!hasSideFile(type)) {
-            // The worker itself puts the complete file in place; an object
-            // download never replaces a file that is there, the others
-            // never by a shorter one unless it is the size asked for.
+            // The worker itself puts the complete file in place, whatever
+            // the length of an older file there: success only with the new
+            // bytes at the target.
             const QString target = m_requestData.strFilePath;
-            const bool placed = type == DownloadObject
-                ? QFile::rename(m_dataFilePath, target)
-                : CDownloadFilePair::putInPlace(target, sizeOf(m_requestData.strFileSize));
-            if (!placed) {
+            result.strFilePath = target;
+            if (!CDownloadFilePair::putInPlace(target)) {
                 LOG_ERROR << "HttpFunNew::slot_downloadFinished success and rename file failed!" << m_dataFilePath
                           << ",newFilePath=" << target << "\n";
                 QFile::remove(m_dataFilePath);
+                result.strErrorMsg = kNotInPlaceText;
+                releaseReply(m_pSecondReply);
+                finish(result);
+                return;
             }
-            result.strFilePath = target;
         }
     } else {
         result.strErrorMsg = reason;

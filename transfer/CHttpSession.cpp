@@ -5,6 +5,7 @@
 #include "common/CommonFun.h"
 #include "core/CLogManger.h"
 #include "common/CPassportLoginServer.h"
+#include "transfer/CConnectionEnder.h"
 #include "transfer/CReplyBounds.h"
 #include "transfer/CSharedCookieJar.h"
 
@@ -158,7 +159,7 @@ CHttpSession::~CHttpSession()
         QNetworkReply *reply = m_pReply;
         m_pReply = nullptr;
         disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
+        CConnectionEnder::abort(reply);
         reply->deleteLater();
     }
 }
@@ -207,8 +208,7 @@ int CHttpSession::postWithRedirectRaw(const QNetworkRequest &request, QString bo
 
 void CHttpSession::abort()
 {
-    if (m_pReply)
-        m_pReply->abort();
+    CConnectionEnder::abort(m_pReply);
     m_timer.stop();
     {
         // A session still waiting for a place leaves the queue.
@@ -558,9 +558,13 @@ void CHttpSession::slot_timeout()
     m_bHandled = true;
     LOG_ERROR << "CHttpSession::slot_timeout(),ERROR,no reply after " << m_iTimeout
               << " ms,url=" << urlForLog(m_request.url()) << "\n";
-    if (m_pReply)
-        disconnect(m_pReply, &QNetworkReply::finished, this, &CHttpSession::replyFinished);
+    const QPointer<QNetworkReply> reply = m_pReply;
+    if (reply)
+        disconnect(reply, &QNetworkReply::finished, this, &CHttpSession::replyFinished);
     finishNotify();
+    // The owner has taken what the unfinished reply holds; nothing more of
+    // it is read, and its connection is closed.
+    CConnectionEnder::abort(reply);
 }
 
 void CHttpSession::slot_sslErrors(QList<QSslError> listError)

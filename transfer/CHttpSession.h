@@ -105,6 +105,9 @@ public:
     static QString urlForLog(const QUrl &url);
 
 signals:
+    // The reply of the request. After the time-out it comes unfinished (no
+    // status, nothing read); once the owner's handler has returned, the
+    // session aborts it, so nothing more of it is read.
     void finished(QNetworkReply *pReply);
     // The reply carried the expired-login flag: the passport object has
     // been told, and finished() does not follow for this request.

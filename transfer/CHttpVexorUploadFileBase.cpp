@@ -9,6 +9,7 @@
 #include "core/ContentJson.h"
 #include "common/CPassportLoginServer.h"
 #include "core/PercentEncoding.h"
+#include "transfer/CConnectionEnder.h"
 #include "transfer/CReplyBounds.h"
 
 #include <QFile>
@@ -426,10 +427,8 @@ void CHttpVexorUploadFileBase::CancelRequest()
     m_ticketSession.abort();
     m_completeSession.abort();
     // Aborting runs the finish handler at once, which may clear the member.
-    if (QNetworkReply *reply = m_pUpLoadFileReply)
-        reply->abort();
-    if (QNetworkReply *reply = m_pUpLoadPartFileReply)
-        reply->abort();
+    CConnectionEnder::abort(m_pUpLoadFileReply);
+    CConnectionEnder::abort(m_pUpLoadPartFileReply);
     if (m_pCallbackSession)
         m_pCallbackSession->abort();
     LOG_DEBUG << "CancelRequest end" << "\n";
@@ -828,7 +827,7 @@ void CHttpVexorUploadFileBase::dropReply(QPointer<QNetworkReply> &reply)
     if (!held)
         return;
     disconnect(held, nullptr, this, nullptr);
-    held->abort();
+    CConnectionEnder::abort(held);
     held->deleteLater();
 }
 

@@ -1,6 +1,7 @@
 #include "transfer/CTransferStallWatch.h"
 
 #include "core/CLogManger.h"
+#include "transfer/CConnectionEnder.h"
 #include "transfer/CReplyBounds.h"
 
 #include <QNetworkReply>
@@ -77,6 +78,7 @@ void CTransferStallWatch::watch(QNetworkReply *reply)
     m_iSent = 0;
     m_iWindowStart = 0;
     m_bHeadersDone = false;
+    m_bBodySent = false;
     m_iMinBytes = qMax<qint64>(1, minBytesPerSecond() * m_iTimeoutMs / kMsPerSecond);
     m_iHeaderTimeoutMs = defaultHeaderTimeoutMs();
     m_connections << connect(reply, &QNetworkReply::downloadProgress, this,
@@ -84,6 +86,13 @@ void CTransferStallWatch::watch(QNetworkReply *reply)
                   << connect(reply, &QNetworkReply::uploadProgress, this,
                              [this](qint64 sent, qint64 total) {
                                  m_iSent = qMax(m_iSent, sent);
+                                 if (total > 0 && sent >= total && !m_bBodySent) {
+                                     // From the body's last byte on only the
+                                     // answer counts, in a window of its own.
+                                     m_bBodySent = true;
+                                     m_iWindowStart = m_iReceived;
+                                     m_window.start(m_iTimeoutMs);
+                                 }
                                  if (m_bHeadersDone)
                                      return;
                                  // The server answers once the body is sent;
@@ -125,7 +134,9 @@ void CTransferStallWatch::onWindowEnd()
 {
     if (!m_pReply || m_pReply->isFinished())
         return;
-    const qint64 moved = m_iReceived + m_iSent;
+    // An upload's own bytes count while it sends; after that, what the
+    // server answers.
+    const qint64 moved = m_bBodySent ? m_iReceived : m_iReceived + m_iSent;
     if (moved - m_iWindowStart < m_iMinBytes) {
         end(stallText());
         return;
@@ -152,7 +163,9 @@ void CTransferStallWatch::end(const QString &reason)
     m_window.stop();
     m_headers.stop();
     emit stalled();
+    const QUrl url = reply->url();
     // Runs the owner's finish handler, which reports the stall.
     if (m_pReply)
         CReplyBounds::refuse(m_pReply, reason);
+    CConnectionEnder::endStuckReading(url);
 }

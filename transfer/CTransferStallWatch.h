@@ -11,7 +11,8 @@ class QNetworkReply;
 
 // Ends a GET or PUT that makes too little progress: when in one time-out
 // fewer bytes arrive and are sent than the minimum rate asks for (a body of
-// a byte now and then never ends otherwise), or when the reply's headers
+// a byte now and then never ends otherwise; once an upload's body has gone
+// out whole, a new window counts only what the server answers), or when the reply's headers
 // are not complete within the header time-out after the request (or after
 // the last byte of an upload), the watched reply is refused (aborted with
 // the reason, CReplyBounds); its finished() then runs the owner's handler,
@@ -66,6 +67,7 @@ private:
     qint64 m_iSent = 0;
     qint64 m_iWindowStart = 0; // bytes moved when the window began
     bool m_bHeadersDone = false;
+    bool m_bBodySent = false;  // an upload's body has gone out whole
     bool m_bStalled = false;
     QString m_strReason;
 };

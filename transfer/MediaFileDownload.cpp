@@ -44,10 +44,8 @@ void MediaFileDownload::startDownload(const QString &sessionId, const QString &s
         // The worker judges the file by the size its request names, as an
         // offline download is judged. A picture may come as another
         // rendition than the message describes: it keeps the ceiling.
-        if (type != MediaFileVideoPicture && announcedSize > 0) {
+        if (type != MediaFileVideoPicture && announcedSize > 0)
             request.strFileSize = QString::number(announcedSize);
-            m_announcedSize = announcedSize;
-        }
     }
     worker->sendFirstRequest(request);
 }
@@ -62,17 +60,17 @@ void MediaFileDownload::slot_downloadFinished(const HttpResponseData &result)
         emit singal_downloadFinished(false, strSessionId, strSequenceId, eType, strFilePath, strFileId);
     } else {
         // The worker reports success only for a complete data file, which
-        // then takes the target's place. The suffix is added here to
-        // whatever the target is called.
-        // A file already there is never replaced by a shorter one, unless
-        // the new one is the size its message announced.
+        // then takes the target's place whatever the length of a file
+        // there; a file that cannot be put there fails. The suffix is added
+        // here to whatever the target is called.
         const QString path = result.strFilePath;
-        if (QFile::exists(CDownloadFilePair::dataFilePath(path))
-            && !CDownloadFilePair::putInPlace(path, m_announcedSize))
-            LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),ERROR,file not put in place,path=" << path
-                      << (QFile::exists(path) ? ",the longer file there stays" : "") << "\n";
-        CDownloadFilePair::removeSideFile(path);
-        emit singal_downloadFinished(true, strSessionId, strSequenceId, eType, path, strFileId);
+        const bool placed =
+            !QFile::exists(CDownloadFilePair::dataFilePath(path)) || CDownloadFilePair::putInPlace(path);
+        if (!placed)
+            LOG_ERROR << "MediaFileDownload::slot_downloadFinished(),ERROR,file not put in place,path=" << path << "\n";
+        else
+            CDownloadFilePair::removeSideFile(path);
+        emit singal_downloadFinished(placed, strSessionId, strSequenceId, eType, path, strFileId);
     }
     deleteLater();
     LOG_INFO << "exit fun MediaFileDownload::slot_downloadFinished()." << "\n";

@@ -29,8 +29,6 @@ public:
     MediaFileType eType = MediaFileAudio;
     QString strFilePath;
     QString strFileId;
-    // The size the worker judged the file by; 0 where none was announced.
-    qint64 m_announcedSize = 0;
 
 signals:
     void singal_downloadFinished(bool bSuccess, QString strSessionId, QString strSequenceId, MediaFileType eType,

@@ -19,6 +19,7 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -79,6 +80,21 @@ bool DownloadTestEnv::useAddresses(const QString &file, const QByteArray &conten
     return true;
 }
 
+bool DownloadTestEnv::addAddresses(const QList<QPair<QString, QByteArray>> &keys)
+{
+    const QString file = m_settingsDir.filePath(QStringLiteral("allurl.ini"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        for (const auto &key : keys)
+            settings.setValue(key.first, m_server.url(QString::fromLatin1(key.second)));
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return false;
+    }
+    UrlTable::instance()->reopen(file);
+    return true;
+}
+
 void DownloadTestEnv::begin()
 {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -124,6 +140,20 @@ QString DownloadTestEnv::storeUrl() const
 QString DownloadTestEnv::path(const QString &name) const
 {
     return m_dir->filePath(name);
+}
+
+std::unique_ptr<HttpFileTransNetWorkInterface> DownloadTestEnv::makeOfflineDownload(const QString &id,
+                                                                                    const QString &fileName,
+                                                                                    qint64 size, qint64 resumeAt) const
+{
+    CloudDownLoadRequestData data;
+    data.strRequestId = QStringLiteral("R-1");
+    data.strFileName = fileName;
+    data.iFileSize = size;
+    data.strFilePath = path(fileName);
+    data.isResumeTransfer = resumeAt > 0;
+    data.iTransferedSize = resumeAt;
+    return makeDownload(COfflineFileDownLoad::kRequestType, id, data);
 }
 
 std::unique_ptr<HttpFileTransNetWorkInterface> DownloadTestEnv::makeDownload(int type, const QString &id,

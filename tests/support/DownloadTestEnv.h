@@ -54,6 +54,9 @@ public:
     QByteArray addressLine(const char *key, const QByteArray &path) const;
     // Writes the address settings to file and reads them from there on.
     static bool useAddresses(const QString &file, const QByteArray &content);
+    // Adds keys ("Group/key" = the server's address of the path) to the
+    // address settings of setUp() and reads them from there on.
+    bool addAddresses(const QList<QPair<QString, QByteArray>> &keys);
     QNetworkAccessManager *manager() const { return m_manager.get(); }
     TestContext *context() const { return m_context.get(); }
     // File content of the given size in a pattern that shows misplaced
@@ -67,6 +70,10 @@ public:
     // record (the offline class takes its download part) and the manager.
     std::unique_ptr<HttpFileTransNetWorkInterface> makeDownload(int type, const QString &id,
                                                                 const CloudDownLoadRequestData &data) const;
+    // An offline download (request id "R-1") of size bytes into the
+    // test's file of that name; resumed from resumeAt when above 0.
+    std::unique_ptr<HttpFileTransNetWorkInterface> makeOfflineDownload(const QString &id, const QString &fileName,
+                                                                       qint64 size, qint64 resumeAt = 0) const;
     // Runs one media request worker with the request until it has reported
     // and released itself; the results it emitted.
     static QList<HttpResponseData> runMediaWorker(const HttpRequestData &request);

@@ -145,6 +145,20 @@ void TestHttpServer::resetHeld()
     }
 }
 
+void TestHttpServer::closeConnections()
+{
+    m_held.clear();
+    const QList<QTcpSocket *> sockets = m_buffers.keys();
+    for (QTcpSocket *socket : sockets)
+        socket->abort();
+}
+
+bool TestHttpServer::connectionClosed(int requestIndex) const
+{
+    const QPointer<QTcpSocket> socket = m_requestSockets.value(requestIndex);
+    return !socket || socket->state() != QAbstractSocket::ConnectedState;
+}
+
 bool TestHttpServer::roundTrip(int timeoutMs)
 {
     QTcpSocket client;
@@ -227,6 +241,7 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
             continue;
         }
         m_requests.append(request);
+        m_requestSockets.append(QPointer<QTcpSocket>(socket));
 
         const TestHttpReply reply = replyFor(request);
         if (reply.hold) {

@@ -94,7 +94,11 @@ public:
     QList<TestHttpRequest> requests() const { return m_requests; }
     int requestCount() const { return m_requests.size(); }
     TestHttpRequest lastRequest() const { return m_requests.isEmpty() ? TestHttpRequest() : m_requests.last(); }
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_requestSockets.clear();
+    }
     int heldCount() const { return m_held.size(); }
     // Answers every held request with its scripted reply, and sends the
     // rest of every paused body.
@@ -104,6 +108,11 @@ public:
     void resetHeld();
     // Bytes of endless chunks written to the clients so far.
     qint64 streamedBytes() const { return m_streamed; }
+    // Ends every client connection from the server's side.
+    void closeConnections();
+    // True when the connection that carried the request of requests() at
+    // index has ended (closed or broken by the client, or by the server).
+    bool connectionClosed(int requestIndex) const;
     // Sends one request of its own on a new connection and runs the event
     // loop until the answer is back (false after timeoutMs). Everything the
     // clients sent before has by then been read, and the loop has delivered
@@ -135,6 +144,7 @@ private:
     QList<TestHttpRequest> m_requests;
     QList<Held> m_held;
     qint64 m_streamed = 0;
+    QList<QPointer<QTcpSocket>> m_requestSockets; // by request index
 };
 
 #endif

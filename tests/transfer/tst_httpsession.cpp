@@ -337,17 +337,27 @@ void TestHttpSession::timeoutHandsOverUnfinishedReply()
     CHttpSession session;
     session.setTimeout(200);
     QSignalSpy finished(&session, &CHttpSession::finished);
+    // What the owner sees while it handles the reply.
+    bool finishedWhenHanded = true;
+    QVariant statusWhenHanded;
+    connect(&session, &CHttpSession::finished, this, [&](QNetworkReply *reply) {
+        finishedWhenHanded = reply->isFinished();
+        statusWhenHanded = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    });
     QElapsedTimer clock;
     clock.start();
     session.post(formRequest(m_server.url(QStringLiteral("/center/slow"))), QString());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
     QVERIFY(clock.elapsed() >= 150);
     QNetworkReply *reply = replyOf(finished);
-    QVERIFY(!reply->isFinished());
-    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute), QVariant());
+    QVERIFY(!finishedWhenHanded);
+    QCOMPARE(statusWhenHanded, QVariant());
+    // Then the session ends it: nothing more is read, the connection closes.
+    QVERIFY(reply->isFinished());
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.connectionClosed(m_server.requestCount() - 1), kWaitMs);
     // A late answer reaches nobody through the session.
     m_server.releaseHeld();
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kWaitMs);
     QVERIFY(m_server.roundTrip(kWaitMs));
     PostedEvents::deliver();
     QCOMPARE(finished.count(), 1);

@@ -1,8 +1,8 @@
 #include "transfer/CHttpSession.h"
 #include "transfer/CReplyBounds.h"
+#include "tests/support/ProcessFigures.h"
 #include "tests/support/TestHttpServer.h"
 
-#include <QFile>
 #include <QNetworkReply>
 #include <QtTest>
 
@@ -18,28 +18,6 @@ constexpr qint64 kSentAllowance = 16 * kMiB;
 constexpr qint64 kResidentAllowance = 8 * kMiB;
 
 const QByteArray kPath = "/service/address";
-
-// A value of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when the
-// system has none.
-qint64 statusBytes(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Starts a new peak of the resident size; false where the system keeps
-// none.
-bool resetResidentPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 QNetworkRequest formRequest(const QString &url)
 {
@@ -89,14 +67,14 @@ void TestServiceReplyBound::endlessReplyIsRefusedWithinItsBuffer()
     QSignalSpy finished(&session, &CHttpSession::finished);
     // The pool's managers exist before the first figure is taken.
     CHttpSession::getNetworkAccessManager();
-    const qint64 before = statusBytes("VmRSS");
-    const bool peakKept = resetResidentPeak();
+    const qint64 before = ProcessFigures::statusBytes("VmRSS");
+    const bool peakKept = ProcessFigures::resetResidentPeak();
 
     session.post(formRequest(m_server.url(QString::fromLatin1(kPath))), QStringLiteral("userId=u1"));
     QVERIFY(finished.wait(kWaitMs));
 
     const qint64 sent = m_server.streamedBytes();
-    const qint64 peak = peakKept ? statusBytes("VmHWM") : statusBytes("VmRSS");
+    const qint64 peak = peakKept ? ProcessFigures::statusBytes("VmHWM") : ProcessFigures::statusBytes("VmRSS");
     auto *reply = finished.first().first().value<QNetworkReply *>();
     QVERIFY(reply);
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
