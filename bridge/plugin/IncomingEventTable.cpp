@@ -204,20 +204,25 @@ using S = QString;
 using MemberInfoMap = QMap<QString, MucMemberInfo>;
 using TextMap = QMap<QString, QString>;
 
+// Every posted event about the conversations or the rooms of an account
+// (pushes and pages judge theirs in their handlers) is bound to the account
+// it was posted for. Not bound: the connection state, the reset at sign-out,
+// the loads of the signed-in account's own rooms, the transfers (their
+// requests name their own files) and the queries, which are answered at once.
 const QHash<int, Row> &table()
 {
     static const QHash<int, Row> rows = {
-        {4101, op<&MUParlix::notifyMessageRoomMember, S>()},
-        {4105, op<&MUParlix::onRoomMessageReceived, S, Copy<VcardInfo>>()},
-        {4106, op<&MUParlix::onRoomMessageReceived, S, Copy<VcardInfo>>()},
-        {4114, op<&MUParlix::notifyRoomMemberInfo, S>()},
+        {4101, forItsAccount(op<&MUParlix::notifyMessageRoomMember, S>())},
+        {4105, forItsAccount(op<&MUParlix::onRoomMessageReceived, S, Copy<VcardInfo>>())},
+        {4106, forItsAccount(op<&MUParlix::onRoomMessageReceived, S, Copy<VcardInfo>>())},
+        {4114, forItsAccount(op<&MUParlix::notifyRoomMemberInfo, S>())},
         {4135, reads<bool>([](bool connected) {
              if (!connected)
                  ChatDataMgr::instance()->onConnectStatusChanged(false);
              FileTransferMgr::instance()->onConnectStatusChanged(connected);
          })},
-        {4149, op<&MUParlix::notifyRoomNameChanged, S, S, S>()},
-        {4150, op<&MUParlix::notifyRoomHeadImageChanged, S, S>()},
+        {4149, forItsAccount(op<&MUParlix::notifyRoomNameChanged, S, S, S>())},
+        {4150, forItsAccount(op<&MUParlix::notifyRoomHeadImageChanged, S, S>())},
         {4151, op<&FileTransferMgr::addOnLineFileTransfer, Ptr<FileTransferData>>()},
         {4152, reads<S, int>([](const QString &id, int error) {
              FileTransferMgr::instance()->finishOnLineFileTransfer(id, static_cast<FileTransferData::Error>(error));
@@ -239,7 +244,7 @@ const QHash<int, Row> &table()
         {4248, reads<Copy<MessageData>>([](const MessageData &message) {
              ChatDataMgr::instance()->receiveMessage(QList<MessageData>{message});
          })},
-        {4262, op<&MUParlix::notifyRoomManagerChanged, S, S>()},
+        {4262, forItsAccount(op<&MUParlix::notifyRoomManagerChanged, S, S>())},
         {4264, reads<S>([](const QString &name) {
              MessageData message;
              message.setPicName(name);
@@ -265,48 +270,48 @@ const QHash<int, Row> &table()
          })},
         {4377, op<&FileTransferMgr::acceptOnLineFile, S, S, bool, qint64>()},
         {4378, op<&FileTransferMgr::removeOnLineFile, S>()},
-        {4414, op<&MUParlix::notifyRoomFriendLeaved, S, S>()},
-        {4415, op<&MUParlix::notifyRoomInfoReceived, Ptr<MucRoomData>>()},
-        {4416, op<&MUParlix::notifyMembersResultReceived, S, Copy<MemberInfoMap>, Copy<TextMap>>()},
+        {4414, forItsAccount(op<&MUParlix::notifyRoomFriendLeaved, S, S>())},
+        {4415, forItsAccount(op<&MUParlix::notifyRoomInfoReceived, Ptr<MucRoomData>>())},
+        {4416, forItsAccount(op<&MUParlix::notifyMembersResultReceived, S, Copy<MemberInfoMap>, Copy<TextMap>>())},
         {4418, op<&MUParlix::isExistedRoom, S>()},
         {4419, op<&MUParlix::getRoomInfo, S>()},
         {4421, op<&MUParlix::getRoomJids>()},
         {4422, op<&MUParlix::getRoom, S>()},
         {4423, op<&MUParlix::getRooms, QStringList>()},
         {4424, op<&MUParlix::getRoomMembers, S>()},
-        {4426, op<&MUParlix::loadRoomMembers, S>()},
+        {4426, forItsAccount(op<&MUParlix::loadRoomMembers, S>())},
         {4427, op<&MUParlix::getRoomMsgSetting, S>()},
-        {4430, op<&MUParlix::setRoomMsgSetting, S, int>()},
-        {4436, op<&MUParlix::notifyRoomFriendAdd, S, S, Copy<QStringList>, S, S>()},
-        {4437, op<&MUParlix::setRoomMemberJids, S, Copy<QStringList>>()},
-        {4442, op<&MUParlix::notifyRoomDestroy, S>()},
-        {4444, op<&MUParlix::notifyRoomMemberIsKicked, S, S, S, S>()},
-        {4447, op<&MUParlix::notifyRoomListReceived, Ptr<QList<MucRoomData>>>()},
-        {4448, op<&MUParlix::addRoomPlaceholder, S>()},
+        {4430, forItsAccount(op<&MUParlix::setRoomMsgSetting, S, int>())},
+        {4436, forItsAccount(op<&MUParlix::notifyRoomFriendAdd, S, S, Copy<QStringList>, S, S>())},
+        {4437, forItsAccount(op<&MUParlix::setRoomMemberJids, S, Copy<QStringList>>())},
+        {4442, forItsAccount(op<&MUParlix::notifyRoomDestroy, S>())},
+        {4444, forItsAccount(op<&MUParlix::notifyRoomMemberIsKicked, S, S, S, S>())},
+        {4447, forItsAccount(op<&MUParlix::notifyRoomListReceived, Ptr<QList<MucRoomData>>>())},
+        {4448, forItsAccount(op<&MUParlix::addRoomPlaceholder, S>())},
         {4451, op<&MUParlix::getRoomMember, S, S>()},
         {4459, op<&MUParlix::getMemberDisplayName, S, S, S>()},
         {4530, op<&ChatDataMgr::onReceivedServerMessage, bool, S, S, Ptr<QList<ServerMessageData>>>()},
         {4532, forItsAccount(op<&ChatDataMgr::onLatestContactReceived, Copy<QList<MySessionData>>>())},
         {4533, forItsAccount(op<&ChatDataMgr::onSessionInfoReceived, Ptr<MySessionData>>())},
-        {4537, op<&MUParlix::changeMucClassify, S, int>()},
-        {4538, op<&MUParlix::mucClassifyChanged, S, int>()},
+        {4537, forItsAccount(op<&MUParlix::changeMucClassify, S, int>())},
+        {4538, forItsAccount(op<&MUParlix::mucClassifyChanged, S, int>())},
         {4539, op<&MUParlix::reloadRooms>()},
         {4584, op<&MUParlix::getRoomList>()},
-        {4587, op<&ChatDataMgr::blockAutoReply, S>()},
-        {4588, op<&ChatDataMgr::startAutoReplyTimer, S>()},
-        {4593, op<&MUParlix::saveLocalMuc, S, S>()},
+        {4587, forItsAccount(op<&ChatDataMgr::blockAutoReply, S>())},
+        {4588, forItsAccount(op<&ChatDataMgr::startAutoReplyTimer, S>())},
+        {4593, forItsAccount(op<&MUParlix::saveLocalMuc, S, S>())},
         {4595, forItsAccount(op<&ChatDataMgr::onMessageAckReceived, S, S, S, S>())},
         {4596, forItsAccount(op<&ChatDataMgr::onMessageStatusReceived, Copy<MessageReceiptData>>())},
         {4609, forItsAccount(op<&ChatDataMgr::onMessageStatusRegionReceived, S, S, S>())},
-        {4646, op<&MUParlix::addRemovedRoom, S>()},
+        {4646, forItsAccount(op<&MUParlix::addRemovedRoom, S>())},
         {4648, forItsAccount(op<&ChatDataMgr::onMessageExtension2Changed, S, S, int>())},
         {4650, forItsAccount(op<&ChatDataMgr::onMessagesExtension2Changed, S, Copy<QMap<QString, int>>>())},
         {4658, forItsAccount(op<&ChatDataMgr::onServiceMsgStatusReceived, S, TextMap>())},
         {4670, op<&MUParlix::getRoomMsgSettings>()},
         {4711, op<&FileTransferMgr::receiveFavoriteFile, S, S, S, S, qint64>()},
         {4721, forItsAccount(op<&ChatDataMgr::onMessageRecordsReceived, S, S, Ptr<QList<ServerMessageData>>>())},
-        {4731, op<&MUParlix::setMemberSignature, S, S, S>()},
-        {4738, op<&MUParlix::notifyRoomMemberName, S, S>()},
+        {4731, forItsAccount(op<&MUParlix::setMemberSignature, S, S, S>())},
+        {4738, forItsAccount(op<&MUParlix::notifyRoomMemberName, S, S>())},
         {4773, forItsAccount(op<&ChatDataMgr::onUnreadSessionsReceived, Copy<QList<SessionNoticeData>>>())},
         {4774, forItsAccount(op<&ChatDataMgr::onAgentMessageAckReceived, S, S, S, S, S>())},
         {4810, forItsAccount(op<&ChatDataMgr::notifyDingMsg, bool, int, Ptr<void>>())},

@@ -76,6 +76,11 @@ QStringList sessionsInFile(const QString &path)
     return TestStore::rowsInFile(path, QStringLiteral("SELECT sessionId FROM message_session ORDER BY sessionId"));
 }
 
+QStringList roomsInFile(const QString &path)
+{
+    return TestStore::rowsInFile(path, QStringLiteral("SELECT roomJid || ':' || roomName FROM mucrecord ORDER BY roomJid"));
+}
+
 void saveSession(const QString &sessionId, qint64 maxSeq)
 {
     MessageSessionData session;
@@ -155,6 +160,8 @@ void TestIntakeAccounts::postedBeforeSwitch_data()
     QTest::newRow("burn") << "burn" << eventDropped + QStringLiteral("4596");
     QTest::newRow("read") << "read" << eventDropped + QStringLiteral("4596");
     QTest::newRow("acknowledgement") << "ack" << eventDropped + QStringLiteral("4595");
+    QTest::newRow("room information") << "room information" << eventDropped + QStringLiteral("4415");
+    QTest::newRow("room list") << "room list" << eventDropped + QStringLiteral("4447");
     QTest::newRow("unread page")
         << "page"
         << "ChatDataMgr::slot_getServerMessageFinished(),WARN,account changed,messages dropped=3,"
@@ -175,6 +182,12 @@ void TestIntakeAccounts::postedBeforeSwitch()
         postUnreadPage(kSession, 1, 3);
     } else if (posted == QLatin1String("push")) {
         PushedMessages::post(PushedMessages::text(QStringLiteral("m-2"), kBob, kSession, 2));
+    } else if (posted == QLatin1String("room information")) {
+        const MucRoomData live = RoomTestSetup::liveRoom(kRoom);
+        EndpointEvents::post(4415, [live](BaseEvent &e, QDataStream &out) { out << e.ownCopy(live); });
+    } else if (posted == QLatin1String("room list")) {
+        const QList<MucRoomData> rooms {RoomTestSetup::liveRoom(kRoom)};
+        EndpointEvents::post(4447, [rooms](BaseEvent &e, QDataStream &out) { out << e.ownCopy(rooms); });
     } else if (posted == QLatin1String("ack")) {
         // alice's own message c-2 to... carol's row has that id with alice.
         EndpointEvents::post(4595, [](BaseEvent &, QDataStream &out) {
@@ -196,6 +209,7 @@ void TestIntakeAccounts::postedBeforeSwitch()
     closeFiles();
     QCOMPARE(rowsInFile(carolPath()), QStringList {QStringLiteral("carol:2:0:")});
     QCOMPARE(sessionsInFile(carolPath()), QStringList());
+    QCOMPARE(roomsInFile(carolPath()), QStringList());
     QCOMPARE(rowsInFile(alicePath()), QStringList());
     reopenAsAlice();
 }
