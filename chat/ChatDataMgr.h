@@ -413,6 +413,10 @@ private:
     // The roaming-history page of onReceivedServerMessage.
     void storeHistoryPage(bool bSucced, const QString &strSessionId, const QString &strFromClass,
                           const QList<ServerMessageData> &page);
+    // The page's rows back to its requester (4531; the agent plug-in's for
+    // an agent session).
+    void sendHistoryPageResult(bool bSucced, const QString &strSessionId, const QString &strFromClass,
+                               const QList<DBMessageSave> &rows);
     // What a rendered history item's display type asks for (pictures,
     // media downloads, file-receive states); false when the item is not
     // stored and only noted as deleted locally. stored: the conversation

@@ -89,9 +89,15 @@ public:
         for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
             const MessageData &sample = samples.value(it.key());
             const QString key = storeKeyOf(sample);
+            bool read = false;
             const QVector<DBMessageSave> rows =
-                sample.isAgentSession ? DBAgentMessage::getMessagesBySequenceRange(key, it->first, it->second)
-                                      : DBMessage::table().getMessagesBySequenceRange(key, it->first, it->second);
+                sample.isAgentSession
+                    ? DBAgentMessage::getMessagesBySequenceRange(key, it->first, it->second, &read)
+                    : DBMessage::table().getMessagesBySequenceRange(key, it->first, it->second, &read);
+            if (!read) {
+                m_readFailed = true;
+                return;
+            }
             // A conversation may hold a number twice: any of its rows counts.
             Sequences &sequences = m_sequences[it.key()];
             for (const DBMessageSave &row : rows) {
@@ -106,6 +112,8 @@ public:
         }
     }
 
+    // The store could not tell what it holds: nothing may be judged by it.
+    bool readFailed() const { return m_readFailed; }
     // A row of the message's conversation holds its number.
     bool isStored(const MessageData &message) const
     {
@@ -124,6 +132,7 @@ private:
         QSet<qint64> skipped;
     };
     QHash<QString, Sequences> m_sequences;
+    bool m_readFailed = false;
 };
 
 } // namespace
@@ -203,6 +212,14 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
     }
 
     const StoredSequences stored(messages);
+    if (stored.readFailed()) {
+        // Read, deleted and stored rows cannot be told from new ones: the page
+        // is answered as failed and nothing of it is written.
+        LOG_ERROR << "ChatDataMgr::onReceivedServerMessage(),ERROR,读取本地消息失败,页面未处理.strSessionId="
+                  << strSessionId << ",size=" << page.size() << "\n";
+        sendHistoryPageResult(false, strSessionId, strFromClass, {});
+        return;
+    }
     QSet<QString> batched;
     for (int i = 0; i < messages.size(); ++i) {
         MessageData message = messages.at(i);
@@ -274,14 +291,20 @@ void ChatDataMgr::storeHistoryPage(bool bSucced, const QString &strSessionId, co
 
     // The requester has the rows before they are written.
     const QString myJid = CommonFun::getMyJid();
-    if (CommonFun::isAgentSession(strSessionId))
-        sendServerMessageResultEventTo8F0D(bSucced, strSessionId, strFromClass, rows);
-    else
-        sendServerMessageResultEventToFE98(bSucced, strSessionId, strFromClass, rows);
+    sendHistoryPageResult(bSucced, strSessionId, strFromClass, rows);
     if (!localBatch.isEmpty() && !DBMessage::saveMessage(myJid, localBatch))
         LOG_ERROR << "ChatDataMgr::onReceivedServerMessage(),ERROR,page not stored,size=" << localBatch.size() << "\n";
     if (!agentBatch.isEmpty() && !DBAgentMessage::saveMessage(myJid, agentBatch))
         LOG_ERROR << "ChatDataMgr::onReceivedServerMessage(),ERROR,page not stored,size=" << agentBatch.size() << "\n";
+}
+
+void ChatDataMgr::sendHistoryPageResult(bool bSucced, const QString &strSessionId, const QString &strFromClass,
+                                        const QList<DBMessageSave> &rows)
+{
+    if (CommonFun::isAgentSession(strSessionId))
+        sendServerMessageResultEventTo8F0D(bSucced, strSessionId, strFromClass, rows);
+    else
+        sendServerMessageResultEventToFE98(bSucced, strSessionId, strFromClass, rows);
 }
 
 bool ChatDataMgr::handleHistoryType(MessageData &message, const QString &strSessionId, bool stored)

@@ -19,8 +19,10 @@
 #include "store/DBManager.h"
 #include "store/DBMessage.h"
 #include "store/DBSession.h"
+#include "store/StoreDamage.h"
 #include "tests/support/EndpointEvents.h"
 #include "tests/support/MessageRecords.h"
+#include "tests/support/PageDamage.h"
 #include "tests/support/PeerIds.h"
 #include "tests/support/PushedMessages.h"
 #include "tests/support/RecordingReceiver.h"
@@ -202,6 +204,7 @@ private slots:
     void badItemsStoreTheOthers();
     void pushedOnItsWayStoredOnce();
     void failedPage();
+    void damagedStoreAnswersFailedPage();
     void agentPage();
     void historyMarkup_data();
     void historyMarkup();
@@ -528,6 +531,36 @@ void TestRoamingHistory::failedPage()
     QVERIFY(m_results.first().rows.isEmpty());
     reopen();
     QVERIFY(storedRows().isEmpty());
+}
+
+// A page whose stored rows cannot be read whole: which items are read,
+// deleted or stored already is unknown, so none is listed or written.
+void TestRoamingHistory::damagedStoreAnswersFailedPage()
+{
+    const QString filler(200, QLatin1Char('x'));
+    for (qint64 seq = 1; seq <= 300; ++seq)
+        storeRow(seq, seq % 2 ? ReadRow : DeleteMarkedRow, filler);
+    m_store->close();
+    const QString path = QFileInfo(m_store->localPath()).absoluteFilePath();
+    QVERIFY(PageDamage::overwrite(path, PageDamage::middleLeaf(path, QStringLiteral("msgrecord"))));
+    const QByteArray before = PageDamage::fileBytes(path);
+    QVERIFY(m_store->open());
+
+    QList<ServerMessageData> page;
+    for (qint64 seq = 1; seq <= 301; seq += 10)
+        page << item(seq, QStringLiteral("roamed %1").arg(seq));
+    deliver(page);
+    SaveWorker::settle();
+
+    QCOMPARE(m_results.size(), 1);
+    QVERIFY(!m_results.first().ok);
+    QVERIFY(m_results.first().rows.isEmpty());
+    QVERIFY(StoreDamage::isDamaged(path));
+    QVERIFY2(m_store->log().contains(QStringLiteral(
+                 "ChatDataMgr::onReceivedServerMessage(),ERROR,读取本地消息失败,页面未处理.strSessionId=alice_bob")),
+             qPrintable(m_store->log().right(2000)));
+    m_store->close();
+    QCOMPARE(PageDamage::fileBytes(path), before);
 }
 
 void TestRoamingHistory::agentPage()
