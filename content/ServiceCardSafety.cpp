@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -156,6 +157,60 @@ bool rewriteXmlCard(QDomElement &element)
     return changed;
 }
 
+// The elements a "<service>" card is made of, the card's and its articles'.
+const QSet<QString> kXmlCardElements = {
+    QStringLiteral("service"), QStringLiteral("type"),     QStringLiteral("content"),  QStringLiteral("title"),
+    QStringLiteral("img"),     QStringLiteral("label"),    QStringLiteral("hlink"),    QStringLiteral("plink"),
+    QStringLiteral("mlink"),   QStringLiteral("sub"),      QStringLiteral("item"),     QStringLiteral("fileName"),
+    QStringLiteral("objectId"), QStringLiteral("duration"),
+};
+
+// The card is only its own elements, none with an attribute, and their
+// text: a view that shows it as HTML shows text and elements that neither
+// run nor load anything. Comments, processing instructions and CDATA
+// sections end where an HTML parser does not, attributes may be handlers.
+bool isPlainXmlCard(const QString &body)
+{
+    QXmlStreamReader reader(body);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::EndElement:
+            break;
+        case QXmlStreamReader::StartElement:
+            if (!kXmlCardElements.contains(reader.qualifiedName().toString()) || !reader.attributes().isEmpty()
+                || !reader.namespaceDeclarations().isEmpty())
+                return false;
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA())
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return !reader.hasError();
+}
+
+// The card's own elements and their text, written plain; anything else of
+// the document is left out.
+void writePlainXml(const QDomElement &element, QString &out)
+{
+    const QString name = element.tagName();
+    if (!kXmlCardElements.contains(name))
+        return;
+    out += QLatin1Char('<') + name + QLatin1Char('>');
+    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement())
+            writePlainXml(node.toElement(), out);
+        else if (node.isText())
+            out += node.nodeValue().toHtmlEscaped();
+    }
+    out += QStringLiteral("</") + name + QLatin1Char('>');
+}
+
 QString safeXmlBody(const QString &body, QDomDocument &document)
 {
     QDomElement root = document.documentElement();
@@ -164,6 +219,11 @@ QString safeXmlBody(const QString &body, QDomDocument &document)
     for (QDomElement item = sub.firstChildElement(QStringLiteral("item")); !item.isNull();
          item = item.nextSiblingElement(QStringLiteral("item")))
         changed |= rewriteXmlCard(item);
+    if (!isPlainXmlCard(body)) {
+        QString plain;
+        writePlainXml(root, plain);
+        return plain;
+    }
     return changed ? document.toString(-1) : body;
 }
 

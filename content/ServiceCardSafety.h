@@ -54,7 +54,11 @@ public:
     //   it) and the addresses of the card and its articles are emptied as
     //   above. A JSON card is edited where those values stand, so every
     //   other byte (non-ASCII text, numbers as sent) stays; a card with
-    //   nothing to change comes back byte for byte.
+    //   nothing to change comes back byte for byte. An XML card holding
+    //   more than its own elements and their text (attributes, comments,
+    //   processing instructions, CDATA sections, other elements, which an
+    //   HTML parser may end elsewhere or run) is written anew with only
+    //   those, so it is as safe shown as HTML as read as XML.
     // - service text: sanitised like a card's content, and never JSON for
     //   any reader (a "{" or "[" in front is written as its character
     //   reference, which shows the same).

@@ -514,7 +514,14 @@ QStringList TestSafeHtmlBrowser::serviceRenderings(const QString &body)
     const QString textCard = jsonOf({{"tp", QStringLiteral("1")}, {"c", QStringLiteral("hi")}});
     const QStringList bodies = {body, textCard + body, textCard + QStringLiteral(" // ") + body,
                                 QChar(0xFEFF) + jsonOf({{"tp", QStringLiteral("1")}, {"c", body}}),
-                                QStringLiteral("<service><type>1</type><content>hi</content></service>") + body};
+                                QStringLiteral("<service><type>1</type><content>hi</content></service>") + body,
+                                // XML cards whose markup an HTML parser ends elsewhere than XML does
+                                QStringLiteral("<service><type>1</type><content>hi</content><!-->") + body
+                                    + QStringLiteral("--></service>"),
+                                QStringLiteral("<service><type>1</type><?x > ") + body
+                                    + QStringLiteral(" ?><content>hi</content></service>"),
+                                QStringLiteral("<service><type>1</type><content><![CDATA[ > ") + body
+                                    + QStringLiteral(" ]]></content></service>")};
     for (const QString &serviceBody : bodies) {
         MessageData roamed = bobsMessage(38, 2);
         roamed.body = serviceBody;

@@ -507,6 +507,27 @@ void ServiceBodyReaderTest::safeBodies_data()
     QTest::newRow("XML followed by HTML")
         << QStringLiteral("<service><type>1</type><content>hi</content></service>") + kPwn << QString();
     QTest::newRow("raw HTML") << kPwn + QStringLiteral("<script>pwn()</script>hi") << QString();
+
+    // An XML card shown as HTML: only its own elements and their text stay.
+    const QString articles = QStringLiteral("<service><type>2</type><title>T</title><sub><item><title>一</title>"
+                                            "<content>a &amp; b</content><plink>http://e.example/1</plink></item>"
+                                            "</sub></service>");
+    QTest::newRow("legitimate XML card with articles, byte for byte") << articles << articles;
+    const QString plainCard = QStringLiteral("<service><type>1</type><content>hi</content></service>");
+    QTest::newRow("XML card: attributes")
+        << QStringLiteral("<service><type>1</type><content>hi</content><img src=\"x\" onerror=\"pwn()\"/></service>")
+        << QStringLiteral("<service><type>1</type><content>hi</content><img></img></service>");
+    QTest::newRow("XML card: comment an HTML parser ends early")
+        << QStringLiteral("<service><type>1</type><content>hi</content><!--><img src=x onerror=pwn()>--></service>")
+        << plainCard;
+    QTest::newRow("XML card: processing instruction")
+        << QStringLiteral("<service><type>1</type><?x > <img src=x onerror=pwn()> ?><content>hi</content></service>")
+        << plainCard;
+    QTest::newRow("XML card: element of no card")
+        << QStringLiteral("<service><type>1</type><script>pwn()</script><content>hi</content></service>") << plainCard;
+    QTest::newRow("XML card: CDATA section")
+        << QStringLiteral("<service><type>1</type><content><![CDATA[a > <img src=x onerror=pwn()> b]]></content></service>")
+        << QStringLiteral("<service><type>1</type><content>a &amp;gt; &lt;img src=&quot;&quot;/&gt; b</content></service>");
 }
 
 // The body kept for the view: a card keeps every byte but the values it
