@@ -111,6 +111,11 @@ private:
 
     DownloadTestEnv m_env;
     QElapsedTimer m_clock;
+    // From before the request was made: no time-out may end it sooner. The
+    // hostile request reaches the server later than the transfer's own
+    // clock starts, by as much as a busy machine delays it.
+    QElapsedTimer m_sinceStart;
+    qint64 m_failedSinceStart = -1;
     // Whatever the road keeps alive until the test ends.
     std::unique_ptr<HttpFileTransNetWorkInterface> m_transfer;
     std::unique_ptr<CHttpSession> m_session;
@@ -172,11 +177,14 @@ qint64 TestEndlessLines::run(Road road, QString &error)
         }
     });
     m_clock.start();
+    m_sinceStart.start();
+    m_failedSinceStart = -1;
     if (road == ServiceRequest) {
         m_session = std::make_unique<CHttpSession>();
         m_session->setTimeout(kServiceMs);
         connect(m_session.get(), &CHttpSession::finished, this, [&](QNetworkReply *reply) {
             failedAt = m_clock.elapsed();
+            m_failedSinceStart = m_sinceStart.elapsed();
             error = reply->isFinished() ? reply->errorString() : QStringLiteral("no reply");
             reply->deleteLater();
         });
@@ -188,6 +196,7 @@ qint64 TestEndlessLines::run(Road road, QString &error)
         connect(m_transfer.get(), &HttpFileTransNetWorkInterface::signal_RequestFinish, this,
                 [&](QString, bool, QString, QString text) {
                     failedAt = m_clock.elapsed();
+                    m_failedSinceStart = m_sinceStart.elapsed();
                     error = text;
                 });
         m_transfer->ProcessRequest();
@@ -207,6 +216,7 @@ qint64 TestEndlessLines::run(Road road, QString &error)
         auto *worker = new CHttpFunNew;
         connect(worker, &CHttpFunNew::signal_httpRequestFinished, this, [&](const HttpResponseData &result) {
             failedAt = m_clock.elapsed();
+            m_failedSinceStart = m_sinceStart.elapsed();
             error = result.strErrorMsg;
         });
         worker->sendFirstRequest(request);
@@ -256,8 +266,12 @@ void TestEndlessLines::endlessLineEndsAtItsTimeout()
     const qint64 failedAt = run(road, error);
 
     QVERIFY2(failedAt >= 0, "no failure");
-    QVERIFY2(failedAt >= timeout * 8 / 10 && failedAt <= timeout + kLateMs,
-             qPrintable(QStringLiteral("failed after %1 ms, time-out %2 ms").arg(failedAt).arg(timeout)));
+    QVERIFY2(m_failedSinceStart >= timeout * 8 / 10 && failedAt <= timeout + kLateMs,
+             qPrintable(QStringLiteral("failed %1 ms after the start, %2 ms after the request reached the server, "
+                                       "time-out %3 ms")
+                            .arg(m_failedSinceStart)
+                            .arg(failedAt)
+                            .arg(timeout)));
     QVERIFY2(!error.isEmpty(), "a failure without its text");
     const int index = hostileRequestIndex();
     QVERIFY(index >= 0);
