@@ -405,8 +405,8 @@ void ChatDataMgr::afterPeerHandOvers(const QString &peerJid, std::function<void(
         }
         if (whileHeld)
             whileHeld();
-        rooms->afterHeldMessages(peerJid, [peerJid, action, file = IntakeHandOvers::openFile()] {
-            if (IntakeHandOvers::openFile() != file) {
+        rooms->afterHeldMessages(peerJid, [peerJid, action, epoch = signedInAccount()] {
+            if (signedInAccount() != epoch) {
                 LOG_WARN << "ChatDataMgr::afterPeerHandOvers(),WARN,account changed,events dropped=1,peerJid="
                          << peerJid << "\n";
                 return;
