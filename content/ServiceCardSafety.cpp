@@ -324,5 +324,10 @@ QString ServiceCardSafety::safeBody(const QString &body)
     QDomDocument document;
     if (readXmlCard(body, document))
         return safeXmlBody(body, document);
-    return neverJson(PeerMarkup::peerHtml(body));
+    // NULs and byte-order marks show nothing, and the HTML parser drops them
+    // only in some places: without them the text is sanitised once for good.
+    QString text = body;
+    text.remove(QChar(0));
+    text.remove(QChar(0xFEFF));
+    return neverJson(PeerMarkup::peerHtml(text));
 }

@@ -507,6 +507,10 @@ void ServiceBodyReaderTest::safeBodies_data()
     QTest::newRow("XML followed by HTML")
         << QStringLiteral("<service><type>1</type><content>hi</content></service>") + kPwn << QString();
     QTest::newRow("raw HTML") << kPwn + QStringLiteral("<script>pwn()</script>hi") << QString();
+    QTest::newRow("NULs and byte-order marks")
+        << QString(QChar(0)) + QChar(0xFEFF) + QChar(0) + QStringLiteral("<B>") + QChar(0xFEFF) + QChar(0)
+               + QStringLiteral("<kip") + QChar(0xFEFF) + QStringLiteral("\"x")
+        << QString();
 
     // An XML card shown as HTML: only its own elements and their text stay.
     const QString articles = QStringLiteral("<service><type>2</type><title>T</title><sub><item><title>一</title>"
